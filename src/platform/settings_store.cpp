@@ -1,0 +1,71 @@
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace rv::platform {
+namespace {
+
+#ifdef Q_OS_WIN
+// The key under which the suite's programs keep their application/section/key settings.
+const QString kRegistryRoot = QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\");
+#endif
+
+// QSettings treats '/' and '\' in keys as group separators; the suite's names contain neither,
+// but a stray one must not move a value into another section.
+QString clean(QString s)
+{
+    s.replace(QLatin1Char('/'), QLatin1Char('_'));
+    s.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return s;
+}
+
+std::unique_ptr<QSettings> open(const QString &app)
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(kRegistryRoot + clean(app), QSettings::NativeFormat);
+#else
+    return std::make_unique<QSettings>(SettingsStore::location(app), QSettings::IniFormat);
+#endif
+}
+} // namespace
+
+QString SettingsStore::location(const QString &app)
+{
+#ifdef Q_OS_WIN
+    return kRegistryRoot + clean(app);
+#else
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/rvsuite/") + clean(app) + QStringLiteral(".ini");
+#endif
+}
+
+QString SettingsStore::get(const QString &app, const QString &section, const QString &key,
+                           const QString &defaultValue)
+{
+    auto s = open(app);
+    const QVariant v = s->value(clean(section) + QLatin1Char('/') + clean(key));
+    return v.isValid() ? v.toString() : defaultValue;
+}
+
+void SettingsStore::save(const QString &app, const QString &section, const QString &key,
+                         const QString &value)
+{
+    auto s = open(app);
+    s->setValue(clean(section) + QLatin1Char('/') + clean(key), value);
+    s->sync();
+}
+
+void SettingsStore::remove(const QString &app, const QString &section, const QString &key)
+{
+    auto s = open(app);
+    s->remove(key.isEmpty() ? clean(section) : clean(section) + QLatin1Char('/') + clean(key));
+    s->sync();
+}
+
+} // namespace rv::platform

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace rv::platform {
+
+// Operating-system services the program uses. Each has a Windows and a Linux implementation
+// (system_win.cpp / system_unix.cpp); callers see only this API.
+
+QString UserName();            // the logged-on user, up to the first NUL
+QString ComputerName();        // the machine's name
+QString ProgramFolder();       // the folder of the executable, without trailing separator
+QString ExeBaseName();         // the executable's name without extension ("RV")
+void SleepMs(int ms);          // blocks the calling thread
+void Beep();                   // the system beep
+QString ClipboardText();
+void SetClipboardText(const QString &text);
+bool IsNetworkAlive();         // true when any non-loopback interface is up
+bool IsProcessRunning(const QString &name);   // substring of any running executable file name, case-insensitive
+bool FileExists(const QString &path);
+bool IsFolder(const QString &path);
+
+// Opens a file with its associated program; style is the window style 0..6. Returns the shell's
+// result code (above 32 for success, as the platform's shell does).
+int ShellOpen(const QString &file, int style, const QString &parameters, const QString &workDir);
+
+// Starts a command line and waits for it, letting window messages run between 100 ms sleeps.
+// Returns its exit code, or (start error number + 0x80040000) as a negative number when the
+// command could not be started.
+int ShellWait(const QString &commandLine, int style);
+constexpr qint32 kShellStartErrorBase = static_cast<qint32>(0x80040000u);
+
+// Opens and closes a device port ("LPT1", "COM2"); false when it cannot be opened.
+bool OpenPortProbe(const QString &portUpper);
+
+// The device a serial port name ("COM3") stands for on this platform, or "" when the name is
+// not a serial port name (COM followed by digits).
+QString SerialDevice(const QString &port);
+
+// The program and arguments that set a serial port to baud,n,8,1. Windows: the mode command
+// the suite has always used; Linux: stty on the mapped device. Empty when the port is not valid.
+QStringList SerialModeCommand(const QString &port, const QString &baud);
+
+// Runs a program with an argument list (no shell) and waits like ShellWait.
+int RunWait(const QString &program, const QStringList &args);
+
+} // namespace rv::platform

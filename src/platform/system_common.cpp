@@ -1,0 +1,141 @@
+#include "platform/system.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace rv::platform {
+
+QString ProgramFolder()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QStringLiteral(".") : dir;
+}
+
+QString ExeBaseName()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() ? QStringLiteral("RV") : QFileInfo(path).completeBaseName();
+}
+
+void SleepMs(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void Beep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+QString ClipboardText()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return {};
+    return QGuiApplication::clipboard()->text();
+}
+
+void SetClipboardText(const QString &text)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::clipboard()->setText(text);
+}
+
+bool FileExists(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() && !fi.isDir();
+}
+
+bool IsFolder(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+QString SerialDevice(const QString &port)
+{
+    static const QRegularExpression re(QStringLiteral("^COM([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(port.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const int n = m.captured(1).toInt();
+    if (n < 1)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+QStringList SerialModeCommand(const QString &port, const QString &baud)
+{
+    const QString dev = SerialDevice(port);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (dev.isEmpty() || !digits.match(baud).hasMatch())
+        return {};
+#ifdef Q_OS_WIN
+    // MODE takes its arguments from one command line; both parts were validated above.
+    return {QStringLiteral("cmd.exe"), QStringLiteral("/C"), QStringLiteral("MODE"), dev,
+            baud + QStringLiteral(",n,8,1")};
+#else
+    return {QStringLiteral("stty"), QStringLiteral("-F"), dev, baud, QStringLiteral("-parenb"),
+            QStringLiteral("cs8"), QStringLiteral("-cstopb")};
+#endif
+}
+
+namespace {
+int waitFor(QProcess &p)
+{
+    if (!p.waitForStarted(5000)) {
+        // ERROR_FILE_NOT_FOUND is what the platform reports for a missing program.
+        return kShellStartErrorBase + 2;
+    }
+    while (p.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        p.waitForFinished(100);
+    }
+    if (p.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return p.exitCode();
+}
+} // namespace
+
+int RunWait(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    return waitFor(p);
+}
+
+int ShellWait(const QString &commandLine, int /*style*/)
+{
+    QStringList parts = QProcess::splitCommand(commandLine);
+    if (parts.isEmpty())
+        return kShellStartErrorBase + 2;
+    const QString program = parts.takeFirst();
+    return RunWait(program, parts);
+}
+
+bool IsNetworkAlive()
+{
+    const auto ifaces = QNetworkInterface::allInterfaces();
+    for (const auto &i : ifaces) {
+        const auto f = i.flags();
+        if (f.testFlag(QNetworkInterface::IsUp) && f.testFlag(QNetworkInterface::IsRunning)
+            && !f.testFlag(QNetworkInterface::IsLoopBack))
+            return true;
+    }
+    return false;
+}
+
+} // namespace rv::platform

@@ -1,0 +1,81 @@
+#include "platform/system.h"
+
+#ifndef Q_OS_WIN
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace rv::platform {
+
+QString UserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name).left(255);
+    return qEnvironmentVariable("USER").left(255);
+}
+
+QString ComputerName() { return QSysInfo::machineHostName().left(255); }
+
+bool IsProcessRunning(const QString &name)
+{
+    const QString needle = name.toLower();
+    const auto pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool ok = false;
+        pid.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (exe.isEmpty()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly))
+                exe = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        }
+        if (!exe.isEmpty() && QFileInfo(exe).fileName().toLower().contains(needle))
+            return true;
+    }
+    return false;
+}
+
+int ShellOpen(const QString &file, int /*style*/, const QString &parameters, const QString &workDir)
+{
+    QStringList args{file};
+    if (!parameters.isEmpty())
+        args += QProcess::splitCommand(parameters);
+    const bool executable = QFileInfo(file).isExecutable() && !QFileInfo(file).isDir();
+    const bool ok = executable ? QProcess::startDetached(file, args.mid(1), workDir)
+                               : QProcess::startDetached(QStringLiteral("xdg-open"), {file}, workDir);
+    // The shell answers a value above 32 on success and 2 (file not found) on failure.
+    return ok ? 42 : 2;
+}
+
+bool OpenPortProbe(const QString &portUpper)
+{
+    QString dev;
+    if (portUpper.startsWith(QLatin1String("COM"))) {
+        dev = SerialDevice(portUpper);
+    } else if (portUpper.startsWith(QLatin1String("LPT"))) {
+        bool ok = false;
+        const int n = portUpper.mid(3).toInt(&ok);
+        if (ok && n >= 1)
+            dev = QStringLiteral("/dev/lp%1").arg(n - 1);
+    }
+    if (dev.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(dev).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace rv::platform
+
+#endif

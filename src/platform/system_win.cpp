@@ -1,0 +1,66 @@
+#include "platform/system.h"
+
+#ifdef Q_OS_WIN
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+namespace rv::platform {
+
+QString UserName()
+{
+    wchar_t buf[256] = {};
+    DWORD n = 255;
+    GetUserNameW(buf, &n);
+    return QString::fromWCharArray(buf);
+}
+
+QString ComputerName()
+{
+    wchar_t buf[256] = {};
+    DWORD n = 255;
+    GetComputerNameW(buf, &n);
+    return QString::fromWCharArray(buf);
+}
+
+bool IsProcessRunning(const QString &name)
+{
+    const QString needle = name.toLower();
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
+        if (QString::fromWCharArray(pe.szExeFile).toLower().contains(needle))
+            found = true;
+    }
+    CloseHandle(snap);
+    return found;
+}
+
+int ShellOpen(const QString &file, int style, const QString &parameters, const QString &workDir)
+{
+    const auto r = ShellExecuteW(GetDesktopWindow(), L"Open", reinterpret_cast<LPCWSTR>(file.utf16()),
+                                 reinterpret_cast<LPCWSTR>(parameters.utf16()),
+                                 reinterpret_cast<LPCWSTR>(workDir.utf16()), style);
+    return static_cast<int>(reinterpret_cast<INT_PTR>(r));
+}
+
+bool OpenPortProbe(const QString &portUpper)
+{
+    QFile f(QStringLiteral("\\\\.\\") + portUpper);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    f.close();
+    return true;
+}
+
+} // namespace rv::platform
+
+#endif

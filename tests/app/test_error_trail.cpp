@@ -1,0 +1,116 @@
+#include "app/error_trail.h"
+#include "app/logs.h"
+#include "app/shared_values.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace rv;
+using namespace rv::app;
+using rv::test::Prompt;
+
+namespace {
+
+class ErrorTrailTest : public rv::test::RvTest {
+protected:
+    void SetUp() override
+    {
+        SharedValues::reset();
+        G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
+        G().gsLogFile = dir.filePath(QStringLiteral("RV.LOG"));
+        platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 30, 7)));
+    }
+    void TearDown() override
+    {
+        platform::Clock::reset();
+        RvTest::TearDown();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ErrorTrailTest, EntryLayoutByteForByteWithSignRule)
+{
+    struct Case { long number; const char *numberText; };
+    const Case cases[] = {{13, "  13"}, {0, "  0"}, {-2147217900, " -2147217900"}};
+    for (const auto &c : cases) {
+        QFile::remove(G().gsErrFile);
+        WriteErr(QStringLiteral("fmRV_QryData"), {c.number, QStringLiteral("型態不符")});
+        const QByteArray expected = platform::CodePage::fromUnicode(
+            QStringLiteral("**記錄時間 - 26/03/05, 18:30:07 \r\n"
+                           "處理程序: (fmRV_QryData)\r\n"
+                           "執行錯誤, 代碼:") + QString::fromLatin1(c.numberText) + QStringLiteral("\r\n"
+                           "訊息: \r\n"
+                           "     型態不符\r\n\r\n"));
+        EXPECT_EQ(rv::test::ReadBytes(G().gsErrFile), expected) << c.number;
+    }
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty()) << "WriteErr shows no box";
+}
+
+TEST_F(ErrorTrailTest, ShowErrAppendsThenShowsWarningWithProcedureLineBreaksKept)
+{
+    const QString proc = QStringLiteral("FGLoad\r\npvSQL:Select * From TblBook");
+    WriteErr(QStringLiteral("first"), {1, QStringLiteral("a")});
+    ShowErr(proc, {3021, QStringLiteral("BOF or EOF")});
+    const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(G().gsErrFile));
+    EXPECT_TRUE(log.startsWith(QStringLiteral("**記錄時間")));
+    EXPECT_TRUE(log.contains(QStringLiteral("處理程序: (FGLoad\r\npvSQL:Select * From TblBook)\r\n")));
+    EXPECT_EQ(log.count(QStringLiteral("**記錄時間")), 2);
+    const auto prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0], (Prompt{QStringLiteral("SysMsgBox"), ErrorMessage(proc, {3021, QStringLiteral("BOF or EOF")}),
+                                  QStringLiteral("訂位登入作業"), QStringLiteral("OK:Warning")}));
+}
+
+TEST_F(ErrorTrailTest, UnwritableErrorLogStillShowsTheBox)
+{
+    G().gsErrFile = dir.filePath(QStringLiteral("missing-folder/RV.ERR"));
+    const bool ran = RunTrail(QStringLiteral("Proc"), [] { throw RvError(5, QStringLiteral("x")); });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(dialogs().takePrompts().size(), 1);
+    EXPECT_FALSE(QFile::exists(G().gsErrFile));
+}
+
+TEST_F(ErrorTrailTest, RunTrailKeepsResultAndRunsClosingSteps)
+{
+    int result = 0;
+    bool closed = false;
+    RunTrail(QStringLiteral("Proc"), [&] {
+        Finally close([&] { closed = true; });
+        result = 7;
+        throw std::runtime_error("boom");
+    }, Trail::Silent);
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(platform::CodePage::toUnicode(rv::test::ReadBytes(G().gsErrFile)).contains(QStringLiteral("boom")));
+}
+
+TEST_F(ErrorTrailTest, ProgramLogLineLayout)
+{
+    WriteLog(QStringLiteral("CD連接埠:COM3無法開啟"));
+    EXPECT_EQ(rv::test::ReadBytes(G().gsLogFile),
+              platform::CodePage::fromUnicode(QStringLiteral("2026-03-05 18:30:07 => CD連接埠:COM3無法開啟\r\n")));
+}
+
+TEST_F(ErrorTrailTest, LogSizeBoundary)
+{
+    rv::test::WriteBytes(G().gsLogFile, QByteArray(1024, 'x'));
+    CheckLogSize(1);
+    EXPECT_TRUE(QFile::exists(G().gsLogFile)) << "exactly the limit is kept";
+    rv::test::WriteBytes(G().gsLogFile, QByteArray(1025, 'y'));
+    rv::test::WriteBytes(G().gsLogFile + QStringLiteral(".Bak"), "old");
+    CheckLogSize(1);
+    EXPECT_FALSE(QFile::exists(G().gsLogFile));
+    EXPECT_EQ(rv::test::ReadBytes(G().gsLogFile + QStringLiteral(".Bak")), QByteArray(1025, 'y'));
+
+    rv::test::WriteBytes(G().gsErrFile, QByteArray(1025, 'e'));
+    CheckErrSize(1);
+    EXPECT_FALSE(QFile::exists(G().gsErrFile));
+    EXPECT_FALSE(QFile::exists(G().gsErrFile + QStringLiteral(".Bak")));
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+#include "support/fake_dialogs.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Every test executable runs with a QApplication (offscreen) and the scripted dialogs installed.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RV"));
+    ::testing::InitGoogleTest(&argc, argv);
+    rv::test::FakeDialogs::installGlobal();
+    return RUN_ALL_TESTS();
+}
