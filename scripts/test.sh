@@ -14,6 +14,8 @@ PGDIR=$(mktemp -d /tmp/rv-pg.XXXXXX)
 PGPID=""
 
 stop_pg() {
+  # The server's own pid, from its pid file (the launcher's pid may be runuser's).
+  if [ -f "$PGDIR/data/postmaster.pid" ]; then PGPID=$(head -n 1 "$PGDIR/data/postmaster.pid"); fi
   if [ -n "$PGPID" ] && kill -0 "$PGPID" 2>/dev/null; then
     kill -INT "$PGPID" 2>/dev/null || true        # fast shutdown of this server only
     for _ in $(seq 1 100); do kill -0 "$PGPID" 2>/dev/null || break; sleep 0.1; done
@@ -47,6 +49,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 "$PGBIN/pg_isready" -q -h 127.0.0.1 -p "$PORT" || { cat "$PGDIR/server.log" >&2; exit 1; }
+PGPID=$(head -n 1 "$PGDIR/data/postmaster.pid")
 
 # Tests make and drop their own databases on this server.
 export RV_TEST_PG="host=127.0.0.1 port=$PORT dbname=postgres user=rv"

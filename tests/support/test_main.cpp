@@ -6,6 +6,9 @@
 // Every test executable runs with a QApplication (offscreen) and the scripted dialogs installed.
 int main(int argc, char **argv)
 {
+    // ctest lists the tests before it sets their environment; listing must work without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     ::testing::InitGoogleTest(&argc, argv);
