@@ -1,0 +1,35 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace rv::app {
+
+// Reads a date (and optional time) from text in the forms the workstation accepts:
+// "2024/03/05", "2024-03-05", "2024/3/5", with an optional " 18:30[:00]"; nothing else.
+std::optional<QDateTime> ParseDate(const QString &text);
+inline bool IsDate(const QString &text) { return ParseDate(text).has_value(); }
+
+// The only way a text value enters SQL: apostrophes doubled, trimmed, enclosed in apostrophes.
+QString SQLStr(const QString &value);
+
+// The dialect's date-time literal of a date or date text, or NULL when it is not a date.
+// The quote is the dialect's (G().gsDateQuote); provider "MSDAORA" forces the TO_DATE form.
+QString QuotDate(const QString &value, const QString &provider = QString());
+QString QuotDate(const QDateTime &value, const QString &provider = QString());
+
+// A date typed in the display calendar to its storage text "YYYY/MM/DD" ("" when not valid).
+QString DBDateSave(const QString &text);
+
+// A date value shown in the display calendar (or the calendar named), "" when not a date.
+QString DBDateDisp(const QString &value, const QString &calendar = QString());
+QString DBDateDisp(const QDate &value, const QString &calendar = QString());
+
+// The folder part of a path without its trailing separator; "" when there is none.
+QString GetPath(const QString &path);
+
+// The text left-justified in a field of exactly width bytes of the ANSI code page.
+QString PadB(const QString &text, int width);
+
+} // namespace rv::app

@@ -1,0 +1,83 @@
+#pragma once
+#include "data/recordset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace rv::data {
+
+// The dialect values derived from the connection (see SetDBType).
+struct Dialect {
+    QString nowSQL = QStringLiteral("getDate()");   // gsNowSQL
+    QString dateQuote = QStringLiteral("'");        // gsDateQuote
+    QString name = QStringLiteral("SQL_DB");        // gsDialect: SQLITE, MS_SQL, ORACLE, PG_SQL, ACCESS, SQL_DB
+    QString driver;                                 // Qt driver in use: QSQLITE, QPSQL, QODBC
+    bool isSQLite() const { return driver == QLatin1String("QSQLITE"); }
+    bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
+    bool isSqlServer() const { return name == QLatin1String("MS_SQL"); }
+};
+
+// One database connection over Qt SQL (gCN is the main one). Execute and Open throw
+// app::RvError carrying the driver's native code and text; values read back are text.
+// Every statement is recorded in a trace that tests can read.
+class Connection final {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens a Qt SQL connection. driver: QSQLITE, QPSQL, QODBC. For QSQLITE, database is the file.
+    bool openDriver(const QString &driver, const QString &database, const QString &host = QString(),
+                    int port = -1, const QString &user = QString(), const QString &password = QString(),
+                    const QString &options = QString());
+    void close();
+    bool isOpen() const;
+
+    long long Execute(const QString &sql);   // affected rows
+    Recordset Open(const QString &sql);
+
+    // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
+    // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    Dialect &dialect() { return m_dialect; }
+    const Dialect &dialect() const { return m_dialect; }
+    QSqlDatabase &db() { return m_db; }
+
+    // The connection string as given by the suite (password masked in anything shown or logged).
+    QString connectionString;
+
+    const QStringList &trace() const { return m_trace; }
+    void clearTrace() { m_trace.clear(); }
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    Dialect m_dialect;
+    QStringList m_trace;
+    int m_txDepth = 0;
+};
+
+// Commits on commit(), rolls back when left without it (exception or early return).
+class Transaction final {
+public:
+    explicit Transaction(Connection &cn) : m_cn(cn) { m_cn.begin(); }
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_cn;
+    bool m_done = false;
+};
+
+// The main connection, open from start-up to exit.
+Connection &gCN();
+
+} // namespace rv::data
