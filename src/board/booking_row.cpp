@@ -1,0 +1,113 @@
+#include "board/booking_row.h"
+#include "app/error_trail.h"
+#include "app/logs.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+
+#include <QRegularExpression>
+
+namespace rv::board {
+
+using app::QuotDate;
+using app::SQLStr;
+
+long long LeadingNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const auto m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+namespace {
+QString N(const QString &v) { return QString::number(LeadingNumber(v)); }
+QString S(const QString &v) { return SQLStr(v); }
+QString D(const QString &v) { return QuotDate(v); }
+
+// The statement that reads back the identity of the row just inserted on this connection.
+QString identityQuery(const data::Connection &cn)
+{
+    if (cn.dialect().isSQLite())
+        return QStringLiteral("SELECT last_insert_rowid() AS NewRNo");
+    if (cn.dialect().isPostgres())
+        return QStringLiteral("SELECT lastval() AS NewRNo");
+    return QStringLiteral("SELECT @@IDENTITY AS 'NewRNo' ");
+}
+} // namespace
+
+QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn)
+{
+    const QString sep = QStringLiteral(", ");
+    QString sql = QStringLiteral("INSERT INTO TblBook ( ")
+                  + QStringLiteral(" OPDate, ") + QStringLiteral(" BookNO, ") + QStringLiteral(" AreaNo, ")
+                  + QStringLiteral(" AreaName, ") + QStringLiteral(" Contact, ") + QStringLiteral(" PAmtNote, ")
+                  + QStringLiteral(" SalesRep, ") + QStringLiteral(" TblNo, ") + QStringLiteral(" TblName, ")
+                  + QStringLiteral(" BookTerm, ") + QStringLiteral(" BookTime , ") + QStringLiteral(" SeatTime , ")
+                  + QStringLiteral(" LeaveTime , ") + QStringLiteral(" CheckNo, ") + QStringLiteral(" CustNO, ")
+                  + QStringLiteral(" CustName, ") + QStringLiteral(" Tel, ") + QStringLiteral(" CustTotal, ")
+                  + QStringLiteral(" Status, ") + QStringLiteral(" BookCust , ") + QStringLiteral(" JFlag , ")
+                  + QStringLiteral(" CFlag , ") + QStringLiteral(" TFlag , ") + QStringLiteral(" UserID, ")
+                  + QStringLiteral(" Remark, ") + QStringLiteral(" CustMark, ") + QStringLiteral(" FileDate ")
+                  + QStringLiteral(" ) VALUES ( ");
+    const QStringList values{
+        D(r.OPDate), S(r.BookNo), N(r.AreaNo), S(r.AreaName), S(r.Contact), S(r.PAmtNote), S(r.SalesRep),
+        N(r.TblNo), S(r.TblName), S(r.BookTerm), S(r.BookTime), S(r.SeatTime), S(r.LeaveTime), S(r.CheckNo),
+        S(r.CustNo), S(r.CustName), S(r.Tel), N(r.CustTotal), S(r.Status), N(r.BookCust), S(r.JFlag),
+        S(r.CFlag), S(r.TFlag), S(r.UserID), S(r.Remark), S(r.CustMark)};
+    for (const QString &v : values)
+        sql += v + sep;
+    sql += cn.dialect().nowSQL + QStringLiteral(") ");
+    return sql;
+}
+
+bool ADD_TblBook(TblBookRecord &r, data::Connection &cn)
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("ADD_TblBook"), [&] {
+        cn.Execute(TblBookInsertSql(r, cn));
+        auto rs = cn.Open(identityQuery(cn));
+        if (rs.eof())
+            throw app::RvError(3021, QStringLiteral("The new RNo could not be read back."));
+        r.RNo = rs.value(0).toLongLong();
+        ok = r.RNo > 0;
+    });
+    return ok;
+}
+
+void UpdateDB(data::Connection &cn)
+{
+    struct Column { const char *name; int size; };
+    static const Column columns[] = {
+        {"CustMark", 40}, {"AreaName", 20}, {"Contact", 20}, {"SalesRep", 20}, {"PAmtNote", 20}};
+    for (const auto &c : columns) {
+        const QString name = QString::fromLatin1(c.name);
+        QString sql = QStringLiteral("ALTER TABLE TblBook ADD [%1] nvarchar (%2) NULL ").arg(name).arg(c.size);
+        if (cn.dialect().isPostgres())
+            sql = QStringLiteral("ALTER TABLE TblBook ADD %1 varchar (%2) NULL ").arg(name).arg(c.size);
+        try {
+            cn.Execute(sql);
+            app::WriteLog(QStringLiteral("更新TblBook:新增欄位:(") + name + QStringLiteral(")"));
+        } catch (...) {
+            app::WriteLog(QStringLiteral("更新TblBook:無法新增欄位(") + name + QStringLiteral(")"));
+        }
+    }
+}
+
+bool NextPeriod(data::Connection &cn, const QString &code, QString *nextCode, QString *nextName)
+{
+    bool found = false;
+    app::RunTrail(QStringLiteral("fmRV_NextPeriod"), [&] {
+        auto rs = cn.Open(QStringLiteral("Select Code , Dscp From xxCode ") + QStringLiteral(" Where Code > ")
+                          + SQLStr(code) + QStringLiteral("   And CodeType = 'RVTerm' ")
+                          + QStringLiteral(" Order by Code "));
+        if (rs.eof())
+            return;
+        if (nextCode)
+            *nextCode = rs.value(0);
+        if (nextName)
+            *nextName = rs.value(1);
+        found = true;
+    });
+    return found;
+}
+
+} // namespace rv::board

@@ -1,0 +1,69 @@
+#pragma once
+#include <QString>
+
+namespace rv::data { class Connection; }
+
+namespace rv::board {
+
+// One TblBook row: one table of one booking in one business date and meal period. Values are
+// kept as text the way the board reads them (NULL reads as ""); numbers are their numeric value.
+struct TblBookRecord {
+    long long RNo = 0;
+    QString OPDate;      // storage form "YYYY/MM/DD"
+    QString BookNo;
+    QString AreaNo;
+    QString AreaName;
+    QString TblNo;
+    QString TblName;
+    QString BookTerm;
+    QString BookTime;
+    QString LeaveTime;
+    QString SeatTime;
+    QString CheckNo;
+    QString CustNo;
+    QString CustName;
+    QString Tel;
+    QString CustTotal;
+    QString Status;
+    QString Remark;
+    QString CustMark;
+    QString UserID;
+    QString BookCust;
+    QString Contact;
+    QString PAmtNote;
+    QString SalesRep;
+    QString CFlag;
+    QString TFlag;
+    QString JFlag;
+};
+
+// Booking status codes.
+namespace status {
+inline const QString Booked = QStringLiteral("1");
+inline const QString Overdue = QStringLiteral("4");
+inline const QString Seated = QStringLiteral("2");
+inline const QString Settled = QStringLiteral("3");
+inline const QString Carried = QStringLiteral("5");
+inline const QString CarriedSettled = QStringLiteral("7");
+inline const QString Ignored = QStringLiteral("6");
+inline bool isBookedLike(const QString &s) { return s == Booked || s == Overdue; }
+inline bool isSeatedLike(const QString &s) { return s == Seated || s == Settled || s == Carried || s == CarriedSettled; }
+} // namespace status
+
+// Leading-number read of a text ("12ab" -> 12, "" or "x" -> 0), as the numeric columns are written.
+long long LeadingNumber(const QString &text);
+
+// The INSERT statement of one record (exposed for the statement trace in tests).
+QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn);
+
+// Inserts the record and reads its new RNo back the way the connection's dialect allows.
+// Errors go to the error trail under "ADD_TblBook"; false when the row or its RNo is missing.
+bool ADD_TblBook(TblBookRecord &r, data::Connection &cn);
+
+// Adds the five optional TblBook columns, logging one line per column to the program log.
+void UpdateDB(data::Connection &cn);
+
+// The meal period after the given code: true with its code and name, false when there is none.
+bool NextPeriod(data::Connection &cn, const QString &code, QString *nextCode, QString *nextName = nullptr);
+
+} // namespace rv::board
