@@ -3,6 +3,7 @@
 #include "app/logs.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
+#include "data/dialect_sql.h"
 
 #include <QRegularExpression>
 
@@ -23,14 +24,14 @@ QString N(const QString &v) { return QString::number(LeadingNumber(v)); }
 QString S(const QString &v) { return SQLStr(v); }
 QString D(const QString &v) { return QuotDate(v); }
 
-// The statement that reads back the identity of the row just inserted on this connection.
+// The statement that reads back the identity of the row just inserted on this connection; the
+// suite's own form where the engine has @@IDENTITY.
 QString identityQuery(const data::Connection &cn)
 {
-    if (cn.dialect().isSQLite())
-        return QStringLiteral("SELECT last_insert_rowid() AS NewRNo");
-    if (cn.dialect().isPostgres())
-        return QStringLiteral("SELECT lastval() AS NewRNo");
-    return QStringLiteral("SELECT @@IDENTITY AS 'NewRNo' ");
+    const QString id = data::sql::Identity(cn.dialect());
+    if (id == QLatin1String("@@IDENTITY"))
+        return QStringLiteral("SELECT @@IDENTITY AS 'NewRNo' ");
+    return QStringLiteral("SELECT ") + id + QStringLiteral(" AS NewRNo");
 }
 } // namespace
 
