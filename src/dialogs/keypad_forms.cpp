@@ -91,8 +91,10 @@ void KeypadForm::buildStatus()
     m_status->setFont(f);
 }
 
-void KeypadForm::prepare(const QString &title, const QString &status, const QString &text)
+void KeypadForm::prepare(const QString &title, const QString &status, const QString &text,
+                         bool stripSentinels)
 {
+    m_strip = stripSentinels;
     setWindowTitle(title);
     m_status->setText(status);
     m_display->setEchoMode(QLineEdit::Normal);
@@ -105,7 +107,7 @@ bool KeypadForm::answer(QString &pvInputText) const
 {
     if (!m_confirmed)
         return false;
-    pvInputText = m_display->text();
+    pvInputText = m_strip ? StripCardSentinels(m_display->text()) : m_display->text();
     return true;
 }
 
@@ -135,12 +137,12 @@ void KeypadForm::backSpace()
     });
 }
 
-bool KeypadForm::run(const char *trail, const QString &title, const QString &status,
-                     const QString &def, QString &pvInputText)
+template <class Prepare>
+bool KeypadForm::run(const char *trail, Prepare prepareStep, QString &pvInputText)
 {
     bool ok = false;
     app::RunTrail(QString::fromUtf8(trail), [&] {
-        prepare(title, status, def);
+        prepareStep();
         exec();
         ok = answer(pvInputText);
     });
@@ -249,15 +251,25 @@ void FrmNumKey::handleKey(QKeyEvent *event)
     event->accept();
 }
 
+void FrmNumKey::prepareInput(const QString &pvDefault)
+{
+    prepare(kNumTitle, kNumStatus, pvDefault, false);
+}
+
+void FrmNumKey::prepareInput2(const QString &pvHead, const QString &pvDefault)
+{
+    const QString head = pvHead.isEmpty() ? kNumTitle : pvHead;
+    prepare(head, head, pvDefault, false);
+}
+
 bool FrmNumKey::ShowInput(QString &pvInputText, const QString &pvDefault)
 {
-    return run("frmNumKey_ShowInput", kNumTitle, kNumStatus, pvDefault, pvInputText);
+    return run("frmNumKey_ShowInput", [&] { prepareInput(pvDefault); }, pvInputText);
 }
 
 bool FrmNumKey::ShowInput2(QString &pvInputText, const QString &pvHead, const QString &pvDefault)
 {
-    const QString head = pvHead.isEmpty() ? kNumTitle : pvHead;
-    return run("frmNumKey_ShowInput2", head, head, pvDefault, pvInputText);
+    return run("frmNumKey_ShowInput2", [&] { prepareInput2(pvHead, pvDefault); }, pvInputText);
 }
 
 // ---- frmANumKey ------------------------------------------------------------------------------
@@ -376,19 +388,24 @@ void FrmANumKey::showEvent(QShowEvent *event)
     m_display->setFocus();
 }
 
+void FrmANumKey::prepareInput(const QString &pvDefault)
+{
+    prepare(kANumTitle, QString(), pvDefault, false);
+}
+
+void FrmANumKey::prepareInput2(const QString &pvHeader, const QString &pvDefault)
+{
+    prepare(pvHeader.isEmpty() ? kANumTitle : pvHeader, pvHeader, pvDefault, true);
+}
+
 bool FrmANumKey::ShowInput(QString &pvInputText, const QString &pvDefault)
 {
-    return run("frmNumKey_ShowInput", kANumTitle, QString(), pvDefault, pvInputText);
+    return run("frmNumKey_ShowInput", [&] { prepareInput(pvDefault); }, pvInputText);
 }
 
 bool FrmANumKey::ShowInput2(QString &pvInputText, const QString &pvHeader, const QString &pvDefault)
 {
-    QString text;
-    if (!run("frmNumKey_ShowInput2", pvHeader.isEmpty() ? kANumTitle : pvHeader, pvHeader,
-             pvDefault, text))
-        return false;
-    pvInputText = StripCardSentinels(text);
-    return true;
+    return run("frmNumKey_ShowInput2", [&] { prepareInput2(pvHeader, pvDefault); }, pvInputText);
 }
 
 } // namespace rv::dialogs

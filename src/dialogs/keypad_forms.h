@@ -17,8 +17,9 @@ namespace rv::dialogs {
 class KeypadForm : public QDialog {
     Q_OBJECT
 public:
-    // Sets title, status text and initial text, clears the confirmed flag, places the form.
-    void prepare(const QString &title, const QString &status, const QString &text);
+    // The opening steps of ShowInput / ShowInput2, without the modal display.
+    virtual void prepareInput(const QString &pvDefault) = 0;
+    virtual void prepareInput2(const QString &pvHead, const QString &pvDefault) = 0;
     // After the form closed: true with the display's text when the operator confirmed.
     bool answer(QString &pvInputText) const;
     bool confirmed() const { return m_confirmed; }
@@ -27,18 +28,20 @@ public:
 
 protected:
     explicit KeypadForm(QWidget *parent);
+    // Sets title, status text and initial text, clears the confirmed flag, places the form.
+    void prepare(const QString &title, const QString &status, const QString &text, bool stripSentinels);
     QPushButton *makeKey(const QString &caption, const QString &name);
     void buildStatus();
     void confirm();
     void leave();
     void backSpace();
-    // Runs prepare, the modal display and the answer under one trail name.
-    bool run(const char *trail, const QString &title, const QString &status, const QString &def,
-             QString &pvInputText);
+    // Runs an opening, the modal display and the answer under one trail name.
+    template <class Prepare> bool run(const char *trail, Prepare prepareStep, QString &pvInputText);
 
     QLineEdit *m_display = nullptr;
     QLabel *m_status = nullptr;
     bool m_confirmed = false;
+    bool m_strip = false;
 };
 
 // frmNumKey: digits, "00" and "."; the display is read-only and every key goes through the form.
@@ -49,6 +52,8 @@ public:
     bool ShowInput(QString &pvInputText, const QString &pvDefault = QString()) override;
     bool ShowInput2(QString &pvInputText, const QString &pvHead,
                     const QString &pvDefault = QString()) override;
+    void prepareInput(const QString &pvDefault) override;
+    void prepareInput2(const QString &pvHead, const QString &pvDefault) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +73,8 @@ public:
     bool ShowInput(QString &pvInputText, const QString &pvDefault = QString()) override;
     bool ShowInput2(QString &pvInputText, const QString &pvHeader,
                     const QString &pvDefault = QString()) override;
+    void prepareInput(const QString &pvDefault) override;
+    void prepareInput2(const QString &pvHeader, const QString &pvDefault) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
