@@ -95,13 +95,13 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_title->setAlignment(Qt::AlignCenter);
     m_prev->setObjectName(QStringLiteral("imgPrev"));
     m_next->setObjectName(QStringLiteral("imgNext"));
+    m_prev->setText(QStringLiteral("◀"));
+    m_next->setText(QStringLiteral("▶"));
     for (QToolButton *b : {m_prev, m_next}) {
         b->setFixedSize(app::Twips(900), app::Twips(720));
-        b->setIconSize(QSize(app::Twips(480), app::Twips(480)));
-        b->setAutoRaise(false);
+        b->setFont(sizedFont(20, true));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    m_prev->setArrowType(Qt::LeftArrow);
-    m_next->setArrowType(Qt::RightArrow);
     connect(m_prev, &QToolButton::clicked, this, &FrmFgDate::prevMonth);
     connect(m_next, &QToolButton::clicked, this, &FrmFgDate::nextMonth);
 
@@ -174,8 +174,6 @@ void FrmFgDate::drawMonth(const QDate &d)
     for (int day = 1; day <= n; ++day) {
         auto *it = new QTableWidgetItem(QString::number(day));
         it->setTextAlignment(Qt::AlignCenter);
-        if (col == 0)
-            it->setForeground(QColor(Qt::red));
         m_grid->setItem(row, col, it);
         if (++col == 7 && day < n) {
             col = 0;

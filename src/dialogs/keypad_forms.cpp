@@ -385,7 +385,10 @@ void FrmANumKey::keyPressEvent(QKeyEvent *event)
 void FrmANumKey::showEvent(QShowEvent *event)
 {
     KeypadForm::showEvent(event);
+    // The caret waits at the end, so the shown text is extended rather than typed over.
     m_display->setFocus();
+    m_display->deselect();
+    m_display->end(false);
 }
 
 void FrmANumKey::prepareInput(const QString &pvDefault)

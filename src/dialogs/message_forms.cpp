@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -151,7 +152,7 @@ void FrmMsg::SHOWMSG(const QString &pvMsg, int pvSeconds)
 // ---- frmSure ---------------------------------------------------------------------------------
 
 FrmSure::FrmSure(QWidget *parent)
-    : QDialog(parent), m_msg(new QTextEdit(this)), m_list(new QTableWidget(this)),
+    : QDialog(parent), m_msg(new QScrollArea(this)), m_msgText(new QLabel), m_list(new QTableWidget(this)),
       m_bar(new QWidget(this)), m_ok(new QPushButton(m_bar)), m_cancel(new QPushButton(m_bar)),
       m_optionBtn(new QPushButton(m_bar))
 {
@@ -160,14 +161,18 @@ FrmSure::FrmSure(QWidget *parent)
         setModal(true);
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
+        // A short message sits in the middle of its area; a long one scrolls instead of being cut.
         m_msg->setObjectName(QStringLiteral("txtMsg"));
-        m_msg->setReadOnly(true);
-        m_msg->setFocusPolicy(Qt::NoFocus);
-        m_msg->setFont(boldFont(16));
-        QPalette mp = m_msg->palette();
-        mp.setColor(QPalette::Base, palette().color(QPalette::Window));
-        m_msg->setPalette(mp);
+        m_msgText->setObjectName(QStringLiteral("lblMsg"));
+        m_msgText->setFont(boldFont(16));
+        m_msgText->setWordWrap(true);
+        m_msgText->setAlignment(Qt::AlignCenter);
+        m_msgText->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_msg->setWidget(m_msgText);
+        m_msg->setWidgetResizable(true);
         m_msg->setFrameStyle(QFrame::NoFrame);
+        m_msg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_msg->setFocusPolicy(Qt::NoFocus);
 
         m_list->setObjectName(QStringLiteral("fgList"));
         m_list->horizontalHeader()->hide();
@@ -241,10 +246,7 @@ void FrmSure::prepare(const QString &pvMsg, const QString &pvTitle, const QStrin
 {
     m_result = 0;
     m_option = false;
-    m_msg->setPlainText(pvMsg);
-    m_msg->selectAll();
-    m_msg->setAlignment(Qt::AlignCenter);
-    m_msg->moveCursor(QTextCursor::Start);
+    m_msgText->setText(pvMsg);
 
     fillList(pRST);
     const bool listVisible = m_list->rowCount() >= 1 && m_list->columnCount() > 1;

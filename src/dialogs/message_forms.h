@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
@@ -82,7 +83,8 @@ private:
     void fillList(const app::SureList *pRST);
     void finish(int result, bool option);
 
-    QTextEdit *m_msg;
+    QScrollArea *m_msg;
+    QLabel *m_msgText;
     QTableWidget *m_list;
     QWidget *m_bar;
     QPushButton *m_ok;

@@ -187,7 +187,7 @@ TEST_F(MsgSureTest, HeightMessageAreaAndList)
                      c.shortSize, {});
         sure.show();
         EXPECT_EQ(sure.height(), app::Twips(c.heightTw));
-        auto *msg = sure.findChild<QTextEdit *>(QStringLiteral("txtMsg"));
+        auto *msg = sure.findChild<QWidget *>(QStringLiteral("txtMsg"));
         auto *list = sure.findChild<QTableWidget *>(QStringLiteral("fgList"));
         EXPECT_EQ(msg->isVisible(), c.msgVisible);
         EXPECT_EQ(list->isVisible(), c.listVisible);
