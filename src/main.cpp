@@ -1,5 +1,6 @@
 #include "app/init_global.h"
 #include "app/shared_values.h"
+#include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     rv::dialogs::InstallProductionDialogs();
+    rv::booking::InstallBookingDialogs();
     rv::app::InitGlobal();
 
     QMainWindow board;
