@@ -1,0 +1,772 @@
+#include "board/fm_rv.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "app/window_helpers.h"
+#include "board/booking_row.h"
+#include "booking/date_picker_forms.h"
+#include "booking/date_pickers.h"
+#include "data/connection.h"
+#include "data/dialect_sql.h"
+#include "data/grid.h"
+#include "data/grid_load.h"
+#include "data/status_panel.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace rv::board {
+
+using app::QuotDate;
+using app::SQLStr;
+using data::FlexGrid;
+
+namespace {
+
+const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
+const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
+
+// Colour settings of the board: key, box, default (&HBBGGRR).
+struct ColourSetting { const char *key; const char *box; unsigned int def; const char *caption; };
+const ColourSetting kColours[] = {
+    {"BookColor", "txtBookColor", 0xC0FFFF, "訂位"},
+    {"SeatColor", "txtSeatColor", 0xFFFFFF, "入座"},
+    {"CheckColor", "txtCheckColor", 0xFFFFFF, "已結帳"},
+    {"NotSeatColor", "txtNotSeatColor", 0xFFFFFF, "過時未入座"},
+    {"ContinueColor", "txtContinueColor", 0xFFFFFF, "跨餐"},
+    {"PayContinueColor", "txtPayContinueColor", 0xFFFFFF, "跨餐且已結帳"},
+    {"HolidayColor", "txtHolidayColor", 0xC0C0FF, "假日"},
+    {"NormalDayColor", "txtNormalDayColor", 0xFFC0C0, "平日"},
+};
+
+// A stored colour: the numeric value of the text (decimal, or &H hexadecimal); 0 or missing
+// gives the default.
+unsigned int storedColour(const QString &text, unsigned int def)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    unsigned long v = 0;
+    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
+        v = t.mid(2).remove(QLatin1Char('&')).toULong(&ok, 16);
+    else
+        v = static_cast<unsigned long>(LeadingNumber(t));
+    return v == 0 ? def : static_cast<unsigned int>(v & 0xFFFFFF);
+}
+
+QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
+
+QString boxStyle(const QColor &c)
+{
+    return QStringLiteral("QLineEdit { background-color: %1; }").arg(c.name());
+}
+
+} // namespace
+
+FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmRV"));
+    setWindowTitle(QStringLiteral("RV"));
+    QFont f(QStringLiteral("Noto Sans CJK TC"));
+    f.setPointSize(11);
+    setFont(f);
+
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(4, 4, 4, 0);
+    v->setSpacing(4);
+    buildHeader(central);
+    v->addWidget(m_elaHead);
+
+    m_tabPage = new QTabWidget(central);
+    m_tabPage->setObjectName(QStringLiteral("tabPage"));
+    m_tabPage->addTab(buildBoardTab(), QStringLiteral("訂位入座"));
+    m_tabPage->addTab(buildListTab(), QStringLiteral(" 批次輸入"));
+    m_tabPage->addTab(buildSettingsTab(), QStringLiteral("設定"));
+    auto *reports = new QWidget;
+    reports->setObjectName(QStringLiteral("tabReports"));
+    m_tabPage->addTab(reports, QStringLiteral("報表"));
+    m_tabPage->setTabVisible(3, false);
+    v->addWidget(m_tabPage, 1);
+    setCentralWidget(central);
+    buildStatusStrip();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer, &QTimer::timeout, this, &FmRV::Timer1_Timer);
+
+    int previousTab = 0;
+    connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
+        tabPage_Switch(previousTab, now);
+        previousTab = now;
+    });
+}
+
+FmRV::~FmRV() = default;
+
+void FmRV::buildHeader(QWidget *parent)
+{
+    m_elaHead = new data::ElasticPanel(parent);
+    m_elaHead->setObjectName(QStringLiteral("elaHead"));
+    auto *h = new QHBoxLayout(m_elaHead);
+    h->setContentsMargins(8, 4, 8, 4);
+    auto *label2 = new QLabel(QStringLiteral("日期"), m_elaHead);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->installEventFilter(this);
+    m_txtDate = new QLineEdit(m_elaHead);
+    m_txtDate->setObjectName(QStringLiteral("txtDate"));
+    m_txtDate->setReadOnly(true);
+    m_txtDate->setFixedWidth(130);
+    m_txtDate->installEventFilter(this);
+    auto *lblTerm = new QLabel(QStringLiteral("時段"), m_elaHead);
+    lblTerm->setObjectName(QStringLiteral("Label3"));
+    m_txtTerm = new QLineEdit(m_elaHead);
+    m_txtTerm->setObjectName(QStringLiteral("txtTerm"));
+    m_txtTerm->setReadOnly(true);
+    m_txtTerm->setFixedWidth(110);
+    m_txtTerm->installEventFilter(this);
+    m_lblHoliday = new QLabel(QStringLiteral("假日"), m_elaHead);
+    m_lblHoliday->setObjectName(QStringLiteral("lblHoliday"));
+    m_lblHoliday->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_lblHoliday->hide();
+    for (int i = 0; i < 3; ++i) {
+        m_lblHead[i] = new QLabel(m_elaHead);
+        m_lblHead[i]->setObjectName(QStringLiteral("lblHead_%1").arg(i));
+    }
+    m_lblHead[0]->hide();
+    m_lblHead[1]->setText(app::kProgramTitle);
+    QFont big = m_lblHead[1]->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    m_lblHead[1]->setFont(big);
+    h->addWidget(label2);
+    h->addWidget(m_txtDate);
+    h->addSpacing(8);
+    h->addWidget(lblTerm);
+    h->addWidget(m_txtTerm);
+    h->addSpacing(8);
+    h->addWidget(m_lblHoliday);
+    h->addStretch(1);
+    h->addWidget(m_lblHead[1]);
+    h->addStretch(1);
+    h->addWidget(m_lblHead[2]);
+    h->addWidget(m_lblHead[0]);
+}
+
+QWidget *FmRV::buildBoardTab()
+{
+    m_board = new QWidget;
+    m_board->setObjectName(QStringLiteral("vsElastic1"));
+    m_board->setAutoFillBackground(true);
+    auto *v = new QVBoxLayout(m_board);
+    v->setContentsMargins(8, 8, 8, 8);
+    auto *grids = new QHBoxLayout;
+    grids->setSpacing(8);
+    for (int i = 0; i < kAreaGrids; ++i) {
+        auto *g = new FlexGrid(m_board);
+        g->setObjectName(QStringLiteral("fgListTbl_%1").arg(i));
+        m_grids[static_cast<size_t>(i)] = g;
+        prepareAreaGrid(*g);
+        grids->addWidget(g, 1);
+        connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
+        connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
+            fgListTbl_MouseMove(i);
+        });
+    }
+    v->addLayout(grids, 1);
+
+    m_fgArea = new FlexGrid(m_board);
+    m_fgArea->setObjectName(QStringLiteral("fgArea"));
+    m_fgArea->setFixedRows(0);
+    m_fgArea->setCols(2);
+    m_fgArea->setRows(0);
+    m_fgArea->hide();
+
+    struct Btn { const char *name; const char *caption; };
+    static const Btn buttons[] = {
+        {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
+        {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
+        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}};
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    for (const auto &b : buttons) {
+        auto *btn = new QPushButton(QString::fromUtf8(b.caption), m_board);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        btn->setMinimumHeight(app::Twips(720));
+        btn->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(btn, 1);
+        if (btn->objectName() == QLatin1String("cmdQry"))
+            connect(btn, &QPushButton::clicked, this, &FmRV::cmdQry_Click);
+        else
+            btn->setEnabled(false);   // the booking commands are wired by their own module
+    }
+    v->addLayout(row);
+    return m_board;
+}
+
+void FmRV::prepareAreaGrid(FlexGrid &g)
+{
+    g.setSelectionMode(FlexGrid::Selection::ListBox);
+    g.setFormatString(kAreaFormat);
+    g.setRows(1);
+    for (int c = 0; c < ColCount; ++c) {
+        if (c < 7)
+            g.setColWidth(c, kAreaWidths[c]);
+        else
+            g.setColHidden(c, true);
+        g.setFixedAlignment(c, FlexGrid::Align::Centre);
+        g.setColAlignment(c, c == ColSeats ? FlexGrid::Align::Right : FlexGrid::Align::Left);
+    }
+    g.setOLEDropMode(true);
+}
+
+QWidget *FmRV::buildListTab()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("tabBookingList"));
+    return w;
+}
+
+QLineEdit *FmRV::addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
+                             const QString &caption, bool visible)
+{
+    auto *label = new QLabel(caption, parent);
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight);
+    box->setFixedWidth(90);
+    layout->addWidget(label, row, 0, Qt::AlignRight);
+    layout->addWidget(box, row, 1);
+    label->setVisible(visible);
+    box->setVisible(visible);
+    m_totals.insert(name, box);
+    return box;
+}
+
+QWidget *FmRV::buildSettingsTab()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("tabSettings"));
+    auto *h = new QHBoxLayout(w);
+
+    auto *colours = new QGridLayout;
+    int r = 0;
+    for (const auto &c : kColours) {
+        auto *label = new QLabel(QString::fromUtf8(c.caption), w);
+        auto *box = new QLineEdit(w);
+        box->setObjectName(QString::fromLatin1(c.box));
+        box->setReadOnly(true);
+        box->setFixedWidth(90);
+        colours->addWidget(label, r, 0, Qt::AlignRight);
+        colours->addWidget(box, r, 1);
+        m_colorBoxes.insert(QString::fromLatin1(c.key), box);
+        ++r;
+    }
+    m_chkEnterToday = new QCheckBox(QStringLiteral("進入時自動選擇今日時段"), w);
+    m_chkEnterToday->setObjectName(QStringLiteral("chkEnterToday"));
+    m_chkMsgDisplayTbl = new QCheckBox(QStringLiteral("訊息列顯示入座桌數"), w);
+    m_chkMsgDisplayTbl->setObjectName(QStringLiteral("chkMsgDisplayTbl"));
+    m_chkGenCheck = new QCheckBox(QStringLiteral("產生帳單"), w);
+    m_chkGenCheck->setObjectName(QStringLiteral("chkGenCheck"));
+    colours->addWidget(m_chkEnterToday, r++, 0, 1, 2);
+    colours->addWidget(m_chkMsgDisplayTbl, r++, 0, 1, 2);
+    colours->addWidget(m_chkGenCheck, r++, 0, 1, 2);
+    m_txtJFlag = new QLineEdit(w);
+    m_txtJFlag->setObjectName(QStringLiteral("txtJFlag"));
+    m_txtTFlag = new QLineEdit(w);
+    m_txtTFlag->setObjectName(QStringLiteral("txtTFlag"));
+    colours->addWidget(new QLabel(QStringLiteral("併桌"), w), r, 0, Qt::AlignRight);
+    colours->addWidget(m_txtJFlag, r++, 1);
+    colours->addWidget(new QLabel(QStringLiteral("特別時段"), w), r, 0, Qt::AlignRight);
+    colours->addWidget(m_txtTFlag, r++, 1);
+    colours->setRowStretch(r, 1);
+    h->addLayout(colours);
+
+    auto *totals = new QGridLayout;
+    addTotalBox(w, totals, 0, QStringLiteral("txtTotalTblSeat"), QStringLiteral("座位總計："), true);
+    addTotalBox(w, totals, 1, QStringLiteral("txtTotalCust"), QStringLiteral("本時段總人數："), true);
+    addTotalBox(w, totals, 2, QStringLiteral("txtTotalBookCust"), QStringLiteral("訂位人數："), true);
+    addTotalBox(w, totals, 3, QStringLiteral("txtTotalSeatCust"), QStringLiteral("入座未結帳人數："), false);
+    addTotalBox(w, totals, 4, QStringLiteral("txtTotalCheckCust"), QStringLiteral("結帳人數："), false);
+    addTotalBox(w, totals, 5, QStringLiteral("txtTotalLeaveCust"), QStringLiteral("離場人數："), false);
+    addTotalBox(w, totals, 6, QStringLiteral("txtTotalDayCust"), QStringLiteral("本日入座人數累計："), false);
+    addTotalBox(w, totals, 7, QStringLiteral("txtTotalBookNotSeat"), QStringLiteral("訂位未入座人數："), false);
+    m_fgCustList = new FlexGrid(w);
+    m_fgCustList->setObjectName(QStringLiteral("fgCustList"));
+    totals->addWidget(m_fgCustList, 8, 0, 1, 2);
+    totals->setRowStretch(8, 1);
+    h->addLayout(totals);
+    h->addStretch(1);
+    return w;
+}
+
+void FmRV::buildStatusStrip()
+{
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("statusStrip"));
+    auto *h = new QHBoxLayout(strip);
+    h->setContentsMargins(4, 2, 4, 2);
+    m_elaMode = new data::ElasticPanel(strip);
+    m_elaMode->setObjectName(QStringLiteral("elaMode"));
+    m_elaMode->setMinimumWidth(app::Twips(1400));
+    m_elaMode->setCaptionAlignment(Qt::AlignCenter);
+    connect(m_elaMode, &data::ElasticPanel::Click, this, &FmRV::ClearCurrentRow);
+    m_elaMsg = new data::ElasticPanel(strip);
+    m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    m_lblStatus = new QLabel(strip);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_lblStatus->setMinimumWidth(app::Twips(1200));
+    auto *exit = new QPushButton(QStringLiteral("&Z結束"), strip);
+    exit->setObjectName(QStringLiteral("cmdExit"));
+    exit->setMinimumHeight(app::Twips(540));
+    connect(exit, &QPushButton::clicked, this, &FmRV::close);
+    h->addWidget(m_elaMode);
+    h->addWidget(m_elaMsg, 1);
+    h->addWidget(m_lblStatus);
+    h->addWidget(exit);
+    setStatusBar(nullptr);
+    auto *central = centralWidget();
+    if (auto *layout = qobject_cast<QVBoxLayout *>(central->layout()))
+        layout->addWidget(strip);
+}
+
+bool FmRV::Form_Load()
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("fmRV_Form_Load"), [&] {
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        if (exe.exists())
+            m_lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + exe.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        const QStringList v = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+        const auto part = [&](int i) { return i < v.size() ? v.at(i) : QStringLiteral("0"); };
+        m_lblHead[1]->setToolTip(QStringLiteral("V") + part(0) + QLatin1Char('.') + part(1) + QLatin1Char('.') + part(2));
+        m_lblHead[2]->setText(app::DBDateDisp(platform::Clock::today()));
+        m_lblStatus->setText(app::G().gsUserID);
+        // The data source names the database file or server; the connection string (and its
+        // password) is never shown.
+        const auto &db = data::gCN().db();
+        m_lblStatus->setToolTip(db.isValid() ? (db.hostName().isEmpty() ? db.databaseName()
+                                                                         : db.hostName() + QLatin1Char('/') + db.databaseName())
+                                             : QString());
+        m_elaMode->setCaption(QString());
+        m_elaMsg->setCaption(QStringLiteral("V") + part(0) + part(1) + QStringLiteral("版"));
+        QCoreApplication::processEvents();
+        ok = InitForm();
+    });
+    return ok;
+}
+
+bool FmRV::InitForm()
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("fmRV_InitForm"), [&] {
+        UpdateDB(data::gCN());
+        m_txtJFlag->setText(booking::BoardSetting(QStringLiteral("JFlag")));
+        m_txtTFlag->setText(booking::BoardSetting(QStringLiteral("TFlag")));
+        m_bookingDialog = app::G().gsCustApp == QLatin1String("ZAVQ") ? QStringLiteral("fmSeat_ZAVQ")
+                                                                       : QStringLiteral("fmSeat");
+
+        m_fgCustList->setFormatString(QStringLiteral("名稱|數量"));
+        m_fgCustList->setRows(1);
+        m_fgCustList->setFixedAlignment(0, FlexGrid::Align::Centre);
+        m_fgCustList->setFixedAlignment(1, FlexGrid::Align::Centre);
+        m_fgCustList->setColAlignment(0, FlexGrid::Align::Left);
+        m_fgCustList->setColAlignment(1, FlexGrid::Align::Right);
+        m_fgCustList->AutoSize(0, 1);
+
+        for (auto *g : m_grids)
+            prepareAreaGrid(*g);
+        m_fgArea->setRows(0);
+        data::FGLoad(*m_fgArea, QStringLiteral("Select AreaNo , AreaName From TblArea ")
+                                    + QStringLiteral(" Where Areano < 90 ") + QStringLiteral(" Order by AreaNO "));
+
+        m_chkEnterToday->setChecked(booking::BoardSetting(QStringLiteral("chkEnterToday")).toInt() != 0);
+        QString date, term, termName;
+        bool holiday = false;
+        const bool enterToday = m_chkEnterToday->isChecked();
+        if (!booking::fmSelectTime().ShowForm(date, term, termName, holiday, enterToday) && !enterToday) {
+            app::G().gvMsg = QStringLiteral("請先選擇一個日期才能作業");
+            app::frmSure().SHOWMSG(app::G().gvMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+            return;
+        }
+        SetForm();
+        DispDate(date, term, termName, holiday);
+        QryData();
+        app::CenterForm(*this);
+
+        m_chkMsgDisplayTbl->setChecked(booking::BoardSetting(QStringLiteral("chkMsgDisplayTbl")).toInt() != 0);
+        m_chkGenCheck->setChecked(booking::BoardSetting(QStringLiteral("chkGenCheck")).toInt() != 0);
+        m_timer->setInterval(1000);
+        m_tabPage->setCurrentIndex(0);
+        m_tabPage->setTabVisible(3, false);
+        ok = true;
+    });
+    return ok;
+}
+
+void FmRV::SetForm()
+{
+    app::RunTrail(QStringLiteral("fmRV_SetForm"), [&] {
+        for (const auto &c : kColours) {
+            const QString key = QString::fromLatin1(c.key);
+            const unsigned int bgr = storedColour(booking::BoardSetting(key), c.def);
+            QLineEdit *box = m_colorBoxes.value(key);
+            box->setProperty("bgr", bgr);
+            box->setStyleSheet(boxStyle(app::BgrColor(bgr)));
+        }
+    });
+    enableTimer(true);
+}
+
+QColor FmRV::statusColor(const QString &status) const
+{
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("1"), QStringLiteral("BookColor")},   {QStringLiteral("2"), QStringLiteral("SeatColor")},
+        {QStringLiteral("3"), QStringLiteral("CheckColor")},  {QStringLiteral("4"), QStringLiteral("NotSeatColor")},
+        {QStringLiteral("5"), QStringLiteral("ContinueColor")}, {QStringLiteral("7"), QStringLiteral("PayContinueColor")}};
+    const QString key = keys.value(status);
+    if (key.isEmpty())
+        return {};
+    QLineEdit *box = m_colorBoxes.value(key);
+    return box ? app::BgrColor(box->property("bgr").toUInt()) : QColor();
+}
+
+void FmRV::applyBoardColour()
+{
+    const QString key = isHoliday() ? QStringLiteral("HolidayColor") : QStringLiteral("NormalDayColor");
+    QLineEdit *box = m_colorBoxes.value(key);
+    QPalette p = m_board->palette();
+    p.setColor(QPalette::Window, app::BgrColor(box->property("bgr").toUInt()));
+    m_board->setPalette(p);
+}
+
+void FmRV::DispDate(const QString &date, const QString &termCode, const QString &termName, bool holiday)
+{
+    app::RunTrail(QStringLiteral("fmRV_DispDate"), [&] {
+        m_txtDate->setText(app::DBDateDisp(date));
+        m_txtTerm->setText(termName);
+        m_txtTerm->setProperty("tag", termCode);
+        m_lblHoliday->setVisible(holiday);
+        applyBoardColour();
+    });
+}
+
+QString FmRV::boardDate() const { return app::DBDateSave(m_txtDate->text()); }
+QString FmRV::boardTerm() const { return m_txtTerm->property("tag").toString(); }
+bool FmRV::isHoliday() const { return !m_lblHoliday->isHidden(); }
+
+bool FmRV::QryData()
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
+        const QString date = boardDate();
+        const QString term = boardTerm();
+        m_totalSeats = 0;
+        for (auto *g : m_grids)
+            g->hide();
+        for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i) {
+            FlexGrid &g = *m_grids[static_cast<size_t>(i)];
+            g.setTag(m_fgArea->TextMatrix(i, 1));
+            DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
+            g.show();
+        }
+        ClearCurrentRow();
+        m_currentArea = -1;
+        RefershTbl(date, term);
+        ok = true;
+    });
+    return ok;
+}
+
+void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
+{
+    app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
+        grid.setRedraw(false);
+        app::Finally redraw([&] { grid.setRedraw(true); });
+        grid.setRows(1);
+        const auto &d = data::gCN().dialect();
+        // A table without a remark is an ordinary table: the first-letter test must not drop it.
+        QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
+                      + QStringLiteral(" Where Areano = ") + num(areaNo);
+        if (!holiday)
+            sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1) + QStringLiteral(" <> 'H'");
+        sql += QStringLiteral("   Order by TblNo ");
+        auto rs = data::gCN().Open(sql);
+        for (; !rs.eof(); rs.moveNext()) {
+            long long seats = LeadingNumber(rs.value(QStringLiteral("TblSeat")));
+            if (holiday && LeadingNumber(rs.value(QStringLiteral("Remark"))) > 0)
+                seats = LeadingNumber(rs.value(QStringLiteral("Remark")));
+            grid.AddItem(QString());
+            const int r = grid.Rows() - 1;
+            grid.setTextMatrix(r, ColTblName, rs.value(QStringLiteral("TblName")));
+            grid.setTextMatrix(r, ColSeats, QString::number(seats));
+            grid.setTextMatrix(r, ColCustTotal, QString());
+            grid.setTextMatrix(r, ColTblNo, rs.value(QStringLiteral("TblNo")));
+            grid.setTextMatrix(r, ColAreaNo, rs.value(QStringLiteral("AreaNo")));
+            m_totalSeats += static_cast<int>(seats);
+        }
+    });
+}
+
+void FmRV::RefershTbl(const QString &date, const QString &termCode)
+{
+    app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
+        for (auto *g : m_grids)
+            g->setRedraw(false);
+        app::Finally redraw([&] {
+            for (auto *g : m_grids)
+                g->setRedraw(true);
+        });
+        auto rs = data::gCN().Open(
+            QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+            + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
+            + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
+            + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    "));
+        QString previous;
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString area = rs.value(QStringLiteral("AreaNo"));
+            int gi = -1;
+            for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
+                if (m_fgArea->TextMatrix(i, 0) == area)
+                    gi = i;
+            if (gi < 0)
+                continue;
+            FlexGrid &g = *m_grids[static_cast<size_t>(gi)];
+            const QString tblName = rs.value(QStringLiteral("TblName"));
+            int r = -1;
+            for (int i = 1; i < g.Rows(); ++i)
+                if (g.TextMatrix(i, ColTblName) == tblName) {
+                    r = i;
+                    break;
+                }
+            if (r < 0)
+                continue;
+            const QString bookNo = rs.value(QStringLiteral("BookNo"));
+            const QString st = rs.value(QStringLiteral("Status"));
+            if (!previous.isEmpty() && bookNo == previous) {
+                g.setTextMatrix(r, ColGuests, QString());
+            } else {
+                const QString guests = status::isBookedLike(st) ? rs.value(QStringLiteral("BookCust"))
+                                                                : rs.value(QStringLiteral("CustTotal"));
+                g.setTextMatrix(r, ColGuests, QString::number(LeadingNumber(guests)));
+                g.setTextMatrix(r, ColName, rs.value(QStringLiteral("CustName")));
+            }
+            g.setTextMatrix(r, ColTFlag, rs.value(QStringLiteral("TFlag")) == QLatin1String("Y") ? QStringLiteral("●") : QString());
+            g.setTextMatrix(r, ColBookTime, rs.value(QStringLiteral("BookTime")));
+            g.setTextMatrix(r, ColCustTotal, rs.value(QStringLiteral("CustTotal")));
+            g.setTextMatrix(r, ColTel, rs.value(QStringLiteral("Tel")));
+            g.setTextMatrix(r, ColStatus, st);
+            g.setTextMatrix(r, ColCustNo, rs.value(QStringLiteral("CustNo")));
+            g.setTextMatrix(r, ColCheckNo, rs.value(QStringLiteral("CheckNo")));
+            g.setTextMatrix(r, ColRNo, rs.value(QStringLiteral("RNo")));
+            g.setTextMatrix(r, ColBookNo, bookNo);
+            g.setTextMatrix(r, ColSeatTime, rs.value(QStringLiteral("SeatTime")));
+            g.setTextMatrix(r, ColRemark, rs.value(QStringLiteral("Remark")));
+            const QColor c = statusColor(st);
+            if (c.isValid())
+                g.setCellBackColor(r, 0, r, g.Cols() - 1, c);
+            previous = bookNo;
+        }
+    });
+}
+
+void FmRV::ClearCurrentRow()
+{
+    app::RunTrail(QStringLiteral("fmRV_ClearCurrentRow"), [&] {
+        for (auto *g : m_grids)
+            g->setRow(0);
+        m_currentArea = -1;
+    });
+}
+
+QString FmRV::ListTable(const QString &bookNo)
+{
+    QString out;
+    app::RunTrail(QStringLiteral("fmRV_ListTable"), [&] {
+        auto rs = data::gCN().Open(QStringLiteral("Select TblName From tblBook ") + QStringLiteral(" Where BookNo = ")
+                                   + SQLStr(bookNo) + QStringLiteral("   And OPDate = ") + QuotDate(boardDate())
+                                   + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm()));
+        for (; !rs.eof(); rs.moveNext())
+            out += rs.value(0) + QStringLiteral(" ,");
+        if (!out.isEmpty())
+            out.chop(1);
+    });
+    return out;
+}
+
+void FmRV::enableTimer(bool on)
+{
+    if (on)
+        m_timer->start(m_timer->interval() > 0 ? m_timer->interval() : 1000);
+    else
+        m_timer->stop();
+}
+
+bool FmRV::msgDisplayTbl() const { return m_chkMsgDisplayTbl->isChecked(); }
+bool FmRV::genCheck() const { return m_chkGenCheck->isChecked(); }
+
+QString FmRV::totalText(const QString &name) const
+{
+    QLineEdit *box = m_totals.value(name);
+    return box ? box->text() : QString();
+}
+
+void FmRV::fgListTbl_Click(int g)
+{
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_fgListTbl_Click"), [&] {
+        m_currentArea = g;
+        FlexGrid &grid = fgListTbl(g);
+        const int r = grid.Row();
+        QString msg;
+        const bool again = g == m_lastClickGrid && r == m_lastClickRow;
+        m_lastClickGrid = g;
+        m_lastClickRow = r;
+        const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo) : QString();
+        if (r >= 1 && r < grid.Rows() && !again && !bookNo.isEmpty()) {
+            const auto &d = data::gCN().dialect();
+            auto rs = data::gCN().Open(
+                QStringLiteral("Select ") + data::sql::Top(d, 1)
+                + QStringLiteral("CustNo , CustName , CustTotal , BookCust , Remark , TEL  , CustMark From tblBook ")
+                + QStringLiteral(" Where Bookno = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
+                + SQLStr(boardTerm()) + QStringLiteral("   And OPDate = ") + QuotDate(boardDate())
+                + data::sql::Limit(d, 1));
+            if (!rs.eof()) {
+                const QString name = rs.value(QStringLiteral("CustName"));
+                if (msgDisplayTbl()) {
+                    if (!name.isEmpty())
+                        msg = QStringLiteral("客戶：") + name + QStringLiteral("    ");
+                    msg += QStringLiteral("桌次：") + ListTable(bookNo);
+                } else {
+                    msg = name;
+                    const QString five = QStringLiteral("     ");
+                    const QString tel = rs.value(QStringLiteral("TEL"));
+                    const long long booked = LeadingNumber(rs.value(QStringLiteral("BookCust")));
+                    const long long seated = LeadingNumber(rs.value(QStringLiteral("CustTotal")));
+                    if (!tel.isEmpty())
+                        msg += five + QStringLiteral("TEL:") + tel;
+                    if (booked != 0)
+                        msg += five + QStringLiteral("訂位:") + QString::number(booked);
+                    if (seated != 0)
+                        msg += five + QStringLiteral("入座:") + QString::number(seated);
+                    if (!rs.value(QStringLiteral("Remark")).isEmpty())
+                        msg += five + rs.value(QStringLiteral("Remark"));
+                    if (!rs.value(QStringLiteral("CustMark")).isEmpty())
+                        msg += five + rs.value(QStringLiteral("CustMark"));
+                }
+            }
+        }
+        m_elaMsg->setCaption(msg);
+    });
+}
+
+void FmRV::fgListTbl_MouseMove(int g)
+{
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_fgListTbl_MouseMove"), [&] {
+        FlexGrid &grid = fgListTbl(g);
+        const int r = grid.MouseRow();
+        QString tip;
+        const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo).trimmed() : QString();
+        if (!bookNo.isEmpty()) {
+            const auto &d = data::gCN().dialect();
+            auto rs = data::gCN().Open(
+                QStringLiteral("Select  ") + data::sql::Top(d, 1)
+                + QStringLiteral(" CustNo ,CustName , CustTotal , BookCust , Remark , Tel , custmark from tblBook ")
+                + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
+                + SQLStr(boardTerm()) + data::sql::Limit(d, 1));
+            if (!rs.eof()) {
+                if (!msgDisplayTbl()) {
+                    tip = ListTable(bookNo);
+                } else {
+                    const QString four = QStringLiteral("    ");
+                    const auto item = [&](const QString &label, const QString &value) {
+                        if (!value.isEmpty())
+                            tip += label + value + four;
+                    };
+                    item(QStringLiteral("客戶名稱："), rs.value(QStringLiteral("CustName")));
+                    item(QStringLiteral("電話："), rs.value(QStringLiteral("Tel")));
+                    const long long booked = LeadingNumber(rs.value(QStringLiteral("BookCust")));
+                    const long long seated = LeadingNumber(rs.value(QStringLiteral("CustTotal")));
+                    if (booked != 0)
+                        item(QStringLiteral("訂位："), QString::number(booked));
+                    if (seated != 0)
+                        item(QStringLiteral("入座："), QString::number(seated));
+                    item(QStringLiteral("備註："), rs.value(QStringLiteral("Remark")));
+                    item(QStringLiteral("特殊："), rs.value(QStringLiteral("custmark")));
+                }
+            }
+        }
+        grid.setToolTipText(tip);
+    });
+}
+
+void FmRV::cmdQry_Click()
+{
+    enableTimer(false);
+    app::Finally closing([&] {
+        ClearCurrentRow();
+        enableTimer(true);
+    });
+    app::RunTrail(QStringLiteral("fmRV_cmdQry_Click"), [&] {
+        QString date, term, termName;
+        bool holiday = false;
+        if (!booking::fmSelectTime().ShowForm(date, term, termName, holiday, false))
+            return;
+        SetForm();
+        DispDate(date, term, termName, holiday);
+        QryData();
+    });
+}
+
+void FmRV::tabPage_Switch(int oldTab, int newTab)
+{
+    app::RunTrail(QStringLiteral("fmRV_tabPage_Switch"), [&] {
+        // The settings tab holds the colour boxes and the totals these refresh.
+        constexpr int kSettingsTab = 2;
+        if (oldTab == kSettingsTab) {
+            DispDate(boardDate(), boardTerm(), m_txtTerm->text(), isHoliday());
+            SetForm();
+        }
+        if (newTab == kSettingsTab) {
+            m_totals.value(QStringLiteral("txtTotalTblSeat"))->setText(QString::number(m_totalSeats));
+            CalcTotalCust();
+        }
+    });
+}
+
+bool FmRV::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_txtDate || watched == m_txtTerm) {
+            cmdQry_Click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FmRV::closeEvent(QCloseEvent *event)
+{
+    m_timer->stop();
+    emit exitRequested();
+    event->accept();
+}
+
+} // namespace rv::board

@@ -1,0 +1,142 @@
+#pragma once
+#include <QColor>
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace rv::data { class ElasticPanel; class FlexGrid; }
+
+namespace rv::board {
+
+// fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
+// area list, the header and status strips, the settings tab's colour boxes and totals, and the
+// board timer. The board's state lives in its grids: commands read the cells the operator sees.
+class FmRV final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kAreaGrids = 4;
+    // Columns of an area grid.
+    enum Col {
+        ColTFlag = 0, ColName = 1, ColTblName = 2, ColSeats = 3, ColGuests = 4, ColBookTime = 5,
+        ColSeatTime = 6, ColCustTotal = 7, ColTblNo = 8, ColAreaNo = 9, ColTel = 10, ColStatus = 11,
+        ColCustNo = 12, ColCheckNo = 13, ColRNo = 14, ColBookNo = 15, ColRemark = 16, ColCount = 17
+    };
+
+    explicit FmRV(QWidget *parent = nullptr);
+    ~FmRV() override;
+
+    // Start-up of the form: version texts, status label, then InitForm. False when the operator
+    // cancelled the first date and period: the program then ends.
+    bool Form_Load();
+    bool InitForm();
+    void SetForm();
+    void DispDate(const QString &date, const QString &termCode, const QString &termName, bool holiday);
+    bool QryData();
+    void DispTbl(const QString &areaNo, data::FlexGrid &grid, bool holiday);
+    void RefershTbl(const QString &date, const QString &termCode);
+    void ClearCurrentRow();
+    QString ListTable(const QString &bookNo);
+
+    // Period change ("時段", double-click on the date or period box).
+    void cmdQry_Click();
+    // One tick of the board timer.
+    void Timer1_Timer();
+    void CalcTotalCust();
+    int GetCustByOrder(const QString &date, const QString &key);
+    // Tab switch; the settings tab refreshes its totals when entered and the colours when left.
+    void tabPage_Switch(int oldTab, int newTab);
+
+    // Grid events, callable from tests as the grid would raise them.
+    void fgListTbl_Click(int g);
+    void fgListTbl_MouseMove(int g);
+
+    // Board context.
+    QString boardDate() const;              // storage form of txtDate
+    QString boardTerm() const;              // period code (txtTerm's tag)
+    bool isHoliday() const;
+    int currentArea() const { return m_currentArea; }
+    int totalSeats() const { return m_totalSeats; }
+    QString bookingDialogName() const { return m_bookingDialog; }
+    QColor statusColor(const QString &status) const;
+    int tickCount() const { return m_tick; }
+
+    data::FlexGrid &fgListTbl(int i) const { return *m_grids.at(static_cast<size_t>(i)); }
+    data::FlexGrid &fgArea() const { return *m_fgArea; }
+    data::FlexGrid &fgCustList() const { return *m_fgCustList; }
+    data::ElasticPanel &elaMsg() const { return *m_elaMsg; }
+    data::ElasticPanel &elaMode() const { return *m_elaMode; }
+    QTabWidget &tabPage() const { return *m_tabPage; }
+    QTimer &Timer1() const { return *m_timer; }
+    QLineEdit &txtDate() const { return *m_txtDate; }
+    QLineEdit &txtTerm() const { return *m_txtTerm; }
+    QLabel &lblHoliday() const { return *m_lblHoliday; }
+    QWidget &vsElastic1() const { return *m_board; }
+    // A totals box of the settings tab by name ("txtTotalCust" ...).
+    QString totalText(const QString &name) const;
+
+    // Options of the settings tab.
+    bool msgDisplayTbl() const;
+    bool genCheck() const;
+
+signals:
+    // Emitted when the operator ends the program.
+    void exitRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader(QWidget *parent);
+    QWidget *buildBoardTab();
+    QWidget *buildListTab();
+    QWidget *buildSettingsTab();
+    void buildStatusStrip();
+    void prepareAreaGrid(data::FlexGrid &grid);
+    QLineEdit *addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
+                           const QString &caption, bool visible);
+    void enableTimer(bool on);
+    void applyBoardColour();
+
+    std::array<data::FlexGrid *, kAreaGrids> m_grids{};
+    data::FlexGrid *m_fgArea = nullptr;
+    data::FlexGrid *m_fgCustList = nullptr;
+    data::ElasticPanel *m_elaHead = nullptr;
+    data::ElasticPanel *m_elaMode = nullptr;
+    data::ElasticPanel *m_elaMsg = nullptr;
+    QTabWidget *m_tabPage = nullptr;
+    QWidget *m_board = nullptr;
+    QTimer *m_timer = nullptr;
+    QLineEdit *m_txtDate = nullptr;
+    QLineEdit *m_txtTerm = nullptr;
+    QLabel *m_lblHoliday = nullptr;
+    QLabel *m_lblHead[3] = {};
+    QLabel *m_lblStatus = nullptr;
+    QLineEdit *m_txtJFlag = nullptr;
+    QLineEdit *m_txtTFlag = nullptr;
+    QCheckBox *m_chkEnterToday = nullptr;
+    QCheckBox *m_chkMsgDisplayTbl = nullptr;
+    QCheckBox *m_chkGenCheck = nullptr;
+    QHash<QString, QLineEdit *> m_colorBoxes;   // key (BookColor ...) -> locked colour box
+    QHash<QString, QLineEdit *> m_totals;       // txtTotal... boxes
+
+    QString m_bookingDialog;
+    int m_currentArea = -1;
+    int m_lastClickGrid = -1;
+    int m_lastClickRow = -1;
+    int m_totalSeats = 0;
+    int m_tick = 0;
+};
+
+} // namespace rv::board

@@ -1,0 +1,161 @@
+// The board timer and the guest totals of the settings tab.
+#include "board/booking_row.h"
+#include "board/fm_rv.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+#include "data/grid.h"
+#include "data/status_panel.h"
+#include "platform/clock.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+namespace rv::board {
+
+using app::QuotDate;
+using app::SQLStr;
+
+void FmRV::Timer1_Timer()
+{
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_Timer1_Timer"), [&] {
+        ++m_tick;
+        const QDateTime now = platform::Clock::now();
+        m_elaMode->setCaption(now.toString(QStringLiteral("HH:mm:ss")));
+        const QString date = boardDate();
+        const QString hhmm = now.toString(QStringLiteral("HH:mm"));
+        const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
+        if (m_tick < 30)
+            return;
+        auto &cn = data::gCN();
+        const QString nowSql = cn.dialect().nowSQL;
+        if (date == today && date == app::G().gsOPDate) {
+            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                       + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
+                       + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
+            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                       + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
+                       + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
+        }
+        auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
+                              + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
+                              + QStringLiteral("   And Status <> '' "));
+        if (checks.eof())
+            return;   // the counter stays at 30: the check repeats on the next tick
+        for (; !checks.eof(); checks.moveNext()) {
+            const QString checkNo = checks.value(0);
+            if (checkNo.isEmpty())
+                continue;
+            const auto bill = genCheck()
+                ? cn.Open(QStringLiteral("Select BillTime From Ocheck ") + QStringLiteral(" Where Checkno like ")
+                          + SQLStr(checkNo + QLatin1Char('%')))
+                : cn.Open(QStringLiteral("Select BillTime From OrderH ") + QStringLiteral(" Where OrderPID = ")
+                          + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
+            if (bill.eof() || bill.value(0).isEmpty())
+                continue;
+            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
+                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
+                       + QuotDate(date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
+            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
+                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
+                       + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled));
+        }
+        m_tick = 0;
+        QryData();
+    });
+}
+
+int FmRV::GetCustByOrder(const QString &date, const QString &key)
+{
+    int result = 0;
+    app::RunTrail(QStringLiteral("fmRV_GetCustByOrder"), [&] {
+        QString sql = QStringLiteral("select sum(Qty) as SumQty from OrderI ");
+        if (date.isEmpty() || date == app::G().gsOPDate)
+            sql += QStringLiteral(" Where OPDate is null ");
+        else
+            sql += QStringLiteral(" Where OPDate = ") + QuotDate(date);
+        sql += genCheck() ? QStringLiteral(" And refcheckno = ") : QStringLiteral(" And OrderPID = ");
+        sql += SQLStr(key) + QStringLiteral(" And refkptype = 'A' ");
+        auto rs = data::gCN().Open(sql);
+        if (!rs.eof())
+            result = static_cast<int>(LeadingNumber(rs.value(0)));
+    });
+    return result;
+}
+
+void FmRV::CalcTotalCust()
+{
+    app::RunTrail(QStringLiteral("fmRV_CalcTotalCust"), [&] {
+        auto &cn = data::gCN();
+        const QString date = boardDate();
+        const QString term = boardTerm();
+        long long dayGuests = 0, bookNotSeat = 0, periodBooked = 0, periodGuests = 0, seatedOpen = 0, settled = 0,
+                  left = 0;
+        auto books = cn.Open(QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where OPDate = ")
+                             + QuotDate(date));
+        const bool anyRows = !books.eof();
+        for (; !books.eof(); books.moveNext()) {
+            const QString bookNo = books.value(0);
+            auto day = cn.Open(QStringLiteral("Select BookCust , CheckNO , CustTotal From tblbook")
+                               + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo));
+            if (!day.eof())
+                dayGuests += GetCustByOrder(date, day.value(QStringLiteral("CheckNO")));
+            auto per = cn.Open(QStringLiteral("Select BookCust , CustTotal ,Status , checkno From tblbook")
+                               + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo)
+                               + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+            if (per.eof())
+                continue;
+            const long long g = GetCustByOrder(date, per.value(QStringLiteral("checkno")));
+            const long long b = LeadingNumber(per.value(QStringLiteral("BookCust")));
+            const QString st = per.value(QStringLiteral("Status"));
+            if (g <= 0 && b > 0)
+                bookNotSeat += b;
+            periodBooked += b;
+            periodGuests += g;
+            if (st == status::Seated || st == status::Carried)
+                seatedOpen += g;
+            else if (st == status::Settled || st == status::CarriedSettled)
+                settled += g;
+            else if (st.isEmpty())
+                left += g;
+        }
+        if (anyRows) {
+            m_fgCustList->setRows(1);
+            auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where OPDate = ")
+                                + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+            QStringList quoted;
+            for (; !keys.eof(); keys.moveNext())
+                quoted << SQLStr(keys.value(0));
+            if (!quoted.isEmpty()) {
+                auto items = cn.Open(QStringLiteral("Select ItemName , sum(Qty) as sumQty from OrderI ")
+                                     + QStringLiteral(" where refkptype  = 'A' ") + QStringLiteral("   And OrderPID in ( ")
+                                     + quoted.join(QLatin1Char(',')) + QStringLiteral(")")
+                                     + (date == app::G().gsOPDate ? QStringLiteral(" and opdate is null ")
+                                                                  : QStringLiteral(" and opdate = ") + QuotDate(date))
+                                     + QStringLiteral(" Group by ItemName ") + QStringLiteral(" Order by ItemName "));
+                for (; !items.eof(); items.moveNext())
+                    m_fgCustList->AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));
+            }
+        }
+        m_fgCustList->AutoSize(0, 1);
+        const auto set = [&](const char *name, long long v) {
+            m_totals.value(QString::fromLatin1(name))->setText(QString::number(v));
+        };
+        set("txtTotalBookCust", periodBooked);
+        set("txtTotalCust", periodGuests);
+        set("txtTotalSeatCust", seatedOpen);
+        set("txtTotalCheckCust", settled);
+        set("txtTotalLeaveCust", left);
+        set("txtTotalDayCust", dayGuests);
+        set("txtTotalBookNotSeat", bookNotSeat);
+    });
+}
+
+} // namespace rv::board
