@@ -279,6 +279,20 @@ TEST_P(SelectTimeTest, DoubleClickOnTheDateOpensTheCalendar)
     form.hide();
 }
 
+TEST_P(SelectTimeTest, AFailingPeriodQueryEndsAsACancel)
+{
+    data::gCN().Execute(QStringLiteral("DROP TABLE xxCODE"));
+    FmSelectTime form;
+    QString date = QStringLiteral("keep"), term, name;
+    bool hol = false;
+    EXPECT_FALSE(form.ShowForm(date, term, name, hol, true));
+    EXPECT_EQ(date, QStringLiteral("keep"));
+    const auto prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().form, QStringLiteral("SysMsgBox"));
+    EXPECT_TRUE(prompts.first().text.contains(QStringLiteral("fmSelectTime_ShowForm")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SelectTimeTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace
