@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "app/window_helpers.h"
 #include "data/connection.h"
+#include "data/grid.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -82,7 +84,7 @@ QList<QPair<QString, QString>> LoadPeriods()
 
 FrmFgDate::FrmFgDate(QWidget *parent)
     : QDialog(parent), m_title(new QLabel(this)), m_prev(new QToolButton(this)),
-      m_next(new QToolButton(this)), m_lblDate(new QLabel(this)), m_grid(new QTableWidget(7, 7, this)),
+      m_next(new QToolButton(this)), m_lblDate(new QLabel(this)), m_grid(new data::FlexGrid(this)),
       m_exit(new QPushButton(QStringLiteral("離開"), this))
 {
     setObjectName(QStringLiteral("frmFgDate"));
@@ -110,18 +112,20 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_lblDate->setAlignment(Qt::AlignCenter);
 
     m_grid->setObjectName(QStringLiteral("fgCal"));
-    m_grid->horizontalHeader()->hide();
-    m_grid->verticalHeader()->hide();
+    m_grid->setRows(7);
+    m_grid->setCols(7);
+    m_grid->setFixedRows(1);
+    m_grid->setFixedCols(0);
+    m_grid->setSelectionMode(data::FlexGrid::Selection::Free);
+    for (int c = 0; c < 7; ++c)
+        m_grid->setColAlignment(c, data::FlexGrid::Align::Centre);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setFrameStyle(QFrame::NoFrame);
     m_grid->setFont(sizedFont(16, true));
+    m_grid->headView()->setFont(sizedFont(14, true));
     m_grid->setFixedSize(app::Twips(kGridWidth), app::Twips(kGridHeight));
-    m_grid->verticalHeader()->setMinimumSectionSize(1);
-    m_grid->horizontalHeader()->setMinimumSectionSize(1);
-    connect(m_grid, &QTableWidget::cellClicked, this, &FrmFgDate::clickCell);
+    connect(m_grid, &data::FlexGrid::Click, this, [this] { clickCell(m_grid->MouseRow(), m_grid->MouseCol()); });
 
     m_exit->setObjectName(QStringLiteral("cmdExit"));
     m_exit->setFont(sizedFont(16, true));
@@ -146,7 +150,7 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     setFixedSize(sizeHint());
 }
 
-QString FrmFgDate::shownMonth() const { return m_grid->property("tag").toString(); }
+QString FrmFgDate::shownMonth() const { return m_grid->Tag(); }
 QString FrmFgDate::dateText() const { return m_lblDate->text(); }
 QString FrmFgDate::title() const { return m_title->text(); }
 
@@ -157,24 +161,16 @@ void FrmFgDate::drawMonth(const QDate &d)
     const int n = d.daysInMonth();
     const int firstCol = first.dayOfWeek() % 7;   // Sunday = 0
 
-    m_grid->clearContents();
+    m_grid->Clear();
     static const char *const heads[] = {"週日", "週一", "週二", "週三", "週四", "週五", "週六"};
-    const QColor headBg = palette().color(QPalette::Button);
-    for (int c = 0; c < 7; ++c) {
-        auto *it = new QTableWidgetItem(QString::fromUtf8(heads[c]));
-        it->setTextAlignment(Qt::AlignCenter);
-        it->setBackground(headBg);
-        it->setFlags(Qt::ItemIsEnabled);
-        m_grid->setItem(0, c, it);
-    }
-    m_grid->setProperty("tag", first.toString(QStringLiteral("yyyy/MM")));
+    for (int c = 0; c < 7; ++c)
+        m_grid->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
+    m_grid->setTag(first.toString(QStringLiteral("yyyy/MM")));
 
     int row = 1;
     int col = firstCol;
     for (int day = 1; day <= n; ++day) {
-        auto *it = new QTableWidgetItem(QString::number(day));
-        it->setTextAlignment(Qt::AlignCenter);
-        m_grid->setItem(row, col, it);
+        m_grid->setTextMatrix(row, col, QString::number(day));
         if (++col == 7 && day < n) {
             col = 0;
             ++row;
@@ -185,20 +181,24 @@ void FrmFgDate::drawMonth(const QDate &d)
                      + QStringLiteral("月"));
     sizeRows();
     const int pos = firstCol + d.day() - 1;
+    m_grid->setCol(pos % 7);
+    m_grid->setRow(1 + pos / 7);
+    // The grid's setRow marks the whole row; the calendar shows the one day.
     m_grid->setCurrentCell(1 + pos / 7, pos % 7);
     m_drawn = true;
 }
 
 void FrmFgDate::sizeRows()
 {
-    const int head = app::Twips(kHeadHeight);
-    m_grid->setRowHeight(0, head);
-    const int share = (m_grid->height() - head) / (m_sixRows ? 6 : 5);
+    // Heights and widths in twips, shared out of the grid's own size.
+    const int heightTw = m_grid->pxToTwipsY(m_grid->height());
+    m_grid->setRowHeight(0, kHeadHeight);
+    const int share = (heightTw - kHeadHeight) / (m_sixRows ? 6 : 5);
     for (int r = 1; r <= 6; ++r)
         m_grid->setRowHeight(r, share);
-    const int colWidth = m_grid->width() / 7;
+    const int colWidth = m_grid->pxToTwipsX(m_grid->width()) / 7;
     for (int c = 0; c < 7; ++c)
-        m_grid->setColumnWidth(c, colWidth);
+        m_grid->setColWidth(c, colWidth);
 }
 
 void FrmFgDate::resizeEvent(QResizeEvent *event)
@@ -221,11 +221,10 @@ void FrmFgDate::nextMonth()
 
 void FrmFgDate::clickCell(int row, int col)
 {
-    if (row < 1)
+    if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= m_grid->Cols())
         return;
-    const QTableWidgetItem *it = m_grid->item(row, col);
     bool isDay = false;
-    const int day = it ? it->text().toInt(&isDay) : 0;
+    const int day = m_grid->TextMatrix(row, col).toInt(&isDay);
     if (!isDay)
         return;
     m_lblDate->setText(shownMonth() + QLatin1Char('/') + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')));

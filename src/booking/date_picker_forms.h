@@ -9,8 +9,11 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
+
+namespace rv::data {
+class FlexGrid;
+}
 
 namespace rv::booking {
 
@@ -38,7 +41,7 @@ public:
     void nextMonth();
     void clickCell(int row, int col);
 
-    QTableWidget *grid() const { return m_grid; }
+    data::FlexGrid *grid() const { return m_grid; }
     QString shownMonth() const;   // the grid's tag, "YYYY/MM"
     QString dateText() const;     // lblDate
     QString title() const;        // Label1
@@ -53,7 +56,7 @@ private:
     QToolButton *m_prev;
     QToolButton *m_next;
     QLabel *m_lblDate;
-    QTableWidget *m_grid;
+    data::FlexGrid *m_grid;
     QPushButton *m_exit;
     QString m_chosen;
     QDate m_picked;

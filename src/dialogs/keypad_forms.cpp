@@ -401,6 +401,13 @@ void FrmANumKey::prepareInput2(const QString &pvHeader, const QString &pvDefault
     prepare(pvHeader.isEmpty() ? kANumTitle : pvHeader, pvHeader, pvDefault, true);
 }
 
+void FrmANumKey::changeEvent(QEvent *event)
+{
+    KeypadForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_display->setFocus();
+}
+
 bool FrmANumKey::ShowInput(QString &pvInputText, const QString &pvDefault)
 {
     return run("frmNumKey_ShowInput", [&] { prepareInput(pvDefault); }, pvInputText);

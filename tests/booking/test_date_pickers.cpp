@@ -2,6 +2,7 @@
 #include "app/window_helpers.h"
 #include "booking/date_picker_forms.h"
 #include "data/connection.h"
+#include "data/grid.h"
 #include "platform/clock.h"
 #include "support/fake_date_pickers.h"
 #include "support/scratch_db.h"
@@ -29,11 +30,11 @@ protected:
 };
 
 // Where a day number stands in the grid: (row, column), or (-1, -1).
-QPair<int, int> cellOf(QTableWidget *g, int day)
+QPair<int, int> cellOf(data::FlexGrid *g, int day)
 {
-    for (int r = 1; r < g->rowCount(); ++r)
-        for (int c = 0; c < g->columnCount(); ++c)
-            if (g->item(r, c) && g->item(r, c)->text() == QString::number(day))
+    for (int r = 1; r < g->Rows(); ++r)
+        for (int c = 0; c < g->Cols(); ++c)
+            if (g->TextMatrix(r, c) == QString::number(day))
                 return {r, c};
     return {-1, -1};
 }
@@ -48,29 +49,31 @@ TEST_F(CalendarTest, MonthDrawingFirstColumnWeekRowsAndRowHeights)
     };
     FrmFgDate cal;
     cal.show();
-    QTableWidget *g = cal.grid();
+    data::FlexGrid *g = cal.grid();
     const QStringList heads = {"週日", "週一", "週二", "週三", "週四", "週五", "週六"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         cal.drawMonth(c.d);
         for (int col = 0; col < 7; ++col)
-            EXPECT_EQ(g->item(0, col)->text(), heads.at(col));
+            EXPECT_EQ(g->TextMatrix(0, col), heads.at(col));
         EXPECT_EQ(cellOf(g, 1), qMakePair(1, c.firstCol));
         EXPECT_EQ(cellOf(g, c.lastDay), qMakePair(c.lastRow, (c.firstCol + c.lastDay - 1) % 7));
         EXPECT_EQ(cellOf(g, c.lastDay + 1), qMakePair(-1, -1));
         EXPECT_EQ(cal.title(), c.title);
         EXPECT_EQ(cal.shownMonth(), c.d.toString(QStringLiteral("yyyy/MM")));
         EXPECT_EQ(cal.dateText(), c.d.toString(QStringLiteral("yyyy/MM/dd")));
-        EXPECT_EQ(g->currentRow(), cellOf(g, c.d.day()).first);
-        EXPECT_EQ(g->currentColumn(), cellOf(g, c.d.day()).second);
+        EXPECT_EQ(g->Row(), cellOf(g, c.d.day()).first);
+        EXPECT_EQ(g->Col(), cellOf(g, c.d.day()).second);
 
-        const int below = g->height() - g->rowHeight(0);
-        for (int r = 1; r <= 6; ++r)
-            EXPECT_EQ(g->rowHeight(r), below / c.rowsSharing) << "row " << r;
-        // The used week rows fill the grid; none is cut off.
-        EXPECT_LE(g->rowHeight(0) + c.lastRow * g->rowHeight(1), g->height());
+        // The week rows are equal and the shared ones fill the grid below the head row exactly
+        // (within the rounding of each row to whole pixels).
+        const int head = g->twipsToPxY(g->RowHeight(0));
+        const int week = g->rowHeight(1);
+        for (int r = 2; r <= 6; ++r)
+            EXPECT_EQ(g->rowHeight(r), week) << "row " << r;
+        EXPECT_NEAR(head + c.rowsSharing * week, g->height(), c.rowsSharing);
         for (int col = 0; col < 7; ++col)
-            EXPECT_EQ(g->columnWidth(col), g->width() / 7);
+            EXPECT_NEAR(g->columnWidth(col) * 7, g->width(), 7);
     }
 }
 
@@ -274,6 +277,20 @@ TEST_P(SelectTimeTest, DoubleClickOnTheDateOpensTheCalendar)
     EXPECT_EQ(edit(form, "txtDate")->text(), QStringLiteral("2026/02/21"));
     EXPECT_EQ(pickers.takePrompts(), (QStringList{"frmFgDate", "frmFgDate"}));
     form.hide();
+}
+
+TEST_P(SelectTimeTest, AFailingPeriodQueryEndsAsACancel)
+{
+    data::gCN().Execute(QStringLiteral("DROP TABLE xxCODE"));
+    FmSelectTime form;
+    QString date = QStringLiteral("keep"), term, name;
+    bool hol = false;
+    EXPECT_FALSE(form.ShowForm(date, term, name, hol, true));
+    EXPECT_EQ(date, QStringLiteral("keep"));
+    const auto prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().form, QStringLiteral("SysMsgBox"));
+    EXPECT_TRUE(prompts.first().text.contains(QStringLiteral("fmSelectTime_ShowForm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SelectTimeTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -3,6 +3,7 @@
 #include "dialogs/message_forms.h"
 #include "support/test_util.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -43,6 +44,18 @@ TEST_F(MsgSureTest, NoticeClosesWhenItsTimerHasTickedTheSeconds)
         EXPECT_FALSE(form.isVisible());
         EXPECT_FALSE(form.timer()->isActive());
     }
+}
+
+TEST_F(MsgSureTest, NoticeIsClosedByItsOwnTimer)
+{
+    FrmMsgForm form;
+    form.start(QStringLiteral("一秒"), 1);
+    form.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (form.isVisible() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(MsgSureTest, NoticeClosesAtOnceOnAKeyOrAClick)
