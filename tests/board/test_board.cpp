@@ -1,0 +1,206 @@
+#include "board_fixture.h"
+#include "data/status_panel.h"
+
+#include <QLineEdit>
+
+using namespace rv;
+using board::FmRV;
+using rv::test::BoardTest;
+
+namespace {
+
+class BoardDisplay : public BoardTest {};
+
+TEST_P(BoardDisplay, FourLowestAreasWithTheirTablesAndWorkdaySeats)
+{
+    auto &f = open();
+    const QStringList tags{QStringLiteral("大廳"), QStringLiteral("包廂"), QStringLiteral("露台"), QStringLiteral("二樓")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(grid(i).Tag(), tags[i]);
+    // A NULL remark is an ordinary table; the holiday-only table is not listed on a workday.
+    QStringList names;
+    for (int r = 1; r < grid(0).Rows(); ++r)
+        names << grid(0).TextMatrix(r, FmRV::ColTblName);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    EXPECT_EQ(cell(0, QStringLiteral("A3"), FmRV::ColSeats), QStringLiteral("6"));
+    EXPECT_EQ(f.totalSeats(), 4 + 4 + 6 + 10 + 2 + 2);
+    EXPECT_TRUE(f.lblHoliday().isHidden());
+    EXPECT_EQ(f.txtDate().text(), QStringLiteral("2026/03/05"));
+    EXPECT_EQ(f.txtTerm().text(), QStringLiteral("晚餐"));
+    EXPECT_EQ(f.boardTerm(), QStringLiteral("2"));
+}
+
+TEST_P(BoardDisplay, HolidayShowsHolidayTablesAndHolidaySeats)
+{
+    auto &f = open(true);
+    EXPECT_EQ(grid(0).Rows(), 5);
+    EXPECT_EQ(cell(0, QStringLiteral("A3"), FmRV::ColSeats), QStringLiteral("12"));
+    EXPECT_EQ(cell(0, QStringLiteral("H1"), FmRV::ColSeats), QStringLiteral("8")) << "H10 is no number";
+    EXPECT_FALSE(f.lblHoliday().isHidden());
+}
+
+TEST_P(BoardDisplay, BookingsArePaintedOnceWithNameOnTheFirstTable)
+{
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 8, 0,
+           QStringLiteral("18:30"), QStringLiteral("2"), QStringLiteral("2026/03/05"), QString(), QStringLiteral("Y"));
+    addRow(QStringLiteral("20260305-001"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("王小明"), 8, 0);
+    addRow(QStringLiteral("20260305-002"), 2, 1, QStringLiteral("B1"), QStringLiteral("2"), QStringLiteral("李大同"), 5, 7);
+    addRow(QStringLiteral("20260305-003"), 3, 1, QStringLiteral("C1"), QStringLiteral("6"), QStringLiteral("不顯示"), 2, 2);
+    addRow(QStringLiteral("20260305-004"), 4, 1, QStringLiteral("D1"), QStringLiteral("預定"), QStringLiteral("陳"), 2, 0);
+    addRow(QStringLiteral("20260305-005"), 5, 1, QStringLiteral("E1"), QStringLiteral("1"), QStringLiteral("第五區"), 2, 0);
+    addRow(QStringLiteral("20260305-006"), 1, 3, QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("午餐客"), 2, 0,
+           QStringLiteral("12:00"), QStringLiteral("1"));
+    auto &f = open();
+
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王小明"));
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColGuests), QStringLiteral("8"));
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColTFlag), QStringLiteral("●"));
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QString());
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColGuests), QString());
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColBookTime), QStringLiteral("18:30"));
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColBookNo), QStringLiteral("20260305-001"));
+    EXPECT_EQ(grid(0).CellBackColor(rowOf(0, QStringLiteral("A2")), 16), f.statusColor(QStringLiteral("1")));
+    EXPECT_EQ(f.statusColor(QStringLiteral("1")), QColor(0xFF, 0xFF, 0xC0)) << "default &HC0FFFF";
+    EXPECT_EQ(cell(0, QStringLiteral("A3"), FmRV::ColBookNo), QString()) << "other period";
+
+    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColGuests), QStringLiteral("7")) << "seated shows CustTotal";
+    EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColBookNo), QString()) << "status 6 is not shown";
+    EXPECT_EQ(cell(3, QStringLiteral("D1"), FmRV::ColName), QStringLiteral("陳"));
+    EXPECT_FALSE(grid(3).CellBackColor(1, 1).isValid()) << "unknown status keeps the default colour";
+    EXPECT_EQ(f.ListTable(QStringLiteral("20260305-001")), QStringLiteral("A1 ,A2 "));
+    EXPECT_EQ(f.ListTable(QStringLiteral("none")), QString());
+}
+
+TEST_P(BoardDisplay, ClickMessageAndToolTipInBothOptionModes)
+{
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("王小明"), 8, 6);
+    addRow(QStringLiteral("20260305-001"), 1, 2, QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("王小明"), 8, 6);
+    auto &f = open();
+    const int a1 = rowOf(0, QStringLiteral("A1"));
+
+    grid(0).setRow(a1);
+    f.fgListTbl_Click(0);
+    EXPECT_EQ(f.currentArea(), 0);
+    EXPECT_EQ(f.elaMsg().Caption(), QStringLiteral("王小明     TEL:0912345678     訂位:8     入座:6"));
+    f.fgListTbl_Click(0);
+    EXPECT_EQ(f.elaMsg().Caption(), QString()) << "the same table twice clears the message";
+
+    setOption("chkMsgDisplayTbl", true);
+    grid(0).setRow(rowOf(0, QStringLiteral("A2")));
+    f.fgListTbl_Click(0);
+    EXPECT_EQ(f.elaMsg().Caption(), QStringLiteral("客戶：王小明    桌次：A1 ,A2 "));
+    grid(0).setRow(rowOf(0, QStringLiteral("A3")));
+    f.fgListTbl_Click(0);
+    EXPECT_EQ(f.elaMsg().Caption(), QString()) << "a free table clears the message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardDisplay, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+class BoardTimer : public BoardTest {};
+
+TEST_P(BoardTimer, OverdueAndBackOnlyOnTodaysBusinessDate)
+{
+    addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"));
+    addRow(QStringLiteral("B2"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("晚到"), 2, 0, QStringLiteral("19:00"));
+    addRow(QStringLiteral("B3"), 1, 3, QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("沒時間"), 2, 0, QString());
+    addRow(QStringLiteral("B4"), 2, 1, QStringLiteral("B1"), QStringLiteral("4"), QStringLiteral("改晚"), 2, 0, QStringLiteral("20:00"));
+    auto &f = open();
+    const auto st = [&](const char *no) {
+        return scalar(QStringLiteral("Select Status From TblBook Where BookNo = '%1'").arg(QLatin1String(no)));
+    };
+    tick(29);
+    EXPECT_EQ(st("B1"), QStringLiteral("1")) << "nothing before the 30th tick";
+    tick(1);
+    EXPECT_EQ(st("B1"), QStringLiteral("4"));
+    EXPECT_EQ(st("B2"), QStringLiteral("1"));
+    EXPECT_EQ(st("B3"), QStringLiteral("4")) << "an empty time sorts before every time";
+    EXPECT_EQ(st("B4"), QStringLiteral("1")) << "a time moved later goes back to booked";
+    EXPECT_EQ(f.tickCount(), 0);
+    EXPECT_EQ(grid(0).CellBackColor(rowOf(0, QStringLiteral("A1")), 1), f.statusColor(QStringLiteral("4")));
+
+    // Today is not the business date: nothing changes.
+    app::G().gsOPDate = QStringLiteral("2026/03/04");
+    platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(19, 30)));
+    tick(30);
+    EXPECT_EQ(st("B2"), QStringLiteral("1"));
+}
+
+TEST_P(BoardTimer, BoardOnAnotherDateChangesNothing)
+{
+    addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"),
+           QStringLiteral("2"), QStringLiteral("2026/03/06"));
+    auto &f = open();
+    f.DispDate(QStringLiteral("2026/03/06"), QStringLiteral("2"), QStringLiteral("晚餐"), false);
+    tick(30);
+    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook")), QStringLiteral("1"));
+}
+
+TEST_P(BoardTimer, CheckRepeatsEveryTickWhileThePeriodIsEmpty)
+{
+    auto &f = open();
+    tick(30);
+    EXPECT_EQ(f.tickCount(), 30);
+    tick(1);
+    EXPECT_EQ(f.tickCount(), 31) << "no row: the counter is not reset";
+    addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("入座"), 2, 2);
+    tick(1);
+    EXPECT_EQ(f.tickCount(), 0);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("入座")) << "refreshed by the timer";
+}
+
+TEST_P(BoardTimer, SettledBillsWithAndWithoutGeneratedChecks)
+{
+    // A carried party (5 in both periods) and a seated one on the same order; another order open.
+    addRow(QStringLiteral("C1"), 1, 1, QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("跨餐"), 2, 3, QStringLiteral("12:00"),
+           QStringLiteral("1"), QStringLiteral("2026/03/05"), QStringLiteral("P001"));
+    addRow(QStringLiteral("C1"), 1, 1, QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("跨餐"), 2, 3, QStringLiteral("12:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P001"));
+    addRow(QStringLiteral("C1"), 1, 2, QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("跨餐"), 2, 3, QStringLiteral("12:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P001"));
+    addRow(QStringLiteral("C2"), 2, 1, QStringLiteral("B1"), QStringLiteral("2"), QStringLiteral("未結"), 4, 4, QStringLiteral("18:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P002"));
+    exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P001', NULL, %1)").arg(app::QuotDate(QStringLiteral("2026/03/05 17:00"))));
+    exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P002', NULL, NULL)"));
+    exec(QStringLiteral("Insert Into OCHECK (CheckNo, BillTime) Values ('P002-1', %1)").arg(app::QuotDate(QStringLiteral("2026/03/05 17:30"))));
+    auto &f = open();
+    tick(30);
+    const auto statuses = [&](const char *no) {
+        QStringList s;
+        auto rs = data::gCN().Open(QStringLiteral("Select Status From TblBook Where BookNo = '%1' Order by BookTerm, TblNo").arg(QLatin1String(no)));
+        for (; !rs.eof(); rs.moveNext())
+            s << rs.value(0);
+        return s.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(statuses("C1"), QStringLiteral("7,7,3"));
+    EXPECT_EQ(statuses("C2"), QStringLiteral("2")) << "order P002 is not billed";
+
+    setOption("chkGenCheck", true);
+    tick(30);
+    EXPECT_EQ(statuses("C2"), QStringLiteral("3")) << "with generated checks the check's bill time counts";
+    EXPECT_EQ(grid(1).CellBackColor(1, 1), f.statusColor(QStringLiteral("3")));
+}
+
+TEST_P(BoardTimer, GuestTotalsCountOrdersAndPartiesWithoutOrders)
+{
+    addRow(QStringLiteral("T1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("未到"), 6, 0);
+    addRow(QStringLiteral("T2"), 2, 1, QStringLiteral("B1"), QStringLiteral("2"), QStringLiteral("入座"), 4, 5, QStringLiteral("18:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P010"));
+    exec(QStringLiteral("Insert Into ORDERI (OrderPID, SeqNo, ItemName, Qty, RefKPType, OPDate) Values ('P010', 1, '成人', 3, 'A', NULL)"));
+    exec(QStringLiteral("Insert Into ORDERI (OrderPID, SeqNo, ItemName, Qty, RefKPType, OPDate) Values ('P010', 2, '兒童', 2, 'A', NULL)"));
+    exec(QStringLiteral("Insert Into ORDERI (OrderPID, SeqNo, ItemName, Qty, RefKPType, OPDate) Values ('P010', 3, '可樂', 4, 'B', NULL)"));
+    auto &f = open();
+    f.tabPage().setCurrentIndex(2);
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalTblSeat")), QString::number(f.totalSeats()));
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalBookCust")), QStringLiteral("10"));
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalCust")), QStringLiteral("5"));
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalBookNotSeat")), QStringLiteral("6")) << "a party without orders";
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalSeatCust")), QStringLiteral("5"));
+    EXPECT_EQ(f.totalText(QStringLiteral("txtTotalDayCust")), QStringLiteral("5"));
+    ASSERT_EQ(f.fgCustList().Rows(), 3);
+    EXPECT_EQ(f.fgCustList().TextMatrix(1, 0), QStringLiteral("兒童"));
+    EXPECT_EQ(f.fgCustList().TextMatrix(2, 1), QStringLiteral("3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardTimer, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
