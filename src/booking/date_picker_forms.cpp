@@ -6,6 +6,7 @@
 #include "app/window_helpers.h"
 #include "data/connection.h"
 #include "data/grid.h"
+#include "dialogs/picker_interfaces.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
@@ -427,6 +428,25 @@ void FmSelectTime::dateDoubleClicked()
         const auto d = dateOfText(app::DBDateSave(m_txtDate->text()));
         setHoliday((d && isWeekend(*d)) || BoardSetting(m_txtDate->text()) == QLatin1String("Y"));
         SaveBoardSetting(QStringLiteral("BookDate"), app::DBDateSave(m_txtDate->text()));
+    });
+}
+
+void FmSelectTime::termDoubleClicked()
+{
+    app::RunTrail(QStringLiteral("fmSelectTime_txtTerm_DblClick"), [&] {
+        data::Recordset rs = data::gCN().Open(QStringLiteral("Select Code , Dscp From xxCode ")
+                                              + QStringLiteral(" Where CodeType = 'RVTerm'")
+                                              + QStringLiteral(" Order by code "));
+        auto &picker = dialogs::frmPickF2();
+        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"))) {
+            m_termCode = picker.PickCode();
+            m_txtTerm->setText(picker.PickDscp());
+        } else {
+            m_termCode.clear();
+            m_txtTerm->clear();
+        }
+        SaveBoardSetting(QStringLiteral("BookTerm"), m_txtTerm->text());
+        SaveBoardSetting(QStringLiteral("BookTermCode"), m_termCode);
     });
 }
 

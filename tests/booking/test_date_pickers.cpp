@@ -5,6 +5,7 @@
 #include "data/grid.h"
 #include "platform/clock.h"
 #include "support/fake_date_pickers.h"
+#include "support/fake_pickers.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
@@ -276,6 +277,37 @@ TEST_P(SelectTimeTest, DoubleClickOnTheDateOpensTheCalendar)
     form.dateDoubleClicked();
     EXPECT_EQ(edit(form, "txtDate")->text(), QStringLiteral("2026/02/21"));
     EXPECT_EQ(pickers.takePrompts(), (QStringList{"frmFgDate", "frmFgDate"}));
+    form.hide();
+}
+
+TEST_P(SelectTimeTest, DoubleClickOnThePeriodOffersTheCodeList)
+{
+    addPeriods({"1", "午餐", "2", "晚餐"});
+    auto &pickers = rv::test::FakePickers::instance();
+    FmSelectTime form;
+    form.prepare(false);
+    form.show();
+    pickers.pickF2(QStringLiteral("2"), QStringLiteral("晚餐"));
+    QTest::mouseDClick(edit(form, "txtTerm"), Qt::LeftButton);
+    EXPECT_EQ(edit(form, "txtTerm")->text(), QStringLiteral("晚餐"));
+    EXPECT_EQ(form.termCode(), QStringLiteral("2"));
+    EXPECT_EQ(booking::BoardSetting(QStringLiteral("BookTerm")), QStringLiteral("晚餐"));
+    EXPECT_EQ(booking::BoardSetting(QStringLiteral("BookTermCode")), QStringLiteral("2"));
+    const auto calls = pickers.takeCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().form, QStringLiteral("frmPickF2"));
+    EXPECT_EQ(calls.first().heads, (QStringList{"時段代碼", "時段名稱"}));
+    EXPECT_EQ(calls.first().rows, (QList<QStringList>{{"1", "午餐"}, {"2", "晚餐"}}));
+
+    // A cancelled pick empties the period; confirming is then refused.
+    pickers.cancelF2();
+    form.termDoubleClicked();
+    EXPECT_EQ(edit(form, "txtTerm")->text(), QString());
+    EXPECT_EQ(booking::BoardSetting(QStringLiteral("BookTermCode")), QString());
+    form.okClicked();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{rv::test::MsgNotice(QStringLiteral("請選擇一個時段"))});
+    pickers.takeCalls();
     form.hide();
 }
 
