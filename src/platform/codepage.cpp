@@ -10,13 +10,18 @@
 namespace rv::platform {
 namespace {
 QString g_override;
+QString g_configured;
 
 QString configuredName()
 {
-    // The per-user settings store may name another code page for this workstation.
-    const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
-                                         QStringLiteral("CodePage"));
-    return n.trimmed().isEmpty() ? QStringLiteral("Big5") : n.trimmed();
+    // The per-user settings store may name another code page for this workstation. Read once:
+    // every log line and every padded field asks for it.
+    if (g_configured.isEmpty()) {
+        const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
+                                             QStringLiteral("CodePage")).trimmed();
+        g_configured = n.isEmpty() ? QStringLiteral("Big5") : n;
+    }
+    return g_configured;
 }
 
 QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from)
@@ -51,7 +56,11 @@ QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from)
 } // namespace
 
 QString CodePage::name() { return g_override.isEmpty() ? configuredName() : g_override; }
-void CodePage::setName(const QString &n) { g_override = n; }
+void CodePage::setName(const QString &n)
+{
+    g_override = n;
+    g_configured.clear();
+}
 
 QByteArray CodePage::fromUnicode(const QString &text)
 {

@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/system_process.h"
 
 #ifndef Q_OS_WIN
 
@@ -22,6 +23,8 @@ QString UserName()
 }
 
 QString ComputerName() { return QSysInfo::machineHostName().left(255); }
+
+void detail::SetWindowStyle(QProcess &, int) {}
 
 bool IsProcessRunning(const QString &name)
 {

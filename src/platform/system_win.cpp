@@ -1,9 +1,11 @@
 #include "platform/system.h"
+#include "platform/system_process.h"
 
 #ifdef Q_OS_WIN
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -25,6 +27,14 @@ QString ComputerName()
     DWORD n = 255;
     GetComputerNameW(buf, &n);
     return QString::fromWCharArray(buf);
+}
+
+void detail::SetWindowStyle(QProcess &p, int style)
+{
+    p.setCreateProcessArgumentsModifier([style](QProcess::CreateProcessArguments *a) {
+        a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        a->startupInfo->wShowWindow = static_cast<WORD>(style);
+    });
 }
 
 bool IsProcessRunning(const QString &name)
