@@ -19,7 +19,10 @@ QString configuredName()
     if (g_configured.isEmpty()) {
         const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
                                              QStringLiteral("CodePage")).trimmed();
-        g_configured = n.isEmpty() ? QStringLiteral("Big5") : n;
+        // Qt's "CP950" is another table than the workstations' Big5: the Windows names map to Big5.
+        const bool windowsName = n.compare(QLatin1String("CP950"), Qt::CaseInsensitive) == 0
+                                 || n == QLatin1String("950");
+        g_configured = n.isEmpty() || windowsName ? QStringLiteral("Big5") : n;
     }
     return g_configured;
 }

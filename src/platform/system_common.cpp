@@ -119,10 +119,8 @@ int RunWait(const QString &program, const QStringList &args)
     return detail::WaitForProcess(p);
 }
 
-namespace {
-// A command line split into program and arguments, without a shell. Blanks separate words;
-// double quotes group as on Windows, and elsewhere single quotes do too.
-QStringList splitCommandLine(const QString &line)
+// Blanks separate words; double quotes group as on Windows, and elsewhere single quotes do too.
+QStringList detail::SplitCommandLine(const QString &line)
 {
 #ifdef Q_OS_WIN
     return QProcess::splitCommand(line);
@@ -155,11 +153,10 @@ QStringList splitCommandLine(const QString &line)
     return words;
 #endif
 }
-} // namespace
 
 int ShellWait(const QString &commandLine, int style)
 {
-    QStringList parts = splitCommandLine(commandLine);
+    QStringList parts = detail::SplitCommandLine(commandLine);
     if (parts.isEmpty())
         return kShellStartErrorBase + 2;
     QProcess p;

@@ -5,7 +5,9 @@
 #include "platform/system.h"
 #include "support/test_util.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace rv::app;
 using rv::test::Prompt;
@@ -123,5 +125,22 @@ TEST_F(SystemHelpersTest, ShellWaitExitCodeAndStartFailure)
     EXPECT_EQ(failed, rv::platform::kShellStartErrorBase + 2);
     EXPECT_EQ(ShellWait(QString()), rv::platform::kShellStartErrorBase + 2);
 }
+
+#ifndef Q_OS_WIN
+TEST_F(SystemHelpersTest, ShellOpenRunsInTheFilesFolder)
+{
+    QTemporaryDir work;
+    const QString script = work.filePath(QStringLiteral("report.sh"));
+    rv::test::WriteBytes(script, "#!/bin/sh\npwd > where.txt; echo \"$1\" >> where.txt\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+
+    EXPECT_GT(ShellOpen(script, 9, QStringLiteral("'two words'")), 32);
+    const QString out = work.filePath(QStringLiteral("where.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rv::test::ReadBytes(out).count('\n') == 2; }, 10000));
+    EXPECT_EQ(rv::test::ReadBytes(out), QFile::encodeName(work.path()) + "\ntwo words\n");
+
+    EXPECT_EQ(ShellOpen(work.filePath(QStringLiteral("missing.pdf"))), 2);
+}
+#endif
 
 } // namespace
