@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 namespace rv::app {
@@ -65,6 +66,26 @@ void place(QWidget *form, bool corner)
     const double top = corner ? sh - fh - kTaskBarTwips : (sh - fh - kTaskBarTwips) / 2;
     form->move(area.x() + TwipsToPixelsX(left, screen), area.y() + TwipsToPixelsY(top, screen));
 }
+// Owned by the field it watches.
+class EntryKeys final : public QObject {
+public:
+    explicit EntryKeys(QWidget *field) : QObject(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *field = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            // After the mouse press that gave the focus has placed the cursor.
+            QTimer::singleShot(0, field, [field] { SelectAllText(field); });
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+                return EnterToTab(field, key->key());
+        }
+        return false;
+    }
+};
 } // namespace
 
 int TwipsToPixelsX(double twips, const QScreen *screen) { return qRound(twips * dpiX(screen) / kTwipsPerInch); }
@@ -87,6 +108,15 @@ void SelectAllText(QWidget *control)
         t->selectAll();
     else if (auto *p = qobject_cast<QPlainTextEdit *>(control))
         p->selectAll();
+}
+
+void UseEntryKeys(QWidget *field)
+{
+    static const char *const kMark = "rvEntryKeys";
+    if (!field || field->property(kMark).toBool())
+        return;
+    field->setProperty(kMark, true);
+    new EntryKeys(field);
 }
 
 bool EnterToTab(QWidget *control, int qtKey)

@@ -30,6 +30,10 @@ void SelectAllText(QWidget *control);
 // the key was one of them, so the caller can swallow the event.
 bool EnterToTab(QWidget *control, int qtKey);
 
+// Gives an entry field the behaviour entry forms share: the whole text is selected when the field
+// gets the focus, Enter and Down move on, Up moves back.
+void UseEntryKeys(QWidget *field);
+
 // Read-only grey for text boxes that are left out of the tab order, light yellow for the other
 // text boxes and combo boxes; combo boxes and option buttons are enabled.
 void SetEditColors(QWidget *form);

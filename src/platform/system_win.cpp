@@ -31,9 +31,11 @@ QString ComputerName()
 
 void detail::SetWindowStyle(QProcess &p, int style)
 {
-    p.setCreateProcessArgumentsModifier([style](QProcess::CreateProcessArguments *a) {
+    // Style 6 of a started program is "minimised without focus", which is SW_SHOWMINNOACTIVE.
+    const WORD show = static_cast<WORD>(style == 6 ? SW_SHOWMINNOACTIVE : style);
+    p.setCreateProcessArgumentsModifier([show](QProcess::CreateProcessArguments *a) {
         a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        a->startupInfo->wShowWindow = static_cast<WORD>(style);
+        a->startupInfo->wShowWindow = show;
     });
 }
 

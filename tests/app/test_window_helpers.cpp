@@ -76,6 +76,29 @@ TEST_F(WindowHelpersTest, EnterAndDownMoveOnUpMovesBack)
     EXPECT_TRUE(memo->toPlainText().isEmpty()) << "no tab typed into the memo";
 }
 
+TEST_F(WindowHelpersTest, EntryFieldsSelectOnFocusAndMoveOnEnter)
+{
+    auto *a = add<QLineEdit>(&form, "txtA");
+    auto *b = add<QLineEdit>(&form, "txtB");
+    b->setText(QStringLiteral("王小明"));
+    UseEntryKeys(a);
+    UseEntryKeys(a);
+    UseEntryKeys(b);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    a->setFocus();
+
+    QTest::keyClick(a, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), b);
+    QTest::qWait(0);
+    EXPECT_EQ(b->selectedText(), QStringLiteral("王小明"));
+    QTest::keyClick(b, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), a);
+    QTest::keyClick(a, Qt::Key_X);
+    EXPECT_EQ(a->text(), QStringLiteral("x")) << "other keys reach the field";
+}
+
 TEST_F(WindowHelpersTest, SetEditColorsGreysFieldsOutOfTheTabOrder)
 {
     const QColor grey(0xE0, 0xE0, 0xE0), yellow(0xFF, 0xFF, 0xC0);
