@@ -179,17 +179,24 @@ TEST_F(SuiteNumberingTest, ConcurrentCallersNeverShareANumber)
     constexpr int kWorkers = 6;
     constexpr int kEach = 40;
     std::vector<std::vector<int>> taken(kWorkers);
+    std::vector<QString> errors(kWorkers);
     std::vector<std::thread> threads;
     for (int w = 0; w < kWorkers; ++w) {
         threads.emplace_back([&, w] {
-            data::Connection cn;
-            m_db->open(cn);
-            for (int i = 0; i < kEach; ++i)
-                taken[w].push_back(take(cn, QStringLiteral("20260305")).first);
+            try {
+                data::Connection cn;
+                m_db->open(cn);
+                for (int i = 0; i < kEach; ++i)
+                    taken[w].push_back(take(cn, QStringLiteral("20260305")).first);
+            } catch (const app::RvError &e) {
+                errors[w] = e.description();
+            }
         });
     }
     for (auto &t : threads)
         t.join();
+    for (const QString &e : errors)
+        EXPECT_EQ(e, QString()) << "a concurrent caller failed";
     std::vector<int> all;
     for (const auto &v : taken)
         all.insert(all.end(), v.begin(), v.end());
