@@ -125,14 +125,20 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
                              ? QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
                                    .arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser())
                              : QStringLiteral("Provider=SQLite3;Data Source=") + sdb.database() + QStringLiteral(";");
-    QProcess p;
-    p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("init-db"), spec});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-
+    auto run = [&] {
+        QProcess p;
+        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("init-db"), spec});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    EXPECT_EQ(run(), 0);
     data::Connection cn;
     sdb.open(cn);
     EXPECT_TRUE(Probe(cn, QStringLiteral("Select * from TblBook")));
+    cn.Execute(QStringLiteral("INSERT INTO TblArea (AreaNo, AreaName) VALUES (1, 'A')"));
+
+    EXPECT_NE(run(), 0) << "a database that has the tables already is refused";
+    EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) from TblArea")).value(0), QStringLiteral("1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SuiteSchemaTest, ::testing::ValuesIn(test::DatabaseKinds()));
@@ -349,8 +355,13 @@ TEST(SuiteLogin, StoresTheConnectionAndTheHandOver)
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("GrpID")), QStringLiteral("COUNTER"));
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("002"));
 
-    // Without an installed RV the start fails with a reason instead of pretending success.
+    // Without an installed RV the start fails with a reason, before any hand-over is written.
     EXPECT_TRUE(suite::StartRv(root).contains(QStringLiteral("RV is not installed")));
+    QProcess again;
+    again.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root, QStringLiteral("--user"), QStringLiteral("001")});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_NE(again.exitCode(), 0);
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("002"));
 }
 
 } // namespace
