@@ -26,10 +26,28 @@ function(rv_add_test source)
   get_filename_component(_dir ${source} DIRECTORY)
   get_filename_component(_layer ${_dir} NAME)
   set(_target ${_layer}_${_name})
-  add_executable(${_target} ${source})
+  set(_home ${CMAKE_BINARY_DIR}/testhome/${_target})
+  # gtest_discover_tests passes only the first ENVIRONMENT entry on to the discovered tests, so
+  # each test executable sets its private home itself, before main().
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${_target}_env.cpp CONTENT
+"#include <cstdlib>
+#ifdef _WIN32
+static int setenv(const char *k, const char *v, int) { return _putenv_s(k, v); }
+#endif
+namespace {
+struct TestEnvironment {
+    TestEnvironment()
+    {
+        setenv(\"HOME\", \"${_home}\", 1);
+        setenv(\"XDG_CONFIG_HOME\", \"${_home}/config\", 1);
+        setenv(\"RV_TEST_SOURCE_DIR\", \"${PROJECT_SOURCE_DIR}\", 1);
+    }
+} const g_testEnvironment;
+}
+")
+  add_executable(${_target} ${source} ${CMAKE_CURRENT_BINARY_DIR}/${_target}_env.cpp)
   target_link_libraries(${_target} PRIVATE rv_testsupport ${ARG_LIBS})
   rv_warnings(${_target})
-  set(_home ${CMAKE_BINARY_DIR}/testhome/${_target})
   file(MAKE_DIRECTORY ${_home}/config)
   set(_env
       QT_QPA_PLATFORM=offscreen

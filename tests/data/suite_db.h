@@ -8,6 +8,7 @@
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,7 +29,7 @@ inline void LoadSuiteSchema(data::Connection &cn, bool postgres)
 {
     QString root = qEnvironmentVariable("RV_TEST_SOURCE_DIR");
     if (root.isEmpty())
-        root = QString::fromUtf8(__FILE__).section(QLatin1Char('/'), 0, -4);
+        root = QDir::cleanPath(QString::fromUtf8(__FILE__)).section(QLatin1Char('/'), 0, -4);
     const QString path = root + QStringLiteral("/tools/rvsuite/sql/")
         + (postgres ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql"));
     QFile f(path);
