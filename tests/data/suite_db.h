@@ -63,6 +63,8 @@ public:
         app::G().gsLogFile = m_dir.filePath(QStringLiteral("RV.LOG"));
         app::G().gsUserID = QStringLiteral("U01");
         app::G().gsLoginWS = QStringLiteral("WS-A");
+        if (!m_sdb.isPostgres())
+            WriteBytes(m_sdb.database(), QByteArray());   // the suite creates its database files
         m_cs = data::AppendPassword(SuiteConnString(m_sdb), QString());
         if (!data::ConnectADO(m_cs, data::gCN()))
             throw std::runtime_error("cannot open " + m_cs.toStdString() + ": " + ReadBytes(errFile()).toStdString());
