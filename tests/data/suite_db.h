@@ -52,11 +52,13 @@ inline void LoadSuiteSchema(data::Connection &cn, bool postgres)
 }
 
 // Opens gCN on a fresh scratch database of one kind, with the dialect set and the schema loaded;
-// the error log goes to a temporary folder.
+// the error log and the per-user settings store live in temporary folders of their own, so the
+// cases of one test program may run side by side.
 class SuiteDb {
 public:
-    explicit SuiteDb(const std::string &kind) : m_sdb(kind)
+    explicit SuiteDb(const std::string &kind) : m_sdb(kind), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         app::SharedValues::reset();
         data::DataValues::reset();
         app::G().gsErrFile = m_dir.filePath(QStringLiteral("RV.ERR"));
@@ -79,6 +81,7 @@ public:
     }
     ~SuiteDb()
     {
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
         data::gCN().close();
         app::SharedValues::reset();
         data::DataValues::reset();
@@ -91,6 +94,8 @@ public:
 private:
     ScratchDatabase m_sdb;
     QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+    QByteArray m_oldConfig;
     QString m_cs;
 };
 
