@@ -175,7 +175,15 @@ void InitQN3()
 
 Startup::Startup(MainOptions options) : m_options(std::move(options)) {}
 
-Startup::~Startup() = default;
+Startup::~Startup()
+{
+    // The run's connections end with the instance that opened them, while Qt is still up.
+    if (m_lock) {
+        m_board.reset();
+        data::gCN().close();
+        data::CloseMsgDB();
+    }
+}
 
 QString Startup::LockPath(const MainOptions &options)
 {
