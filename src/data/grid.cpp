@@ -833,6 +833,8 @@ void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void FlexGrid::updateGeometries()
 {
+    // The base clamps the scroll position to its own range; a page that starts past it survives.
+    const int keep = verticalScrollBar()->value();
     QTableWidget::updateGeometries();
     if (!m_head)
         return;
@@ -840,6 +842,8 @@ void FlexGrid::updateGeometries()
         const int last = verticalHeader()->sectionPosition(rowCount() - 1);
         if (last > verticalScrollBar()->maximum())
             verticalScrollBar()->setRange(0, last);
+        if (keep <= verticalScrollBar()->maximum())
+            verticalScrollBar()->setValue(keep);
     }
     verticalScrollBar()->setSingleStep(std::max(1, twipsToPxY(m_rowHeightMin)));
     m_head->setGeometry(horizontalHeader()->geometry());

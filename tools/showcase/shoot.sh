@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes a screenshot of showcase entries on a virtual 1024x768 screen.
+#   tools/showcase/shoot.sh [name...]      (all entries when no name is given)
+# Environment: RV_BUILD_DIR (default build), SHOTS (default shots), XDISPLAY (default :99).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${RV_BUILD_DIR:-build}
+SHOTS=${SHOTS:-shots}
+XDISPLAY=${XDISPLAY:-:99}
+mkdir -p "$SHOTS"
+Xvfb "$XDISPLAY" -screen 0 1024x768x24 >/dev/null 2>&1 &
+XPID=$!
+trap 'kill "$XPID" 2>/dev/null || true' EXIT
+export DISPLAY=$XDISPLAY
+export QT_QPA_PLATFORM=xcb
+sleep 1
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then mapfile -t names < <(QT_QPA_PLATFORM=offscreen "$BUILD/bin/showcase" --list); fi
+for name in "${names[@]}"; do
+  "$BUILD/bin/showcase" "$name" &
+  P=$!
+  sleep 2
+  import -window root "$SHOTS/$name.png"
+  kill "$P" 2>/dev/null || true
+  wait "$P" 2>/dev/null || true
+  echo "$SHOTS/$name.png"
+done
