@@ -5,6 +5,8 @@
 #include "data/status_panel.h"
 #include "dialogs/pickers.h"
 
+#include <QHBoxLayout>
+#include <QTextStream>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -109,6 +111,45 @@ rv::showcase::Registrar comboPage("frmCombo_page2", "frmCombo after one page-dow
     f->Begin();
     f->show();
     f->PageDown();
+});
+
+} // namespace
+
+namespace {
+
+// Two area grids: a right-button drag from a row of one onto a row of the other reports the
+// drop in the panel below (and on standard output, for scripted checks).
+rv::showcase::Registrar drag("grid_drag", "right-button drag of a row between two grids", [] {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("dragDemo"));
+    auto *layout = new QVBoxLayout(w);
+    auto *row = new QHBoxLayout;
+    auto *status = new rv::data::ElasticPanel(w);
+    status->setObjectName(QStringLiteral("elaStatus"));
+    for (int i = 0; i < 2; ++i) {
+        auto *g = new FlexGrid(w);
+        g->setObjectName(QStringLiteral("fgListTbl_%1").arg(i));
+        g->setFormatString(QStringLiteral("桌名|訂位"));
+        for (int r = 1; r <= 6; ++r)
+            g->AddItem(QStringLiteral("%1%2\t%3").arg(QChar(u'A' + i)).arg(r).arg(r % 2 ? QStringLiteral("王小明") : QString()));
+        g->setSelectionMode(FlexGrid::Selection::ListBox);
+        g->setOLEDropMode(true);
+        QObject::connect(g, &FlexGrid::MouseDown, g, [g](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+            if (b == Qt::RightButton)
+                g->OLEDrag();
+        });
+        QObject::connect(g, &FlexGrid::OLEDragDrop, g, [g, status](FlexGrid *src, int srcRow, int r, int) {
+            const QString text = QStringLiteral("drop %1:%2 -> %3:%4")
+                                     .arg(src->objectName()).arg(srcRow).arg(g->objectName()).arg(r);
+            status->setCaption(text);
+            QTextStream(stdout) << text << Qt::endl;
+        });
+        row->addWidget(g);
+    }
+    layout->addLayout(row);
+    layout->addWidget(status);
+    w->setGeometry(0, 0, 600, 400);
+    w->show();
 });
 
 } // namespace
