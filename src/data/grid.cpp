@@ -227,6 +227,8 @@ void FlexGrid::setFixedCols(int cols)
 void FlexGrid::setFormatString(const QString &format)
 {
     m_format = format;
+    if (format.isEmpty())
+        return;
     const qsizetype semi = format.indexOf(QLatin1Char(';'));
     const QString colPart = semi < 0 ? format : format.left(semi);
     const QString rowPart = semi < 0 ? QString() : format.mid(semi + 1);

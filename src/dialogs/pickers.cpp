@@ -229,8 +229,13 @@ void FrmCombo::showEvent(QShowEvent *event)
 
 void FrmCombo::PageDown()
 {
-    const int next = m_grid->TopRow() + kPageRows;
-    m_grid->setTopRow(next < m_grid->Rows() ? next : std::min(1, m_grid->Rows() - 1));
+    app::RunTrail(QStringLiteral("frmCombo_cmdPageDown_Click"), [&] {
+        const int next = m_grid->TopRow() + kPageRows;
+        if (next < m_grid->Rows())
+            m_grid->setTopRow(next);
+        else if (m_grid->Rows() > 1)
+            m_grid->setTopRow(1);
+    });
 }
 
 // ---- frmPickF2 ---------------------------------------------------------------------------------
