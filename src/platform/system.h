@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rv::platform {
 
 // Operating-system services the program uses. Each has a Windows and a Linux implementation
@@ -13,6 +15,8 @@ QString ProgramFolder();       // the folder of the executable, without trailing
 QString ExeBaseName();         // the executable's name without extension ("RV")
 void SleepMs(int ms);          // blocks the calling thread
 void Beep();                   // the system beep
+// Replaces the system beep (tests count beeps); an empty function restores it.
+void SetBeepHandler(std::function<void()> handler);
 QString ClipboardText();
 void SetClipboardText(const QString &text);
 bool IsNetworkAlive();         // true when any non-loopback interface is up

@@ -32,8 +32,22 @@ void SleepMs(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+namespace {
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void SetBeepHandler(std::function<void()> handler) { beepHandler() = std::move(handler); }
+
 void Beep()
 {
+    if (beepHandler()) {
+        beepHandler()();
+        return;
+    }
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();
 }

@@ -1,4 +1,5 @@
 #include "support/fake_dialogs.h"
+#include "support/fake_pickers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,5 +32,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("RV"));
     ::testing::InitGoogleTest(&argc, argv);
     rv::test::FakeDialogs::installGlobal();
+    rv::test::FakePickers::installGlobal();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "support/fake_dialogs.h"
+#include "support/fake_pickers.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,12 @@ namespace rv::test {
 class RvTest : public ::testing::Test {
 protected:
     FakeDialogs &dialogs() { return FakeDialogs::instance(); }
-    void TearDown() override { FakeDialogs::instance().verifyAllTaken(); }
+    FakePickers &pickers() { return FakePickers::instance(); }
+    void TearDown() override
+    {
+        FakeDialogs::instance().verifyAllTaken();
+        FakePickers::instance().verifyAllTaken();
+    }
 };
 
 } // namespace rv::test

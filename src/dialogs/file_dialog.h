@@ -1,0 +1,24 @@
+#pragma once
+#include "app/dialog_registry.h"
+
+#include <QString>
+
+namespace rv::dialogs {
+
+// The platform's file-save dialog, reached through the dialog registry.
+class IFileDialog {
+public:
+    virtual ~IFileDialog() = default;
+    // Asks for a file to write. filter is in the common-dialog form "csv檔案(*.csv)|*.csv|All
+    // Files (*.*)|*.*|". True with the chosen path in path; false when the operator cancelled,
+    // and then nothing is to be written.
+    virtual bool SaveFileName(QString &path, const QString &folder, const QString &filter,
+                              const QString &proposedName, const QString &title = QString()) = 0;
+};
+
+inline IFileDialog &FileDialog() { return app::DialogRegistry::get<IFileDialog>(); }
+
+// The filter of the common dialog as Qt writes it: "csv檔案(*.csv);;All Files (*.*)".
+QString QtFilter(const QString &commonDialogFilter);
+
+} // namespace rv::dialogs
