@@ -372,6 +372,13 @@ void FrmANumKey::append(const QString &s)
     m_display->setFocus();
 }
 
+void FrmANumKey::caretToEnd()
+{
+    m_display->setFocus();
+    m_display->deselect();
+    m_display->end(false);
+}
+
 void FrmANumKey::keyPressEvent(QKeyEvent *event)
 {
     app::RunTrail(QStringLiteral("frmNumKey_Form_KeyPress"), [&] {
@@ -385,10 +392,9 @@ void FrmANumKey::keyPressEvent(QKeyEvent *event)
 void FrmANumKey::showEvent(QShowEvent *event)
 {
     KeypadForm::showEvent(event);
-    // The caret waits at the end, so the shown text is extended rather than typed over.
-    m_display->setFocus();
-    m_display->deselect();
-    m_display->end(false);
+    // The dialog hands the first focus over as a tab focus, which selects the whole text; the
+    // caret belongs at the end, so the shown text is extended rather than typed over.
+    QMetaObject::invokeMethod(this, [this] { caretToEnd(); }, Qt::QueuedConnection);
 }
 
 void FrmANumKey::prepareInput(const QString &pvDefault)
@@ -405,7 +411,7 @@ void FrmANumKey::changeEvent(QEvent *event)
 {
     KeypadForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_display->setFocus();
+        caretToEnd();
 }
 
 bool FrmANumKey::ShowInput(QString &pvInputText, const QString &pvDefault)

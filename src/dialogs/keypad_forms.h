@@ -83,6 +83,7 @@ protected:
 
 private:
     void append(const QString &s);
+    void caretToEnd();
 };
 
 } // namespace rv::dialogs

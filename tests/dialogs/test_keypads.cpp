@@ -131,6 +131,9 @@ TEST_F(KeypadTest, LetterKeypadIgnoresEscapeAndKeepsTheCaretAtTheEnd)
     FrmANumKey form;
     open(form, QStringLiteral("12"));
     auto *display = form.findChild<QLineEdit *>(QStringLiteral("txtInput"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(display->hasSelectedText());
+    EXPECT_EQ(display->cursorPosition(), 2);
     display->setCursorPosition(0);
     run(form, {"key B", "kbd Escape"});
     EXPECT_TRUE(form.isVisible());
