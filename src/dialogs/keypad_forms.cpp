@@ -103,6 +103,13 @@ void KeypadForm::prepare(const QString &title, const QString &status, const QStr
     app::CornerForm(*this);
 }
 
+void KeypadForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window frame is known only once the form is on screen: place it again with the frame.
+    QMetaObject::invokeMethod(this, [this] { app::CornerForm(*this); }, Qt::QueuedConnection);
+}
+
 bool KeypadForm::answer(QString &pvInputText) const
 {
     if (!m_confirmed)
