@@ -51,6 +51,10 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
         opts += (opts.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=9");
     m_db.setConnectOptions(opts);
     m_dialect.driver = driver;
+    if (driver == QLatin1String("QSQLITE"))
+        m_dialect.engine = Engine::SQLite;
+    else if (driver == QLatin1String("QPSQL"))
+        m_dialect.engine = Engine::Postgres;
     if (!m_db.open())
         raise(m_db.lastError(), QString());
     if (driver == QLatin1String("QPSQL")) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/connection_string.h"
 #include "data/recordset.h"
 
 #include <QSqlDatabase>
@@ -13,9 +14,10 @@ struct Dialect {
     QString dateQuote = QStringLiteral("'");        // gsDateQuote
     QString name = QStringLiteral("SQL_DB");        // gsDialect: SQLITE, MS_SQL, ORACLE, PG_SQL, ACCESS, SQL_DB
     QString driver;                                 // Qt driver in use: QSQLITE, QPSQL, QODBC
+    Engine engine = Engine::Odbc;                   // what the driver reaches
     bool isSQLite() const { return driver == QLatin1String("QSQLITE"); }
     bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
-    bool isSqlServer() const { return name == QLatin1String("MS_SQL"); }
+    bool isSqlServer() const { return engine == Engine::SqlServer; }
 };
 
 // One database connection over Qt SQL (gCN is the main one). Execute and Open throw
@@ -49,8 +51,10 @@ public:
     const Dialect &dialect() const { return m_dialect; }
     QSqlDatabase &db() { return m_db; }
 
-    // The connection string as given by the suite (password masked in anything shown or logged).
+    // The connection string as given by the suite (password masked in anything shown or logged)
+    // and the ADO provider it names.
     QString connectionString;
+    QString provider;
 
     const QStringList &trace() const { return m_trace; }
     void clearTrace() { m_trace.clear(); }

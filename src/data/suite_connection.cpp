@@ -1,0 +1,149 @@
+#include "data/suite_connection.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/init_global.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "data/connection_string.h"
+#include "data/dev_mode.h"
+#include "platform/settings_store.h"
+#include "platform/system.h"
+
+namespace rv::data {
+namespace {
+DataValues g_values;
+const QString kCrLf = QStringLiteral("\r\n");
+
+struct DialectRow {
+    const char *kind, *nowSQL, *dateQuote, *name;
+};
+
+// The dialect values by detected kind; the last row is the fallback.
+constexpr DialectRow kDialects[] = {
+    {"SQLITE3", "strftime('%Y-%m-%d %H:%M:%S' , 'now', 'localtime')", "'", "SQLITE"},
+    {"SQLOLED", "getDate()", "'", "MS_SQL"},
+    {"MSDAORA", "SYSDATE", "TO_DATE", "ORACLE"},
+    {"MSDASQL", "now()", "'", "PG_SQL"},
+    {"MICROSO", "now()", "#", "ACCESS"},
+    {"POSTGRE", "now()", "'", "PG_SQL"},
+    {"", "getDate()", "'", "SQL_DB"},
+};
+} // namespace
+
+DataValues &DV() { return g_values; }
+void DataValues::reset() { g_values = DataValues(); }
+
+bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout)
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("ConnectADO:") + MaskPassword(cs), [&] {
+        cn.close();
+        const DriverSpec s = MapConnectionString(cs);
+        if (!s.error.isEmpty())
+            throw app::RvError(3706, s.error);
+        cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
+        cn.connectionString = cs;
+        cn.provider = s.provider;
+        cn.dialect().engine = s.engine;
+        if (commandTimeout > 0 && s.engine == Engine::Postgres)
+            cn.Execute(QStringLiteral("SET statement_timeout = %1").arg(commandTimeout * 1000));
+        cn.clearTrace();
+        ok = true;
+    }, app::Trail::Silent);
+    if (!ok)
+        cn.close();
+    return ok;
+}
+
+void SetDBType(Connection *cn, const QString &cs)
+{
+    app::RunTrail(QStringLiteral("basADODB_SetDBType"), [&] {
+        Connection &c = cn ? *cn : gCN();
+        const QString str = cs.isEmpty() ? c.connectionString : cs;
+        QString kind;
+        if (str.indexOf(QLatin1String("PostgreSQL"), 1, Qt::CaseInsensitive) >= 1)
+            kind = QStringLiteral("POSTGRE");
+        else if (str.indexOf(QLatin1String("SQLite3"), 1, Qt::CaseInsensitive) >= 1)
+            kind = QStringLiteral("SQLITE3");
+        else
+            kind = c.provider.left(7).toUpper();
+        const DialectRow *row = &kDialects[std::size(kDialects) - 1];
+        for (const auto &r : kDialects)
+            if (kind == QLatin1String(r.kind)) {
+                row = &r;
+                break;
+            }
+        Dialect &d = c.dialect();
+        d.nowSQL = QString::fromUtf8(row->nowSQL);
+        d.dateQuote = QString::fromUtf8(row->dateQuote);
+        d.name = QString::fromUtf8(row->name);
+        app::G().gsDateQuote = d.dateQuote;
+    });
+}
+
+bool InitGCNT(const std::optional<QString> &apid, const QString &timeout)
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("basADODB_InitGCNT"), [&] {
+        auto &d = DV();
+        auto &g = app::G();
+        if (ChkIDE()) {
+            d.gsGCNT = app::IniParam(QStringLiteral("GCNT"));
+            if (!ConnectADO(d.gsGCNT, gCN())) {
+                app::SysMsgBox().show(QStringLiteral("連線失敗!") + kCrLf + MaskPassword(d.gsGCNT),
+                                      app::kProgramTitle, app::ISysMsgBox::Icon::Information);
+                return;
+            }
+            SetDBType(&gCN(), d.gsGCNT);
+            d.gsAPID = QStringLiteral("QN");
+            ok = true;
+            return;
+        }
+        d.gsAPID = apid ? *apid
+                        : platform::SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"));
+        d.gsGCNT = platform::SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), d.gsAPID);
+        const QString stored = platform::SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), d.gsAPID);
+        d.gsDBPwd = Encrypt(stored, PasswordKey());
+        if (d.gsGCNT.isEmpty()) {
+            g.gvMsg = QStringLiteral("未設定連線字串!") + kCrLf + QStringLiteral("請系統管理人員檢查主選單系統設定");
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
+            return;
+        }
+        d.gsGCNT = AppendPassword(d.gsGCNT, d.gsDBPwd);
+        if (ConnectADO(d.gsGCNT, gCN(), static_cast<int>(timeout.toDouble()))) {
+            SetDBType(&gCN(), d.gsGCNT);
+            ok = true;
+            return;
+        }
+        if (platform::IsNetworkAlive()) {
+            // The box names the string so the operator can report it, never the password.
+            g.gvMsg = QStringLiteral("連線失敗!") + kCrLf + MaskPassword(d.gsGCNT) + kCrLf;
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
+        } else {
+            g.gvMsg = QStringLiteral("連線失敗!") + kCrLf + QStringLiteral("[原因]網路已斷線, 請檢查集線器/路由器!!");
+            app::frmSure().SHOWMSG(g.gvMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+        }
+    });
+    return ok;
+}
+
+void WriteAPLog(const QString &progID, const QString &actionID, const QString &logMsg,
+                const std::optional<QString> &remark)
+{
+    app::RunTrail(QStringLiteral("WriteAPLog"), [&] {
+        const auto &g = app::G();
+        QString cols = QStringLiteral("UserID, LoginWS, ProgID, ActionID, LogMsg");
+        QStringList vals{app::SQLStr(g.gsUserID), app::SQLStr(g.gsLoginWS), app::SQLStr(progID),
+                         app::SQLStr(actionID), app::SQLStr(logMsg)};
+        if (remark) {
+            cols += QStringLiteral(", Remark");
+            vals << app::SQLStr(*remark);
+        }
+        cols += QStringLiteral(", FileDate");
+        vals << gCN().dialect().nowSQL;
+        gCN().Execute(QStringLiteral("INSERT INTO xxAPLOG ( ") + cols + QStringLiteral(" ) VALUES ( ")
+                      + vals.join(QStringLiteral(", ")) + QStringLiteral(") "));
+    }, app::Trail::Silent);
+}
+
+} // namespace rv::data

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+namespace rv::suite {
+
+// The demo's fixed names: the application ID the rights rows and the login use, and the two
+// users (a manager with every right, a counter clerk without the print and delete rights).
+inline constexpr const char *kDemoApid = "QN";
+inline constexpr const char *kDemoManager = "001";
+inline constexpr const char *kDemoManagerGroup = "MANAGER";
+inline constexpr const char *kDemoClerk = "002";
+inline constexpr const char *kDemoClerkGroup = "COUNTER";
+
+// <root>/DAT/demo.db and the ADO-style connection string the suite stores for it.
+QString DemoDatabasePath(const QString &root);
+QString DemoConnectionString(const QString &root);
+
+// Builds a complete workstation root: bin/ (message catalogue IDMSG.MDB, and the RV program
+// when rvProgram names one), DAT/IDPARAM.INI, LOG/, and DAT/demo.db filled with areas, tables,
+// meal periods, phrases, parameters, users and rights, members, orders and checks, and bookings
+// of today in every state. Refuses (app::RvError) when the root already holds a demo database.
+void CreateDemoRoot(const QString &root, const QString &rvProgram = QString());
+
+// The message catalogue (table Msg) with the five messages RV asks for, as an SQLite file.
+void CreateMessageCatalogue(const QString &file);
+
+// The meal period a board opened now starts on: the first period until 15:59, then the second.
+QString DemoCurrentPeriod();
+
+} // namespace rv::suite

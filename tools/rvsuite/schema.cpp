@@ -1,0 +1,151 @@
+#include "rvsuite/schema.h"
+
+#include "app/error_trail.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace rv::suite {
+
+SqlDialect DialectOf(const data::Connection &cn)
+{
+    const QString driver = cn.dialect().driver;
+    if (driver == QLatin1String("QPSQL"))
+        return SqlDialect::PostgreSQL;
+    if (driver == QLatin1String("QODBC"))
+        return SqlDialect::SqlServer;
+    return SqlDialect::SQLite;
+}
+
+QString SchemaText(SqlDialect dialect)
+{
+    QString name;
+    switch (dialect) {
+    case SqlDialect::SQLite: name = QStringLiteral("sqlite.sql"); break;
+    case SqlDialect::PostgreSQL: name = QStringLiteral("postgresql.sql"); break;
+    case SqlDialect::SqlServer: name = QStringLiteral("sqlserver.sql"); break;
+    }
+    QFile f(QStringLiteral(":/rvsuite/sql/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw app::RvError(-1, QStringLiteral("DDL file missing: ") + name);
+    return QString::fromUtf8(f.readAll());
+}
+
+namespace {
+
+// SQL Server: a batch ends at a line holding only GO.
+QStringList SplitBatches(const QString &script)
+{
+    static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    QString batch;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    auto flush = [&] {
+        // Leading comment lines belong to no statement; a batch of comments only is dropped.
+        QStringList body = batch.split(QLatin1Char('\n'));
+        while (!body.isEmpty()
+               && (body.first().trimmed().isEmpty() || body.first().trimmed().startsWith(QLatin1String("--"))))
+            body.removeFirst();
+        const QString text = body.join(QLatin1Char('\n')).trimmed();
+        if (!text.isEmpty())
+            out << text;
+        batch.clear();
+    };
+    for (const QString &line : lines) {
+        if (go.match(line).hasMatch())
+            flush();
+        else
+            batch += line + QLatin1Char('\n');
+    }
+    flush();
+    return out;
+}
+
+} // namespace
+
+QStringList SplitStatements(const QString &script, SqlDialect dialect)
+{
+    if (dialect == SqlDialect::SqlServer)
+        return SplitBatches(script);
+
+    QStringList out;
+    QString cur;
+    const qsizetype n = script.size();
+    auto flush = [&] {
+        const QString s = cur.trimmed();
+        if (!s.isEmpty())
+            out << s;
+        cur.clear();
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = script.at(i);
+        const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            while (i < n && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            cur += QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            cur += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Quoted text runs to the matching quote; a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (script.at(j) == c) {
+                    if (j + 1 < n && script.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, n);
+            cur += script.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('$') && dialect == SqlDialect::PostgreSQL) {
+            static const QRegularExpression tag(QStringLiteral("\\$([A-Za-z_][A-Za-z_0-9]*)?\\$"));
+            const auto m = tag.match(script, i, QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                const QString t = m.captured(0);
+                const qsizetype end = script.indexOf(t, i + t.size());
+                const qsizetype stop = end < 0 ? n : end + t.size();
+                cur += script.mid(i, stop - i);
+                i = stop;
+            } else {
+                cur += c;
+                ++i;
+            }
+        } else if (c == QLatin1Char(';')) {
+            flush();
+            ++i;
+        } else {
+            cur += c;
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
+void ApplySchema(data::Connection &cn, SqlDialect dialect)
+{
+    const QStringList statements = SplitStatements(SchemaText(dialect), dialect);
+    if (dialect == SqlDialect::SqlServer) {
+        // CREATE PROCEDURE must open its own batch; run the batches one by one.
+        for (const QString &s : statements)
+            cn.Execute(s);
+        return;
+    }
+    data::Transaction tx(cn);
+    for (const QString &s : statements)
+        cn.Execute(s);
+    tx.commit();
+}
+
+void ApplySchema(data::Connection &cn) { ApplySchema(cn, DialectOf(cn)); }
+
+} // namespace rv::suite

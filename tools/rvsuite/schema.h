@@ -1,0 +1,28 @@
+#pragma once
+#include "data/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace rv::suite {
+
+// The three database kinds the suite schema is kept for, one DDL file each.
+enum class SqlDialect { SQLite, PostgreSQL, SqlServer };
+
+// The dialect a connection speaks, from its Qt driver (QODBC is taken as SQL Server).
+SqlDialect DialectOf(const data::Connection &cn);
+
+// The DDL script of a dialect, as shipped in tools/rvsuite/sql.
+QString SchemaText(SqlDialect dialect);
+
+// Splits a script into statements. SQLite and PostgreSQL end statements with ';' outside quotes,
+// comments and dollar-quoted bodies; SQL Server scripts end batches with a line "GO".
+// Comments outside statements are dropped, and so are empty statements.
+QStringList SplitStatements(const QString &script, SqlDialect dialect);
+
+// Creates every suite table (and the numbering function or procedure) on an open connection,
+// in one transaction where the dialect allows it. Throws app::RvError when a statement fails.
+void ApplySchema(data::Connection &cn, SqlDialect dialect);
+void ApplySchema(data::Connection &cn);
+
+} // namespace rv::suite
