@@ -469,8 +469,10 @@ void FmSelectTime::okClicked()
 void InstallBookingDialogs()
 {
     // One instance of each for the whole run: frmFgDate remembers the month it showed last.
-    app::DialogRegistry::install<IFrmFgDate>(new FrmFgDate);
-    app::DialogRegistry::install<IFmSelectTime>(new FmSelectTime);
+    static auto *fgDate = new FrmFgDate;
+    static auto *selectTime = new FmSelectTime;
+    app::DialogRegistry::install<IFrmFgDate>(fgDate);
+    app::DialogRegistry::install<IFmSelectTime>(selectTime);
 }
 
 } // namespace rv::booking
