@@ -1,3 +1,4 @@
+#include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
 #include "startup/startup.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     rv::dialogs::InstallProductionDialogs();
+    rv::booking::InstallBookingDialogs();
 
     rv::startup::Startup startup;
     if (!startup.Main())

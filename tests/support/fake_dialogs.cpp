@@ -1,4 +1,6 @@
 #include "support/fake_dialogs.h"
+#include "support/fake_date_pickers.h"
+#include "support/fake_keypads.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@ void FakeDialogs::installGlobal()
     app::DialogRegistry::install<app::ISysMsgBox>(&f);
     app::DialogRegistry::install<app::IFrmMsg>(&f);
     app::DialogRegistry::install<app::IFrmSure>(&f);
+    FakeKeypads::install();
+    FakeDatePickers::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FakeDialogsListener);
 }
 
@@ -49,6 +53,8 @@ void FakeDialogs::reset()
     m_answers.clear();
     m_prompts.clear();
     m_option = false;
+    for (FakeForm *f : m_fakes)
+        f->reset();
 }
 
 void FakeDialogs::verifyAllTaken()
@@ -59,6 +65,8 @@ void FakeDialogs::verifyAllTaken()
                       << m_prompts.first().text.toStdString() << "\"";
     if (!m_answers.empty())
         ADD_FAILURE() << m_answers.size() << " scripted answer(s) never asked for";
+    for (FakeForm *f : m_fakes)
+        f->verifyAllTaken();
 }
 
 int FakeDialogs::show(const QString &text, const QString &title, Icon icon)

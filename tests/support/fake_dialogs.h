@@ -18,6 +18,15 @@ struct Prompt {
     bool operator==(const Prompt &o) const = default;
 };
 
+// A scripted fake of another form plugs in here, so that it is reset before each test and
+// RvTest checks that its prompts and answers were all used.
+class FakeForm {
+public:
+    virtual ~FakeForm() = default;
+    virtual void reset() = 0;
+    virtual void verifyAllTaken() = 0;
+};
+
 // Scripted stand-ins for the registered forms. Questions take their answers from a queue; a
 // question with no queued answer fails the test. Every prompt is recorded and must be taken by
 // the test (takePrompts); RvTest fails a test that leaves prompts or answers behind.
@@ -43,6 +52,8 @@ public:
     bool BUTTONOPTION() const override { return m_option; }
 
     size_t pendingAnswers() const { return m_answers.size(); }
+    // Registers a further fake (not owned) for reset() and verifyAllTaken().
+    void addFake(FakeForm *fake) { m_fakes.push_back(fake); }
     // Fails the running test when prompts were left unchecked or answers unused.
     void verifyAllTaken();
 
@@ -51,6 +62,7 @@ private:
     std::deque<Answer> m_answers;
     QList<Prompt> m_prompts;
     bool m_option = false;
+    QList<FakeForm *> m_fakes;
 };
 
 // Short form for a test's expectations.
