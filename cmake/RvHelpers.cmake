@@ -18,8 +18,10 @@ endfunction()
 
 # rv_add_test(<source.cpp> LIBS <targets...>)
 # One executable per unit test file, discovered by ctest before each run. Every test runs on the
-# offscreen platform with a private HOME and XDG_CONFIG_HOME so that the per-user settings store
-# of the machine is never touched.
+# offscreen platform with a private HOME and XDG_CONFIG_HOME (build/testhome/<executable>) so that
+# the per-user settings store of the machine is never touched. The test main sets those variables
+# itself: a list of variables does not survive gtest_discover_tests' PROPERTIES, and a test run by
+# hand must be just as private.
 function(rv_add_test source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   get_filename_component(_name ${source} NAME_WE)
@@ -29,16 +31,10 @@ function(rv_add_test source)
   add_executable(${_target} ${source})
   target_link_libraries(${_target} PRIVATE rv_testsupport ${ARG_LIBS})
   rv_warnings(${_target})
-  set(_home ${CMAKE_BINARY_DIR}/testhome/${_target})
-  file(MAKE_DIRECTORY ${_home}/config)
-  set(_env
-      QT_QPA_PLATFORM=offscreen
-      HOME=${_home}
-      XDG_CONFIG_HOME=${_home}/config
-      RV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+  file(MAKE_DIRECTORY ${RV_TEST_HOME_ROOT}/${_target}/config)
   gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300
       EXTRA_ARGS --gtest_color=no)
 endfunction()

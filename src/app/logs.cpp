@@ -53,9 +53,9 @@ void CheckLogSize(int limitKb)
             return;
         const QString bak = log + QStringLiteral(".Bak");
         QFile::remove(bak);
-        // Copy, then delete, as the suite does: a failed copy still ends the oversized log.
-        QFile::copy(log, bak);
-        QFile::remove(log);
+        // The log goes only once its copy is safe; a failed copy keeps it for the next start.
+        if (QFile::copy(log, bak))
+            QFile::remove(log);
     }, Trail::Silent);
 }
 

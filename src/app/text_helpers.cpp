@@ -7,10 +7,82 @@
 
 namespace rv::app {
 
+namespace {
+// Leading and trailing blanks only, as the suite's Trim does (tabs and line breaks stay).
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The numeric value of the leading digits of a text ("9/" reads 9, "ab" reads 0).
+int leadingNumber(const QString &s)
+{
+    const QString t = trimBlanks(s);
+    qsizetype n = 0;
+    while (n < t.size() && t.at(n).isDigit() && t.at(n).unicode() < 128)
+        ++n;
+    return t.left(n).toInt();
+}
+
+// Turns a date pattern written the suite's way (YYYY, MM, DD, upper or lower case; "nn" for
+// minutes) into a Qt pattern; other letters are kept literally.
+QString qtPattern(const QString &pattern)
+{
+    QString out;
+    QString literal;
+    const auto flushLiteral = [&] {
+        if (!literal.isEmpty()) {
+            out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            literal.clear();
+        }
+    };
+    bool afterHour = false;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i).toLower();
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern.at(i + run).toLower() == c)
+            ++run;
+        QString token;
+        if (c == QLatin1Char('y'))
+            token = run >= 3 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+        else if (c == QLatin1Char('d'))
+            token = QString(qMin<qsizetype>(run, 4), QLatin1Char('d'));
+        else if (c == QLatin1Char('m'))
+            token = QString(qMin<qsizetype>(run, 4), afterHour ? QLatin1Char('m') : QLatin1Char('M'));
+        else if (c == QLatin1Char('h'))
+            token = QString(qMin<qsizetype>(run, 2), QLatin1Char('H'));
+        else if (c == QLatin1Char('n'))
+            token = QString(qMin<qsizetype>(run, 2), QLatin1Char('m'));
+        else if (c == QLatin1Char('s'))
+            token = QString(qMin<qsizetype>(run, 2), QLatin1Char('s'));
+        if (token.isEmpty()) {
+            literal += pattern.mid(i, run);
+        } else {
+            flushLiteral();
+            out += token;
+            afterHour = c == QLatin1Char('h');
+        }
+        i += run;
+    }
+    flushLiteral();
+    return out;
+}
+} // namespace
+
 std::optional<QDateTime> ParseDate(const QString &text)
 {
+    // Date texts of the screen ("2024/03/05", "2024-3-5") and of the database drivers
+    // ("2024-03-05T18:30:00.000", "2024-03-05 18:30:00+08"); a zone suffix is ignored.
     static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+        "^\\s*(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})"
+        "(?:(?:[ T]+)(上午|下午|AM|PM)?\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d{1,9})?)?\\s*(上午|下午|AM|PM)?"
+        "(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -18,8 +90,16 @@ std::optional<QDateTime> ParseDate(const QString &text)
     if (!d.isValid())
         return std::nullopt;
     QTime t(0, 0, 0);
-    if (!m.captured(4).isEmpty()) {
-        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!m.captured(5).isEmpty()) {
+        int h = m.captured(5).toInt();
+        const QString ampm = (m.captured(4) + m.captured(8)).toUpper();
+        if (!ampm.isEmpty()) {
+            if (h < 1 || h > 12 || m.captured(4).size() * m.captured(8).size() != 0)
+                return std::nullopt;
+            const bool pm = ampm == QLatin1String("PM") || ampm == QStringLiteral("下午");
+            h = (h % 12) + (pm ? 12 : 0);
+        }
+        t = QTime(h, m.captured(6).toInt(), m.captured(7).isEmpty() ? 0 : m.captured(7).toInt());
         if (!t.isValid())
             return std::nullopt;
     }
@@ -30,7 +110,7 @@ QString SQLStr(const QString &value)
 {
     QString s = value;
     s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s.trimmed() + QLatin1Char('\'');
+    return QLatin1Char('\'') + trimBlanks(s) + QLatin1Char('\'');
 }
 
 QString QuotDate(const QDateTime &value, const QString &provider)
@@ -44,22 +124,32 @@ QString QuotDate(const QDateTime &value, const QString &provider)
     return quote + s + quote;
 }
 
+QString QuotDate(const QDate &value, const QString &provider)
+{
+    return value.isValid() ? QuotDate(QDateTime(value, QTime(0, 0)), provider) : QStringLiteral("NULL");
+}
+
 QString QuotDate(const QString &value, const QString &provider)
 {
-    const auto d = ParseDate(value);
-    return d ? QuotDate(*d, provider) : QStringLiteral("NULL");
+    QString result = QStringLiteral("NULL");
+    RunTrail(QStringLiteral("QuotDate"), [&] {
+        if (const auto d = ParseDate(value))
+            result = QuotDate(*d, provider);
+    });
+    return result;
 }
 
 QString DBDateSave(const QString &text)
 {
     QString result;
     RunTrail(QStringLiteral("DBDateSave"), [&] {
-        const QString s = text.trimmed();
+        // The length rules measure the text as typed, before the blanks are trimmed.
+        const QString s = trimBlanks(text);
         const QString cal = G().gsCalendar;
         if (cal == QLatin1String("CC/MM/DD")) {
             if (text.size() != 8)
                 return;
-            const int y = s.left(2).toInt() + 1911;
+            const int y = leadingNumber(s.left(2)) + 1911;
             const QString cand = QString::number(y) + QLatin1Char('/') + s.mid(3, 2) + QLatin1Char('/') + s.right(2);
             if (IsDate(cand))
                 result = cand;
@@ -94,13 +184,17 @@ QString DBDateDisp(const QDate &d, const QString &calendar)
         return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + sep + two(d.month()) + sep + two(d.day());
     if (cal == QLatin1String("YY/MM/DD"))
         return two(d.year() % 100) + sep + two(d.month()) + sep + two(d.day());
-    return d.toString(cal);
+    return d.toString(qtPattern(cal));
 }
 
 QString DBDateDisp(const QString &value, const QString &calendar)
 {
-    const auto d = ParseDate(value);
-    return d ? DBDateDisp(d->date(), calendar) : QString();
+    QString result;
+    RunTrail(QStringLiteral("DBDateDisp"), [&] {
+        if (const auto d = ParseDate(value))
+            result = DBDateDisp(d->date(), calendar);
+    });
+    return result;
 }
 
 QString GetPath(const QString &path)
@@ -119,6 +213,10 @@ QString PadB(const QString &text, int width)
     if (b.size() > width)
         b.truncate(width);
     QString s = platform::CodePage::toUnicode(b);
+    // A lead byte cut from its second byte decodes to nothing or to a replacement mark; either
+    // way the field is filled with blanks so it keeps its width in bytes.
+    while (s.endsWith(QChar::ReplacementCharacter))
+        s.chop(1);
     const qsizetype bytes = platform::CodePage::fromUnicode(s).size();
     if (bytes < width)
         s += QString(width - bytes, QLatin1Char(' '));

@@ -1,64 +1,185 @@
 #include "app/window_helpers.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
-
-#include <cmath>
 
 namespace rv::app {
 namespace {
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kTaskBarTwips = 375.0;
 
-constexpr int kTaskBarTwips = 375;
+const QScreen *screenOr(const QScreen *s) { return s ? s : QGuiApplication::primaryScreen(); }
+double dpiX(const QScreen *s) { s = screenOr(s); return s ? s->logicalDotsPerInchX() : 96.0; }
+double dpiY(const QScreen *s) { s = screenOr(s); return s ? s->logicalDotsPerInchY() : 96.0; }
 
-double logicalDpi()
+// A line edit that belongs to a combo or spin box is part of that control, not a text box.
+bool isTextBox(QWidget *w)
 {
-    const QScreen *s = QGuiApplication::primaryScreen();
-    const double dpi = s ? s->logicalDotsPerInchY() : 96.0;
-    return dpi > 0 ? dpi : 96.0;
+    if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        return true;
+    if (!qobject_cast<QLineEdit *>(w))
+        return false;
+    QWidget *p = w->parentWidget();
+    return !(qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p));
 }
 
-// The size the form takes on screen: its frame once the window system has given it one.
-QSize outerSize(const QWidget &form)
+void setReadOnly(QWidget *w, bool ro)
 {
-    const QSize frame = form.frameGeometry().size();
-    return frame.isValid() && frame.width() >= form.width() ? frame : form.size();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setReadOnly(ro);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setReadOnly(ro);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setReadOnly(ro);
 }
 
-QRect screenRect()
+void setBack(QWidget *w, quint32 bgr)
 {
-    const QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, VbColor(bgr));
+    pal.setColor(QPalette::Button, VbColor(bgr));
+    w->setPalette(pal);
 }
 
+void place(QWidget *form, bool corner)
+{
+    if (!form)
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = form->frameGeometry().size();
+    const double sw = PixelsToTwipsX(area.width(), screen), sh = PixelsToTwipsY(area.height(), screen);
+    const double fw = PixelsToTwipsX(size.width(), screen), fh = PixelsToTwipsY(size.height(), screen);
+    const double left = corner ? sw - fw : (sw - fw) / 2;
+    const double top = corner ? sh - fh - kTaskBarTwips : (sh - fh - kTaskBarTwips) / 2;
+    form->move(area.x() + TwipsToPixelsX(left, screen), area.y() + TwipsToPixelsY(top, screen));
+}
+// Owned by the field it watches.
+class EntryKeys final : public QObject {
+public:
+    explicit EntryKeys(QWidget *field) : QObject(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *field = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            // After the mouse press that gave the focus has placed the cursor.
+            QTimer::singleShot(0, field, [field] { SelectAllText(field); });
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+                return EnterToTab(field, key->key());
+        }
+        return false;
+    }
+};
 } // namespace
 
-double PixelsPerTwip() { return logicalDpi() / 1440.0; }
+int TwipsToPixelsX(double twips, const QScreen *screen) { return qRound(twips * dpiX(screen) / kTwipsPerInch); }
+int TwipsToPixelsY(double twips, const QScreen *screen) { return qRound(twips * dpiY(screen) / kTwipsPerInch); }
+double PixelsToTwipsX(int pixels, const QScreen *screen) { return pixels * kTwipsPerInch / dpiX(screen); }
+double PixelsToTwipsY(int pixels, const QScreen *screen) { return pixels * kTwipsPerInch / dpiY(screen); }
 
-int Twips(int twips) { return static_cast<int>(std::lround(twips * PixelsPerTwip())); }
+QColor VbColor(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-int PixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels / PixelsPerTwip())); }
+void CenterForm(QWidget *form) { place(form, false); }
+void CornerForm(QWidget *form) { place(form, true); }
 
-QColor BgrColor(unsigned int bgr)
+void SelectAllText(QWidget *control)
 {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
+    if (auto *e = qobject_cast<QLineEdit *>(control))
+        e->setSelection(0, static_cast<int>(e->text().size()));
+    else if (auto *c = qobject_cast<QComboBox *>(control); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+    else if (auto *t = qobject_cast<QTextEdit *>(control))
+        t->selectAll();
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(control))
+        p->selectAll();
 }
 
-void CenterForm(QWidget &form)
+void UseEntryKeys(QWidget *field)
 {
-    const QRect scr = screenRect();
-    const QSize sz = outerSize(form);
-    form.move(scr.left() + (scr.width() - sz.width()) / 2,
-              scr.top() + (scr.height() - sz.height() - Twips(kTaskBarTwips)) / 2);
+    static const char *const kMark = "rvEntryKeys";
+    if (!field || field->property(kMark).toBool())
+        return;
+    field->setProperty(kMark, true);
+    new EntryKeys(field);
 }
 
-void CornerForm(QWidget &form)
+bool EnterToTab(QWidget *control, int qtKey)
 {
-    const QRect scr = screenRect();
-    const QSize sz = outerSize(form);
-    form.move(scr.left() + scr.width() - sz.width(),
-              scr.top() + scr.height() - sz.height() - Twips(kTaskBarTwips));
+    bool forward = true;
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        break;
+    case Qt::Key_Up:
+        forward = false;
+        break;
+    default:
+        return false;
+    }
+    if (!control)
+        return true;
+    // The window moves the focus as it does for a typed Tab; the field itself never sees the
+    // key, so a multi-line box does not insert a tab character.
+    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCoreApplication::sendEvent(control->window(), &tab);
+    return true;
+}
+
+void SetEditColors(QWidget *form)
+{
+    if (!form)
+        return;
+    const auto widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (isTextBox(w)) {
+            const bool tabStop = w->focusPolicy() & Qt::TabFocus;
+            setReadOnly(w, !tabStop);
+            setBack(w, tabStop ? kEditBack : kReadOnlyBack);
+        } else if (qobject_cast<QComboBox *>(w)) {
+            w->setEnabled(true);
+            setBack(w, kEditBack);
+        } else if (qobject_cast<QRadioButton *>(w)) {
+            w->setEnabled(true);
+        }
+    }
+}
+
+void ClearInputs(QWidget *form)
+{
+    if (!form)
+        return;
+    const auto widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString name = w->objectName();
+        if (!name.startsWith(QLatin1String("txt")) && !name.startsWith(QLatin1String("cbo")))
+            continue;
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            c->setCurrentText(QString());   // a list-only box keeps its choice, as it has no text to empty
+        else if (auto *t = qobject_cast<QTextEdit *>(w))
+            t->clear();
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            p->clear();
+        else if (w->metaObject()->indexOfProperty("text") >= 0)
+            w->setProperty("text", QString());
+    }
 }
 
 } // namespace rv::app

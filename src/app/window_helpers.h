@@ -1,23 +1,44 @@
 #pragma once
 #include <QColor>
+#include <QString>
 
+class QScreen;
 class QWidget;
 
 namespace rv::app {
 
-// Sizes and positions of the forms are given in twips (1/1440 inch); these turn them into
-// pixels at the primary screen's logical DPI, so a form keeps its physical size on any screen.
-int Twips(int twips);
-double PixelsPerTwip();
-// The inverse, rounded to the nearest twip (for tests and tools that read positions back).
-int PixelsToTwips(int pixels);
+// Sizes and positions of the suite are in twips (1440 per inch). These convert at the real
+// logical DPI of the screen (the primary screen when none is given).
+int TwipsToPixelsX(double twips, const QScreen *screen = nullptr);
+int TwipsToPixelsY(double twips, const QScreen *screen = nullptr);
+double PixelsToTwipsX(int pixels, const QScreen *screen = nullptr);
+double PixelsToTwipsY(int pixels, const QScreen *screen = nullptr);
 
-// A colour written as &H00BBGGRR.
-QColor BgrColor(unsigned int bgr);
+// A colour written the suite's way, &H00BBGGRR.
+QColor VbColor(quint32 bgr);
+inline constexpr quint32 kReadOnlyBack = 0x00E0E0E0;   // light grey
+inline constexpr quint32 kEditBack = 0x00C0FFFF;       // light yellow
 
-// Places a form in the middle of the primary screen, clear of the task bar (375 twips).
-void CenterForm(QWidget &form);
-// Places a form in the bottom-right corner of the primary screen, clear of the task bar.
-void CornerForm(QWidget &form);
+// Dialog placement on the primary screen, 375 twips clear of the task bar.
+void CenterForm(QWidget *form);
+void CornerForm(QWidget *form);   // bottom-right corner: keypads and code pickers
+
+// Selects the whole text of an entry field (line edit, text edit, editable combo box).
+void SelectAllText(QWidget *control);
+
+// Enter and Down move the focus on like Tab, Up moves it back like Shift+Tab. Returns true when
+// the key was one of them, so the caller can swallow the event.
+bool EnterToTab(QWidget *control, int qtKey);
+
+// Gives an entry field the behaviour entry forms share: the whole text is selected when the field
+// gets the focus, Enter and Down move on, Up moves back.
+void UseEntryKeys(QWidget *field);
+
+// Read-only grey for text boxes that are left out of the tab order, light yellow for the other
+// text boxes and combo boxes; combo boxes and option buttons are enabled.
+void SetEditColors(QWidget *form);
+
+// Empties every control whose name begins with "txt" or "cbo".
+void ClearInputs(QWidget *form);
 
 } // namespace rv::app

@@ -101,7 +101,7 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_prev->setText(QStringLiteral("◀"));
     m_next->setText(QStringLiteral("▶"));
     for (QToolButton *b : {m_prev, m_next}) {
-        b->setFixedSize(app::Twips(900), app::Twips(720));
+        b->setFixedSize(app::TwipsToPixelsX(900), app::TwipsToPixelsX(720));
         b->setFont(sizedFont(20, true));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
@@ -125,13 +125,13 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_grid->setFrameStyle(QFrame::NoFrame);
     m_grid->setFont(sizedFont(16, true));
     m_grid->headView()->setFont(sizedFont(14, true));
-    m_grid->setFixedSize(app::Twips(kGridWidth), app::Twips(kGridHeight));
+    m_grid->setFixedSize(app::TwipsToPixelsX(kGridWidth), app::TwipsToPixelsX(kGridHeight));
     connect(m_grid, &data::FlexGrid::Click, this, [this] { clickCell(m_grid->MouseRow(), m_grid->MouseCol()); });
 
     m_exit->setObjectName(QStringLiteral("cmdExit"));
     m_exit->setFont(sizedFont(16, true));
     m_exit->setAutoDefault(false);
-    m_exit->setFixedSize(app::Twips(1500), app::Twips(700));
+    m_exit->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *head = new QHBoxLayout;
@@ -142,9 +142,9 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     foot->addWidget(m_lblDate, 1);
     foot->addWidget(m_exit);
     auto *root = new QVBoxLayout(this);
-    const int m = app::Twips(120);
+    const int m = app::TwipsToPixelsX(120);
     root->setContentsMargins(m, m, m, m);
-    root->setSpacing(app::Twips(90));
+    root->setSpacing(app::TwipsToPixelsX(90));
     root->addLayout(head);
     root->addWidget(m_grid, 0, Qt::AlignHCenter);
     root->addLayout(foot);
@@ -242,7 +242,7 @@ void FrmFgDate::prepare(const std::optional<QString> &pvDate)
     } else if (!m_drawn) {
         drawMonth(platform::Clock::today());
     }
-    app::CenterForm(*this);
+    app::CenterForm(this);
 }
 
 bool FrmFgDate::answer()
@@ -288,17 +288,17 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     m_txtTerm->setReadOnly(true);
     for (QLineEdit *e : {m_txtDate, m_txtTerm}) {
         QPalette p = e->palette();
-        p.setColor(QPalette::Base, app::BgrColor(kLightYellow));
+        p.setColor(QPalette::Base, app::VbColor(kLightYellow));
         e->setPalette(p);
-        e->setFixedHeight(app::Twips(600));
+        e->setFixedHeight(app::TwipsToPixelsX(600));
         e->setToolTip(QStringLiteral("連按兩下選取"));
         e->installEventFilter(this);
     }
     m_chkHoliday->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                                    .arg(app::Twips(330)));
+                                    .arg(app::TwipsToPixelsX(330)));
     for (QPushButton *b : {m_ok, m_cancel}) {
         b->setAutoDefault(false);
-        b->setFixedSize(app::Twips(1500), app::Twips(700));
+        b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));
     }
     connect(m_chkHoliday, &QCheckBox::toggled, this, &FmSelectTime::holidayChanged);
     connect(m_ok, &QPushButton::clicked, this, &FmSelectTime::okClicked);
@@ -309,14 +309,14 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     auto *lblTerm = new QLabel(QStringLiteral("時段"), this);
     lblTerm->setObjectName(QStringLiteral("lblTerm"));
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(app::Twips(150));
-    grid->setVerticalSpacing(app::Twips(150));
+    grid->setHorizontalSpacing(app::TwipsToPixelsX(150));
+    grid->setVerticalSpacing(app::TwipsToPixelsX(150));
     grid->addWidget(lblDate, 0, 0);
     grid->addWidget(m_txtDate, 0, 1);
     grid->addWidget(lblTerm, 1, 0);
     grid->addWidget(m_txtTerm, 1, 1);
     grid->addWidget(m_chkHoliday, 2, 1);
-    grid->setColumnMinimumWidth(1, app::Twips(2800));
+    grid->setColumnMinimumWidth(1, app::TwipsToPixelsX(2800));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
@@ -324,9 +324,9 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     auto *root = new QVBoxLayout(this);
-    const int m = app::Twips(300);
+    const int m = app::TwipsToPixelsX(300);
     root->setContentsMargins(m, m, m, m);
-    root->setSpacing(app::Twips(300));
+    root->setSpacing(app::TwipsToPixelsX(300));
     root->addLayout(grid);
     root->addLayout(buttons);
     setFixedSize(sizeHint());
@@ -391,7 +391,7 @@ bool FmSelectTime::prepare(bool pvEnterToday)
         m_confirmed = true;
         return true;
     }
-    app::CenterForm(*this);
+    app::CenterForm(this);
     return false;
 }
 
@@ -469,8 +469,10 @@ void FmSelectTime::okClicked()
 void InstallBookingDialogs()
 {
     // One instance of each for the whole run: frmFgDate remembers the month it showed last.
-    app::DialogRegistry::install<IFrmFgDate>(new FrmFgDate);
-    app::DialogRegistry::install<IFmSelectTime>(new FmSelectTime);
+    static auto *fgDate = new FrmFgDate;
+    static auto *selectTime = new FmSelectTime;
+    app::DialogRegistry::install<IFrmFgDate>(fgDate);
+    app::DialogRegistry::install<IFmSelectTime>(selectTime);
 }
 
 } // namespace rv::booking

@@ -23,6 +23,15 @@ QAtomicInt g_counter;
 }
 } // namespace
 
+// The trace serves tests and diagnosis; a program that runs for days keeps only the recent part.
+void Connection::record(const QString &sql)
+{
+    constexpr qsizetype kKeep = 5000;
+    if (m_trace.size() >= kKeep)
+        m_trace.remove(0, kKeep / 5);
+    m_trace << sql;
+}
+
 Connection::Connection()
     : m_name(QStringLiteral("rv_cn_%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
@@ -81,7 +90,7 @@ bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
 long long Connection::Execute(const QString &sql)
 {
-    m_trace << sql;
+    record(sql);
     if (!isOpen())
         throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     QSqlQuery q(m_db);
@@ -92,7 +101,7 @@ long long Connection::Execute(const QString &sql)
 
 Recordset Connection::Open(const QString &sql)
 {
-    m_trace << sql;
+    record(sql);
     if (!isOpen())
         throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     QSqlQuery q(m_db);
@@ -128,7 +137,7 @@ void Connection::begin()
     else if (!m_db.transaction())
         raise(m_db.lastError(), QStringLiteral("BEGIN"));
     else
-        m_trace << QStringLiteral("BEGIN");
+        record(QStringLiteral("BEGIN"));
 }
 
 void Connection::commit()
@@ -138,7 +147,7 @@ void Connection::commit()
     if (m_dialect.isSQLite()) {
         Execute(QStringLiteral("COMMIT"));
     } else {
-        m_trace << QStringLiteral("COMMIT");
+        record(QStringLiteral("COMMIT"));
         if (!m_db.commit())
             raise(m_db.lastError(), QStringLiteral("COMMIT"));
     }
@@ -153,7 +162,7 @@ void Connection::rollback()
         if (m_dialect.isSQLite()) {
             Execute(QStringLiteral("ROLLBACK"));
         } else {
-            m_trace << QStringLiteral("ROLLBACK");
+            record(QStringLiteral("ROLLBACK"));
             m_db.rollback();
         }
     } catch (...) {

@@ -60,6 +60,8 @@ public:
     void clearTrace() { m_trace.clear(); }
 
 private:
+    void record(const QString &sql);
+
     QSqlDatabase m_db;
     QString m_name;
     Dialect m_dialect;

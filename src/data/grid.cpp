@@ -227,16 +227,18 @@ void FlexGrid::setFixedCols(int cols)
 void FlexGrid::setFormatString(const QString &format)
 {
     m_format = format;
+    if (format.isEmpty())
+        return;
     const qsizetype semi = format.indexOf(QLatin1Char(';'));
     const QString colPart = semi < 0 ? format : format.left(semi);
     const QString rowPart = semi < 0 ? QString() : format.mid(semi + 1);
     if (semi != 0) {
-        const QStringList specs = colPart.split(QLatin1Char('|'));
-        setCols(static_cast<int>(specs.size()));
+        const QStringList entries = colPart.split(QLatin1Char('|'));
+        setCols(static_cast<int>(entries.size()));
         if (rowCount() < 1)
             setRows(1);
-        for (int c = 0; c < specs.size(); ++c) {
-            QString s = specs.at(c);
+        for (int c = 0; c < entries.size(); ++c) {
+            QString s = entries.at(c);
             if (!s.isEmpty() && QStringLiteral("<^>").contains(s.at(0))) {
                 const QChar a = s.at(0);
                 setColAlignment(c, a == QLatin1Char('<') ? Align::Left : a == QLatin1Char('^') ? Align::Centre : Align::Right);
@@ -833,6 +835,8 @@ void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void FlexGrid::updateGeometries()
 {
+    // The base clamps the scroll position to its own range; a page that starts past it survives.
+    const int keep = verticalScrollBar()->value();
     QTableWidget::updateGeometries();
     if (!m_head)
         return;
@@ -840,6 +844,8 @@ void FlexGrid::updateGeometries()
         const int last = verticalHeader()->sectionPosition(rowCount() - 1);
         if (last > verticalScrollBar()->maximum())
             verticalScrollBar()->setRange(0, last);
+        if (keep <= verticalScrollBar()->maximum())
+            verticalScrollBar()->setValue(keep);
     }
     verticalScrollBar()->setSingleStep(std::max(1, twipsToPxY(m_rowHeightMin)));
     m_head->setGeometry(horizontalHeader()->geometry());

@@ -38,11 +38,11 @@ public:
     int FixedCols() const { return m_fixedCols; }
     void setFixedCols(int cols);
 
-    // Format text: column specifications separated by '|', optionally ended by ';' followed by
-    // the texts of the fixed column, row by row, separated by '|'. A specification is an optional
+    // Format text: column entries separated by '|', optionally ended by ';' followed by
+    // the texts of the fixed column, row by row, separated by '|'. An entry is an optional
     // alignment character ('<' left, '^' centre, '>' right) followed either by a width in twips
     // (digits only: "<900", the report form) or by the head text of the column ("^訂位"), whose
-    // width is then fitted to that text. Sets the column count to the number of specifications.
+    // width is then fitted to that text. Sets the column count to the number of entries.
     void setFormatString(const QString &format);
     QString FormatString() const { return m_format; }
 

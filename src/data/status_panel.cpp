@@ -51,14 +51,21 @@ void ElasticPanel::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
     QPainter p(this);
     const QRect inner = contentsRect();
+    const QRect textRect = inner.adjusted(6, 0, -6, 0);
+    QRect fill = inner;
+    fill.setWidth(inner.width() * m_flood / 100);
+    // The caption is drawn light over the flood and dark beside it, so it reads at any percent.
+    p.save();
+    p.setClipRect(inner.adjusted(fill.width(), 0, 0, 0));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(textRect, static_cast<int>(m_align), m_caption);
+    p.restore();
     if (m_flood > 0) {
-        QRect fill = inner;
-        fill.setWidth(inner.width() * m_flood / 100);
         p.fillRect(fill, m_floodColor);
+        p.setClipRect(fill);
+        p.setPen(Qt::white);
+        p.drawText(textRect, static_cast<int>(m_align), m_caption);
     }
-    // White text over a full flood keeps the message readable while the panel flashes.
-    p.setPen(m_flood >= 50 ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-    p.drawText(inner.adjusted(6, 0, -6, 0), static_cast<int>(m_align), m_caption);
 }
 
 void ElasticPanel::mouseReleaseEvent(QMouseEvent *event)

@@ -9,6 +9,8 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 
+#include <QFileInfo>
+
 namespace rv::data {
 namespace {
 DataValues g_values;
@@ -41,6 +43,10 @@ bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout)
         const DriverSpec s = MapConnectionString(cs);
         if (!s.error.isEmpty())
             throw app::RvError(3706, s.error);
+        // Qt's SQLite driver would create a missing file: a mistyped path must not become a new,
+        // empty suite database.
+        if (s.engine == Engine::SQLite && !QFileInfo(s.database).isFile())
+            throw app::RvError(-2147467259, QStringLiteral("The database file does not exist: ") + s.database);
         cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
         cn.connectionString = cs;
         cn.provider = s.provider;

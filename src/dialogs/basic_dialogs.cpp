@@ -2,6 +2,7 @@
 #include "app/dialog_registry.h"
 #include "dialogs/keypad_forms.h"
 #include "dialogs/message_forms.h"
+#include "dialogs/pickers.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,14 +33,19 @@ public:
 
 void InstallProductionDialogs()
 {
-    // Single instances for the whole run, as every caller shares one form of each kind.
+    // Single instances for the whole run, as every caller shares one form of each kind. The forms
+    // are never deleted: widgets must not outlive QApplication in static destructors.
     static SysMsgBox sysBox;
     static FrmMsg msg;
+    static auto *sure = new FrmSure;
+    static auto *numKey = new FrmNumKey;
+    static auto *aNumKey = new FrmANumKey;
     app::DialogRegistry::install<app::ISysMsgBox>(&sysBox);
     app::DialogRegistry::install<app::IFrmMsg>(&msg);
-    app::DialogRegistry::install<app::IFrmSure>(new FrmSure);
-    app::DialogRegistry::install<IFrmNumKey>(new FrmNumKey);
-    app::DialogRegistry::install<IFrmANumKey>(new FrmANumKey);
+    app::DialogRegistry::install<app::IFrmSure>(sure);
+    app::DialogRegistry::install<IFrmNumKey>(numKey);
+    app::DialogRegistry::install<IFrmANumKey>(aNumKey);
+    InstallProductionPickers();
 }
 
 } // namespace rv::dialogs

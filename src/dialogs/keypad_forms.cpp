@@ -63,7 +63,7 @@ KeypadForm::KeypadForm(QWidget *parent) : QDialog(parent)
     m_display->setObjectName(QStringLiteral("txtInput"));
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette pal = m_display->palette();
-    pal.setColor(QPalette::Base, app::BgrColor(kLightYellow));
+    pal.setColor(QPalette::Base, app::VbColor(kLightYellow));
     pal.setColor(QPalette::Text, Qt::black);
     m_display->setPalette(pal);
 }
@@ -76,7 +76,7 @@ QPushButton *KeypadForm::makeKey(const QString &caption, const QString &name)
     b->setDefault(false);
     b->setFont(keyFont());
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setMinimumSize(app::Twips(600), app::Twips(600));
+    b->setMinimumSize(app::TwipsToPixelsX(600), app::TwipsToPixelsX(600));
     return b;
 }
 
@@ -85,7 +85,7 @@ void KeypadForm::buildStatus()
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("elaStatus"));
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_status->setFixedHeight(app::Twips(420));
+    m_status->setFixedHeight(app::TwipsToPixelsX(420));
     QFont f = m_status->font();
     f.setPointSize(12);
     m_status->setFont(f);
@@ -100,7 +100,14 @@ void KeypadForm::prepare(const QString &title, const QString &status, const QStr
     m_display->setEchoMode(QLineEdit::Normal);
     m_display->setText(text);
     m_confirmed = false;
-    app::CornerForm(*this);
+    app::CornerForm(this);
+}
+
+void KeypadForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window frame is known only once the form is on screen: place it again with the frame.
+    QMetaObject::invokeMethod(this, [this] { app::CornerForm(this); }, Qt::QueuedConnection);
 }
 
 bool KeypadForm::answer(QString &pvInputText) const
@@ -154,7 +161,7 @@ bool KeypadForm::run(const char *trail, Prepare prepareStep, QString &pvInputTex
 FrmNumKey::FrmNumKey(QWidget *parent) : KeypadForm(parent)
 {
     setObjectName(QStringLiteral("frmNumKey"));
-    setFixedSize(app::Twips(4935), app::Twips(6015));
+    setFixedSize(app::TwipsToPixelsX(4935), app::TwipsToPixelsX(6015));
     m_display->setReadOnly(true);
     m_display->setFocusPolicy(Qt::NoFocus);
     QFont df = m_display->font();
@@ -163,7 +170,7 @@ FrmNumKey::FrmNumKey(QWidget *parent) : KeypadForm(parent)
     m_display->setFont(df);
 
     auto *digits = new QGridLayout;
-    digits->setSpacing(app::Twips(60));
+    digits->setSpacing(app::TwipsToPixelsX(60));
     const QStringList caps = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
                               QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                               QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -189,22 +196,22 @@ FrmNumKey::FrmNumKey(QWidget *parent) : KeypadForm(parent)
     connect(exitKey, &QPushButton::clicked, this, [this] { leave(); });
     connect(m_enter, &QPushButton::clicked, this, [this] { confirm(); });
     auto *side = new QVBoxLayout;
-    side->setSpacing(app::Twips(60));
+    side->setSpacing(app::TwipsToPixelsX(60));
     side->addWidget(back, 1);
     side->addWidget(clear, 1);
     side->addWidget(exitKey, 1);
     side->addWidget(m_enter, 2);
 
     auto *keys = new QHBoxLayout;
-    keys->setSpacing(app::Twips(60));
+    keys->setSpacing(app::TwipsToPixelsX(60));
     keys->addLayout(digits, 3);
     keys->addLayout(side, 1);
 
     buildStatus();
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(app::Twips(60), app::Twips(60), app::Twips(60), app::Twips(30));
-    root->setSpacing(app::Twips(60));
-    m_display->setFixedHeight(app::Twips(900));
+    root->setContentsMargins(app::TwipsToPixelsX(60), app::TwipsToPixelsX(60), app::TwipsToPixelsX(60), app::TwipsToPixelsX(30));
+    root->setSpacing(app::TwipsToPixelsX(60));
+    m_display->setFixedHeight(app::TwipsToPixelsX(900));
     root->addWidget(m_display);
     root->addLayout(keys, 1);
     root->addWidget(m_status);
@@ -277,7 +284,7 @@ bool FrmNumKey::ShowInput2(QString &pvInputText, const QString &pvHead, const QS
 FrmANumKey::FrmANumKey(QWidget *parent) : KeypadForm(parent)
 {
     setObjectName(QStringLiteral("frmANumKey"));
-    setFixedSize(app::Twips(10530), app::Twips(6015));
+    setFixedSize(app::TwipsToPixelsX(10530), app::TwipsToPixelsX(6015));
     QFont df = m_display->font();
     df.setPointSize(24);
     df.setBold(true);
@@ -288,7 +295,7 @@ FrmANumKey::FrmANumKey(QWidget *parent) : KeypadForm(parent)
     };
 
     auto *letters = new QGridLayout;
-    letters->setSpacing(app::Twips(45));
+    letters->setSpacing(app::TwipsToPixelsX(45));
     QPushButton *plus = makeKey(QStringLiteral("+"), keyName(QStringLiteral("+")));
     connectAppend(plus, QStringLiteral("+"));
     letters->addWidget(plus, 0, 0);
@@ -303,7 +310,7 @@ FrmANumKey::FrmANumKey(QWidget *parent) : KeypadForm(parent)
     }
 
     auto *digits = new QGridLayout;
-    digits->setSpacing(app::Twips(45));
+    digits->setSpacing(app::TwipsToPixelsX(45));
     const QStringList dcaps = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
                                QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
                                QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -332,32 +339,32 @@ FrmANumKey::FrmANumKey(QWidget *parent) : KeypadForm(parent)
     connect(exitKey, &QPushButton::clicked, this, [this] { leave(); });
     connect(enter, &QPushButton::clicked, this, [this] { confirm(); });
     auto *side = new QVBoxLayout;
-    side->setSpacing(app::Twips(45));
+    side->setSpacing(app::TwipsToPixelsX(45));
     side->addWidget(back, 1);
     side->addWidget(exitKey, 1);
     side->addWidget(enter, 2);
 
     auto *numPad = new QHBoxLayout;
-    numPad->setSpacing(app::Twips(45));
+    numPad->setSpacing(app::TwipsToPixelsX(45));
     numPad->addLayout(digits, 3);
     numPad->addLayout(side, 1);
 
     // The display sits over the digits, level with the "+" row of the letters.
     auto *right = new QVBoxLayout;
-    right->setSpacing(app::Twips(45));
-    m_display->setFixedHeight(plus->minimumHeight() + app::Twips(200));
+    right->setSpacing(app::TwipsToPixelsX(45));
+    m_display->setFixedHeight(plus->minimumHeight() + app::TwipsToPixelsX(200));
     right->addWidget(m_display);
     right->addLayout(numPad, 1);
 
     auto *body = new QHBoxLayout;
-    body->setSpacing(app::Twips(120));
+    body->setSpacing(app::TwipsToPixelsX(120));
     body->addLayout(letters, 6);
     body->addLayout(right, 4);
 
     buildStatus();
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(app::Twips(60), app::Twips(60), app::Twips(60), app::Twips(30));
-    root->setSpacing(app::Twips(60));
+    root->setContentsMargins(app::TwipsToPixelsX(60), app::TwipsToPixelsX(60), app::TwipsToPixelsX(60), app::TwipsToPixelsX(30));
+    root->setSpacing(app::TwipsToPixelsX(60));
     root->addLayout(body, 1);
     root->addWidget(m_status);
 
@@ -370,6 +377,13 @@ void FrmANumKey::append(const QString &s)
     m_display->setText(m_display->text() + s);
     m_display->end(false);
     m_display->setFocus();
+}
+
+void FrmANumKey::caretToEnd()
+{
+    m_display->setFocus();
+    m_display->deselect();
+    m_display->end(false);
 }
 
 void FrmANumKey::keyPressEvent(QKeyEvent *event)
@@ -385,10 +399,9 @@ void FrmANumKey::keyPressEvent(QKeyEvent *event)
 void FrmANumKey::showEvent(QShowEvent *event)
 {
     KeypadForm::showEvent(event);
-    // The caret waits at the end, so the shown text is extended rather than typed over.
-    m_display->setFocus();
-    m_display->deselect();
-    m_display->end(false);
+    // The dialog hands the first focus over as a tab focus, which selects the whole text; the
+    // caret belongs at the end, so the shown text is extended rather than typed over.
+    QMetaObject::invokeMethod(this, [this] { caretToEnd(); }, Qt::QueuedConnection);
 }
 
 void FrmANumKey::prepareInput(const QString &pvDefault)
@@ -405,7 +418,7 @@ void FrmANumKey::changeEvent(QEvent *event)
 {
     KeypadForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_display->setFocus();
+        caretToEnd();
 }
 
 bool FrmANumKey::ShowInput(QString &pvInputText, const QString &pvDefault)

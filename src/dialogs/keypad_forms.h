@@ -28,6 +28,7 @@ public:
 
 protected:
     explicit KeypadForm(QWidget *parent);
+    void showEvent(QShowEvent *event) override;
     // Sets title, status text and initial text, clears the confirmed flag, places the form.
     void prepare(const QString &title, const QString &status, const QString &text, bool stripSentinels);
     QPushButton *makeKey(const QString &caption, const QString &name);
@@ -83,6 +84,7 @@ protected:
 
 private:
     void append(const QString &s);
+    void caretToEnd();
 };
 
 } // namespace rv::dialogs

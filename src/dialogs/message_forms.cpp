@@ -40,10 +40,10 @@ FrmMsgForm::FrmMsgForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMsg"));
     setModal(true);
-    setFixedSize(app::Twips(6600), app::Twips(3300));
+    setFixedSize(app::TwipsToPixelsX(6600), app::TwipsToPixelsX(3300));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, app::BgrColor(kFrameBlue));
+    pal.setColor(QPalette::Window, app::VbColor(kFrameBlue));
     setPalette(pal);
 
     m_custName->setObjectName(QStringLiteral("lblCustName"));
@@ -62,8 +62,8 @@ FrmMsgForm::FrmMsgForm(QWidget *parent)
     m_text->setFont(boldFont(16));
     m_text->setFrameStyle(QFrame::NoFrame);
     QPalette tp = m_text->palette();
-    tp.setColor(QPalette::Base, app::BgrColor(kLightYellow));
-    tp.setColor(QPalette::Text, app::BgrColor(kDarkRed));
+    tp.setColor(QPalette::Base, app::VbColor(kLightYellow));
+    tp.setColor(QPalette::Text, app::VbColor(kDarkRed));
     m_text->setPalette(tp);
     m_text->viewport()->installEventFilter(this);
     m_text->installEventFilter(this);
@@ -72,9 +72,9 @@ FrmMsgForm::FrmMsgForm(QWidget *parent)
     top->addWidget(m_custName, 1);
     top->addWidget(m_version, 1);
     auto *root = new QVBoxLayout(this);
-    const int m = app::Twips(120);
-    root->setContentsMargins(m, app::Twips(60), m, m);
-    root->setSpacing(app::Twips(60));
+    const int m = app::TwipsToPixelsX(120);
+    root->setContentsMargins(m, app::TwipsToPixelsX(60), m, m);
+    root->setSpacing(app::TwipsToPixelsX(60));
     root->addLayout(top);
     root->addWidget(m_text, 1);
 
@@ -96,7 +96,7 @@ void FrmMsgForm::start(const QString &pvMsg, int pvSeconds)
         m_text->setAlignment(Qt::AlignCenter);
         m_text->moveCursor(QTextCursor::Start);
         setEnabled(true);
-        app::CenterForm(*this);
+        app::CenterForm(this);
         m_timer->start();
     });
 }
@@ -192,7 +192,7 @@ FrmSure::FrmSure(QWidget *parent)
         for (QPushButton *b : {m_optionBtn, m_ok, m_cancel}) {
             b->setFont(boldFont(16));
             b->setAutoDefault(false);
-            b->resize(app::Twips(kButtonWidth), app::Twips(kButtonHeight));
+            b->resize(app::TwipsToPixelsX(kButtonWidth), app::TwipsToPixelsX(kButtonHeight));
         }
         connect(m_ok, &QPushButton::clicked, this, [this] { finish(-1, false); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { finish(0, false); });
@@ -252,22 +252,22 @@ void FrmSure::prepare(const QString &pvMsg, const QString &pvTitle, const QStrin
     const bool listVisible = m_list->rowCount() >= 1 && m_list->columnCount() > 1;
 
     const int heightTw = (m_list->rowCount() == 0 && pbShortSize) ? kShortHeight : kHeight;
-    setFixedSize(app::Twips(kWidth), app::Twips(heightTw));
+    setFixedSize(app::TwipsToPixelsX(kWidth), app::TwipsToPixelsX(heightTw));
     const int contentTw = heightTw - kBarHeight;
     const int listTw = listVisible ? kListHeight : 0;
-    const int margin = app::Twips(60);
+    const int margin = app::TwipsToPixelsX(60);
 
     m_list->setVisible(listVisible);
     if (pvMsg.trimmed().isEmpty()) {
         m_msg->hide();
     } else {
         m_msg->setGeometry(margin, margin, width() - 2 * margin,
-                           app::Twips(contentTw - 100 - listTw));
+                           app::TwipsToPixelsX(contentTw - 100 - listTw));
         m_msg->show();
     }
     if (listVisible)
-        m_list->setGeometry(margin, app::Twips(contentTw - listTw), width() - 2 * margin,
-                            app::Twips(listTw) - margin);
+        m_list->setGeometry(margin, app::TwipsToPixelsX(contentTw - listTw), width() - 2 * margin,
+                            app::TwipsToPixelsX(listTw) - margin);
 
     m_ok->setText(pvButtonOKTitle);
     m_cancel->setText(pvButtonCancelTitle);
@@ -278,11 +278,11 @@ void FrmSure::prepare(const QString &pvMsg, const QString &pvTitle, const QStrin
     setWindowTitle(pvTitle);
 
     // Button bar, in twips: one button centred, or equal gaps between two or three.
-    m_bar->setGeometry(0, app::Twips(contentTw), app::Twips(kWidth), app::Twips(kBarHeight));
+    m_bar->setGeometry(0, app::TwipsToPixelsX(contentTw), app::TwipsToPixelsX(kWidth), app::TwipsToPixelsX(kBarHeight));
     const int bar = kWidth;
     const int bw = kButtonWidth;
-    const int y = app::Twips((kBarHeight - kButtonHeight) / 2);
-    auto place = [y](QPushButton *b, int leftTw) { b->move(app::Twips(leftTw), y); };
+    const int y = app::TwipsToPixelsX((kBarHeight - kButtonHeight) / 2);
+    auto place = [y](QPushButton *b, int leftTw) { b->move(app::TwipsToPixelsX(leftTw), y); };
     if (pvReturn.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0) {
         m_cancel->hide();
         place(m_ok, (bar - bw) / 2);
@@ -302,7 +302,7 @@ void FrmSure::prepare(const QString &pvMsg, const QString &pvTitle, const QStrin
     if (hasOption && pvReturn.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
         place(m_optionBtn, 10);   // OK stays centred; the option button keeps its usual place
     m_ok->setFocus();
-    app::CenterForm(*this);
+    app::CenterForm(this);
 }
 
 int FrmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QString &pvReturn,

@@ -2,6 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
+#include "app/window_helpers.h"
 #include "data/grid_load.h"
 #include "platform/system.h"
 
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,35 +22,11 @@ namespace rv::dialogs {
 
 namespace {
 
-constexpr int kTaskBarTwips = 375;
 constexpr int kPageRows = 7;
 
 QFont FormFont(int points)
 {
     return QFont(QStringLiteral("Noto Sans CJK TC"), points);
-}
-
-int TaskBarPx(const QScreen *screen) { return qRound(kTaskBarTwips * screen->logicalDotsPerInchY() / 1440.0); }
-
-// The keypads and code pickers open in the bottom-right corner of the primary screen.
-void CornerForm(QWidget &form)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect g = screen->geometry();
-    const QSize s = form.frameGeometry().size();
-    form.move(g.x() + g.width() - s.width(), g.y() + g.height() - s.height() - TaskBarPx(screen));
-}
-
-void CenterForm(QWidget &form)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect g = screen->geometry();
-    const QSize s = form.frameGeometry().size();
-    form.move(g.x() + (g.width() - s.width()) / 2, g.y() + (g.height() - s.height() - TaskBarPx(screen)) / 2);
 }
 
 QPushButton *TouchButton(const QString &name, const QString &caption, QWidget *parent)
@@ -158,7 +134,7 @@ void FrmCombo::Begin()
     m_f2.clear();
     if (m_grid->Rows() > m_grid->FixedRows())
         m_grid->setTopRow(m_grid->FixedRows());
-    CornerForm(*this);
+    app::CornerForm(this);
 }
 
 bool FrmCombo::runModal()
@@ -224,13 +200,18 @@ void FrmCombo::onClick()
 void FrmCombo::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    CornerForm(*this);
+    app::CornerForm(this);
 }
 
 void FrmCombo::PageDown()
 {
-    const int next = m_grid->TopRow() + kPageRows;
-    m_grid->setTopRow(next < m_grid->Rows() ? next : std::min(1, m_grid->Rows() - 1));
+    app::RunTrail(QStringLiteral("frmCombo_cmdPageDown_Click"), [&] {
+        const int next = m_grid->TopRow() + kPageRows;
+        if (next < m_grid->Rows())
+            m_grid->setTopRow(next);
+        else if (m_grid->Rows() > 1)
+            m_grid->setTopRow(1);
+    });
 }
 
 // ---- frmPickF2 ---------------------------------------------------------------------------------
@@ -276,7 +257,7 @@ FrmPickF2::FrmPickF2(QWidget *parent) : QDialog(parent)
 void FrmPickF2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    CornerForm(*this);
+    app::CornerForm(this);
 }
 
 void FrmPickF2::pick()
@@ -288,7 +269,7 @@ void FrmPickF2::pick()
 void FrmPickF2::Load(data::Recordset &rs, const QString &head1, const QString &head2)
 {
     m_code.clear();
-    CornerForm(*this);
+    app::CornerForm(this);
     m_cancelled = true;
     data::FGLoadRST(*m_grid, rs);
     if (m_grid->Cols() > 0)
@@ -370,13 +351,13 @@ FrmSelect::FrmSelect(QWidget *parent) : QDialog(parent)
 void FrmSelect::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    CenterForm(*this);
+    app::CenterForm(this);
 }
 
 bool FrmSelect::Load(data::Recordset &rs, const QString &head, const QString &title, bool singleButton)
 {
     m_code.clear();
-    CenterForm(*this);
+    app::CenterForm(this);
     m_cancelled = true;
     if (!data::FGLoadRST(*m_grid, rs))
         return false;

@@ -10,13 +10,21 @@
 namespace rv::platform {
 namespace {
 QString g_override;
+QString g_configured;
 
 QString configuredName()
 {
-    // The per-user settings store may name another code page for this workstation.
-    const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
-                                         QStringLiteral("CodePage"));
-    return n.trimmed().isEmpty() ? QStringLiteral("Big5") : n.trimmed();
+    // The per-user settings store may name another code page for this workstation. Read once:
+    // every log line and every padded field asks for it.
+    if (g_configured.isEmpty()) {
+        const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
+                                             QStringLiteral("CodePage")).trimmed();
+        // Qt's "CP950" is another table than the workstations' Big5: the Windows names map to Big5.
+        const bool windowsName = n.compare(QLatin1String("CP950"), Qt::CaseInsensitive) == 0
+                                 || n == QLatin1String("950");
+        g_configured = n.isEmpty() || windowsName ? QStringLiteral("Big5") : n;
+    }
+    return g_configured;
 }
 
 QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from)
@@ -51,7 +59,11 @@ QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from)
 } // namespace
 
 QString CodePage::name() { return g_override.isEmpty() ? configuredName() : g_override; }
-void CodePage::setName(const QString &n) { g_override = n; }
+void CodePage::setName(const QString &n)
+{
+    g_override = n;
+    g_configured.clear();
+}
 
 QByteArray CodePage::fromUnicode(const QString &text)
 {

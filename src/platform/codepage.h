@@ -11,7 +11,7 @@ public:
     static QByteArray fromUnicode(const QString &text);
     static QString toUnicode(const QByteArray &bytes);
     // Name of the code page in use ("Big5" by default). setName() overrides the configured one
-    // for this process; an empty name goes back to the configured one.
+    // for this process; an empty name goes back to the configured one (read again).
     static QString name();
     static void setName(const QString &name);
 };

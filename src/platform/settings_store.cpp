@@ -50,7 +50,12 @@ QString SettingsStore::get(const QString &app, const QString &section, const QSt
 {
     auto s = open(app);
     const QVariant v = s->value(clean(section) + QLatin1Char('/') + clean(key));
-    return v.isValid() ? v.toString() : defaultValue;
+    if (!v.isValid())
+        return defaultValue;
+    // An INI value with unquoted commas (a hand-edited file) reads as a list; keep its text.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
 }
 
 void SettingsStore::save(const QString &app, const QString &section, const QString &key,

@@ -28,7 +28,8 @@ bool IsFolder(const QString &path);
 // result code (above 32 for success, as the platform's shell does).
 int ShellOpen(const QString &file, int style, const QString &parameters, const QString &workDir);
 
-// Starts a command line and waits for it, letting window messages run between 100 ms sleeps.
+// Starts a command line (split into program and arguments; no shell) with the window style and
+// waits for it, letting window messages run between 100 ms sleeps.
 // Returns its exit code, or (start error number + 0x80040000) as a negative number when the
 // command could not be started.
 int ShellWait(const QString &commandLine, int style);
@@ -45,7 +46,8 @@ QString SerialDevice(const QString &port);
 // the suite has always used; Linux: stty on the mapped device. Empty when the port is not valid.
 QStringList SerialModeCommand(const QString &port, const QString &baud);
 
-// Runs a program with an argument list (no shell) and waits like ShellWait.
+// Runs a program with an argument list (no shell), minimised without focus, and waits like
+// ShellWait.
 int RunWait(const QString &program, const QStringList &args);
 
 } // namespace rv::platform

@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/system_process.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -105,8 +106,8 @@ QStringList SerialModeCommand(const QString &port, const QString &baud)
 #endif
 }
 
-namespace {
-int waitFor(QProcess &p)
+namespace detail {
+int WaitForProcess(QProcess &p)
 {
     if (!p.waitForStarted(5000)) {
         // ERROR_FILE_NOT_FOUND is what the platform reports for a missing program.
@@ -120,24 +121,64 @@ int waitFor(QProcess &p)
         return 1;
     return p.exitCode();
 }
-} // namespace
+} // namespace detail
 
 int RunWait(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
+    detail::SetWindowStyle(p, 6);
     p.start(program, args);
-    return waitFor(p);
+    return detail::WaitForProcess(p);
 }
 
-int ShellWait(const QString &commandLine, int /*style*/)
+// Blanks separate words; double quotes group as on Windows, and elsewhere single quotes do too.
+QStringList detail::SplitCommandLine(const QString &line)
 {
-    QStringList parts = QProcess::splitCommand(commandLine);
+#ifdef Q_OS_WIN
+    return QProcess::splitCommand(line);
+#else
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (const QChar c : line) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+#endif
+}
+
+int ShellWait(const QString &commandLine, int style)
+{
+    QStringList parts = detail::SplitCommandLine(commandLine);
     if (parts.isEmpty())
         return kShellStartErrorBase + 2;
-    const QString program = parts.takeFirst();
-    return RunWait(program, parts);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    detail::SetWindowStyle(p, style);
+    p.start(parts.takeFirst(), parts);
+    return detail::WaitForProcess(p);
 }
 
 bool IsNetworkAlive()

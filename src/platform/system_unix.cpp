@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/system_process.h"
 
 #ifndef Q_OS_WIN
 
@@ -23,6 +24,8 @@ QString UserName()
 
 QString ComputerName() { return QSysInfo::machineHostName().left(255); }
 
+void detail::SetWindowStyle(QProcess &, int) {}
+
 bool IsProcessRunning(const QString &name)
 {
     const QString needle = name.toLower();
@@ -46,14 +49,18 @@ bool IsProcessRunning(const QString &name)
 
 int ShellOpen(const QString &file, int /*style*/, const QString &parameters, const QString &workDir)
 {
-    QStringList args{file};
-    if (!parameters.isEmpty())
-        args += QProcess::splitCommand(parameters);
-    const bool executable = QFileInfo(file).isExecutable() && !QFileInfo(file).isDir();
-    const bool ok = executable ? QProcess::startDetached(file, args.mid(1), workDir)
-                               : QProcess::startDetached(QStringLiteral("xdg-open"), {file}, workDir);
-    // The shell answers a value above 32 on success and 2 (file not found) on failure.
-    return ok ? 42 : 2;
+    // The shell's codes: above 32 on success, 2 when the file is not found.
+    constexpr int kOpened = 42, kFileNotFound = 2;
+    const bool url = file.contains(QLatin1String("://"));
+    QFileInfo fi(file);
+    if (!url && fi.isRelative() && !workDir.isEmpty())
+        fi = QFileInfo(QDir(workDir), file);
+    if (!url && !fi.exists())
+        return kFileNotFound;
+    const bool ok = !url && fi.isExecutable() && !fi.isDir()
+        ? QProcess::startDetached(fi.absoluteFilePath(), detail::SplitCommandLine(parameters), workDir)
+        : QProcess::startDetached(QStringLiteral("xdg-open"), {url ? file : fi.absoluteFilePath()}, workDir);
+    return ok ? kOpened : kFileNotFound;
 }
 
 bool OpenPortProbe(const QString &portUpper)

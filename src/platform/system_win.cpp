@@ -1,9 +1,11 @@
 #include "platform/system.h"
+#include "platform/system_process.h"
 
 #ifdef Q_OS_WIN
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -25,6 +27,16 @@ QString ComputerName()
     DWORD n = 255;
     GetComputerNameW(buf, &n);
     return QString::fromWCharArray(buf);
+}
+
+void detail::SetWindowStyle(QProcess &p, int style)
+{
+    // Style 6 of a started program is "minimised without focus", which is SW_SHOWMINNOACTIVE.
+    const WORD show = static_cast<WORD>(style == 6 ? SW_SHOWMINNOACTIVE : style);
+    p.setCreateProcessArgumentsModifier([show](QProcess::CreateProcessArguments *a) {
+        a->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        a->startupInfo->wShowWindow = show;
+    });
 }
 
 bool IsProcessRunning(const QString &name)

@@ -96,6 +96,19 @@ TEST_F(ErrorTrailTest, ProgramLogLineLayout)
               platform::CodePage::fromUnicode(QStringLiteral("2026-03-05 18:30:07 => CD連接埠:COM3無法開啟\r\n")));
 }
 
+TEST_F(ErrorTrailTest, WriteTEXTAppendsTheLineOrReportsWithABox)
+{
+    const QString file = dir.filePath(QStringLiteral("OUT.txt"));
+    WriteTEXT(QStringLiteral("A1,王小明"), file);
+    WriteTEXT(QString(), file);
+    EXPECT_EQ(rv::test::ReadBytes(file), platform::CodePage::fromUnicode(QStringLiteral("A1,王小明\r\n\r\n")));
+
+    WriteTEXT(QStringLiteral("x"), dir.filePath(QStringLiteral("missing/OUT.txt")));
+    const auto prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("處理程序: (WriteTEXT)\r\n"))) << prompts[0].text.toStdString();
+}
+
 TEST_F(ErrorTrailTest, LogSizeBoundary)
 {
     rv::test::WriteBytes(G().gsLogFile, QByteArray(1024, 'x'));
@@ -106,6 +119,13 @@ TEST_F(ErrorTrailTest, LogSizeBoundary)
     CheckLogSize(1);
     EXPECT_FALSE(QFile::exists(G().gsLogFile));
     EXPECT_EQ(rv::test::ReadBytes(G().gsLogFile + QStringLiteral(".Bak")), QByteArray(1025, 'y'));
+
+    // A log whose copy cannot be made is kept for the next start rather than lost.
+    rv::test::WriteBytes(G().gsLogFile, QByteArray(1025, 'z'));
+    QFile::remove(G().gsLogFile + QStringLiteral(".Bak"));
+    QDir(dir.path()).mkdir(QStringLiteral("RV.LOG.Bak"));
+    CheckLogSize(1);
+    EXPECT_EQ(rv::test::ReadBytes(G().gsLogFile), QByteArray(1025, 'z'));
 
     rv::test::WriteBytes(G().gsErrFile, QByteArray(1025, 'e'));
     CheckErrSize(1);

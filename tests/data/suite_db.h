@@ -8,6 +8,7 @@
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,7 +29,7 @@ inline void LoadSuiteSchema(data::Connection &cn, bool postgres)
 {
     QString root = qEnvironmentVariable("RV_TEST_SOURCE_DIR");
     if (root.isEmpty())
-        root = QString::fromUtf8(__FILE__).section(QLatin1Char('/'), 0, -4);
+        root = QDir::cleanPath(QString::fromUtf8(__FILE__)).section(QLatin1Char('/'), 0, -4);
     const QString path = root + QStringLiteral("/tools/rvsuite/sql/")
         + (postgres ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql"));
     QFile f(path);
@@ -51,17 +52,21 @@ inline void LoadSuiteSchema(data::Connection &cn, bool postgres)
 }
 
 // Opens gCN on a fresh scratch database of one kind, with the dialect set and the schema loaded;
-// the error log goes to a temporary folder.
+// the error log and the per-user settings store live in temporary folders of their own, so the
+// cases of one test program may run side by side.
 class SuiteDb {
 public:
-    explicit SuiteDb(const std::string &kind) : m_sdb(kind)
+    explicit SuiteDb(const std::string &kind) : m_sdb(kind), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         app::SharedValues::reset();
         data::DataValues::reset();
         app::G().gsErrFile = m_dir.filePath(QStringLiteral("RV.ERR"));
         app::G().gsLogFile = m_dir.filePath(QStringLiteral("RV.LOG"));
         app::G().gsUserID = QStringLiteral("U01");
         app::G().gsLoginWS = QStringLiteral("WS-A");
+        if (!m_sdb.isPostgres())
+            WriteBytes(m_sdb.database(), QByteArray());   // the suite creates its database files
         m_cs = data::AppendPassword(SuiteConnString(m_sdb), QString());
         if (!data::ConnectADO(m_cs, data::gCN()))
             throw std::runtime_error("cannot open " + m_cs.toStdString() + ": " + ReadBytes(errFile()).toStdString());
@@ -76,6 +81,7 @@ public:
     }
     ~SuiteDb()
     {
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
         data::gCN().close();
         app::SharedValues::reset();
         data::DataValues::reset();
@@ -88,6 +94,8 @@ public:
 private:
     ScratchDatabase m_sdb;
     QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+    QByteArray m_oldConfig;
     QString m_cs;
 };
 

@@ -5,6 +5,9 @@
 #include "platform/settings_store.h"
 #include "support/test_util.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace rv;
 using data::Engine;
 
@@ -129,6 +132,21 @@ TEST_F(ConnectionStringTest, DialectDetectedFromStringThenProvider)
         EXPECT_EQ(cn.dialect().name, QString::fromUtf8(c.name));
         EXPECT_EQ(app::G().gsDateQuote, QString::fromUtf8(c.quote));
     }
+    app::SharedValues::reset();
+}
+
+TEST_F(ConnectionStringTest, MissingSQLiteFileIsNotCreated)
+{
+    QTemporaryDir dir;
+    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
+    const QString file = dir.filePath(QStringLiteral("typo.db"));
+    data::Connection cn;
+    EXPECT_FALSE(data::ConnectADO(QStringLiteral("Provider=SQLite3;Data Source=") + file + QStringLiteral(";Password=pw;"), cn));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(cn.isOpen());
+    const QByteArray err = test::ReadBytes(app::G().gsErrFile);
+    EXPECT_TRUE(err.contains("(ConnectADO:Provider=SQLite3;Data Source=")) << err.toStdString();
+    EXPECT_TRUE(err.contains(";Password=***;)"));
     app::SharedValues::reset();
 }
 

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 using namespace rv;
 using data::FlexGrid;
@@ -112,6 +113,36 @@ TEST_F(GridTest, ScrollPastEndLetsAnyRowBeTheTopRow)
     grid.setScrollPastEnd(true);
     grid.setTopRow(29);
     EXPECT_EQ(grid.TopRow(), 29);
+}
+
+TEST_F(GridTest, AGridWithoutHeadRowsShowsRowZeroAsData)
+{
+    grid.setCols(2);
+    grid.setFixedRows(0);
+    grid.setRows(0);
+    grid.AddItem(QStringLiteral("1\t大廳"));
+    grid.AddItem(QStringLiteral("2\t包廂"));
+    EXPECT_FALSE(grid.headView()->isVisible());
+    EXPECT_EQ(grid.TopRow(), 0);
+    EXPECT_EQ(grid.rowAt(cellPos(0, 1).y()), 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellPos(0, 1));
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.MouseCol(), 1);
+
+    grid.setFixedRows(1);
+    EXPECT_TRUE(grid.headView()->isVisible());
+    EXPECT_EQ(grid.TopRow(), 1);
+}
+
+TEST_F(GridTest, ToolTipIsTheGridsOwnText)
+{
+    fill(3);
+    grid.setToolTipText(QStringLiteral("客戶名稱：王小明    "));
+    QHelpEvent help(QEvent::ToolTip, cellPos(2, 0), grid.viewport()->mapToGlobal(cellPos(2, 0)));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("客戶名稱：王小明    "));
+    grid.setToolTipText(QString());
+    EXPECT_EQ(grid.ToolTipText(), QString());
 }
 
 TEST_F(GridTest, ListBoxClicksToggleWholeRowsAndTheRightButtonDoesNot)

@@ -176,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(Db, NumberingTest, ::testing::ValuesIn(test::DatabaseKi
 // The child side of the concurrency test, run only inside a process that the test started.
 TEST(NumberingChild, TakeNumbers)
 {
-    const QString spec = qEnvironmentVariable("RV_NUMBER_CHILD");
-    if (spec.isEmpty())
+    const QString job = qEnvironmentVariable("RV_NUMBER_CHILD");
+    if (job.isEmpty())
         GTEST_SKIP() << "runs only as a child of ConcurrentProcessesNeverShareANumber";
-    const QString cs = spec.section(QLatin1Char('|'), 0, 0);
-    const int n = spec.section(QLatin1Char('|'), 1).toInt();
+    const QString cs = job.section(QLatin1Char('|'), 0, 0);
+    const int n = job.section(QLatin1Char('|'), 1).toInt();
     QTemporaryDir dir;
     app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
     ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));

@@ -131,6 +131,9 @@ TEST_F(KeypadTest, LetterKeypadIgnoresEscapeAndKeepsTheCaretAtTheEnd)
     FrmANumKey form;
     open(form, QStringLiteral("12"));
     auto *display = form.findChild<QLineEdit *>(QStringLiteral("txtInput"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(display->hasSelectedText());
+    EXPECT_EQ(display->cursorPosition(), 2);
     display->setCursorPosition(0);
     run(form, {"key B", "kbd Escape"});
     EXPECT_TRUE(form.isVisible());
@@ -206,13 +209,13 @@ TEST_F(KeypadTest, OpensInTheBottomRightCornerWithItsSizeAndTouchSizedKeys)
         SCOPED_TRACE(c.form->objectName().toStdString());
         c.form->prepareInput(QString());
         c.form->show();
-        EXPECT_EQ(c.form->size(), QSize(app::Twips(c.widthTw), app::Twips(c.heightTw)));
+        EXPECT_EQ(c.form->size(), QSize(app::TwipsToPixelsX(c.widthTw), app::TwipsToPixelsX(c.heightTw)));
         EXPECT_EQ(c.form->x(), screen.width() - c.form->width());
-        EXPECT_EQ(c.form->y(), screen.height() - c.form->height() - app::Twips(375));
+        EXPECT_EQ(c.form->y(), screen.height() - c.form->height() - app::TwipsToPixelsX(375));
         // A fingertip needs about 10 mm: no key smaller than 0.4 inch either way.
         for (QPushButton *b : c.form->findChildren<QPushButton *>()) {
-            EXPECT_GE(b->width(), app::Twips(576)) << b->objectName().toStdString();
-            EXPECT_GE(b->height(), app::Twips(576)) << b->objectName().toStdString();
+            EXPECT_GE(b->width(), app::TwipsToPixelsX(576)) << b->objectName().toStdString();
+            EXPECT_GE(b->height(), app::TwipsToPixelsX(576)) << b->objectName().toStdString();
         }
         c.form->hide();
     }

@@ -89,8 +89,8 @@ TEST_F(MsgSureTest, NoticeLooksAsTheSuiteShowsIt)
     auto *text = form.findChild<QTextEdit *>(QStringLiteral("txtMsg"));
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->toPlainText(), QStringLiteral("第一行\n第二行"));
-    EXPECT_EQ(text->palette().color(QPalette::Base), app::BgrColor(0x0080FFFF));
-    EXPECT_EQ(text->palette().color(QPalette::Text), app::BgrColor(0x00000080));
+    EXPECT_EQ(text->palette().color(QPalette::Base), app::VbColor(0x0080FFFF));
+    EXPECT_EQ(text->palette().color(QPalette::Text), app::VbColor(0x00000080));
     EXPECT_TRUE(text->font().bold());
 }
 
@@ -120,14 +120,14 @@ TEST_F(MsgSureTest, ButtonsArePlacedByTheAnswerMode)
         auto *ok = sure.findChild<QPushButton *>(QStringLiteral("cmdOK"));
         auto *cancel = sure.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
         auto *opt = sure.findChild<QPushButton *>(QStringLiteral("cmdOption"));
-        EXPECT_EQ(ok->x(), app::Twips(c.ok));
+        EXPECT_EQ(ok->x(), app::TwipsToPixelsX(c.ok));
         EXPECT_EQ(cancel->isVisible(), c.cancel >= 0);
         if (c.cancel >= 0) {
-            EXPECT_EQ(cancel->x(), app::Twips(c.cancel));
+            EXPECT_EQ(cancel->x(), app::TwipsToPixelsX(c.cancel));
         }
         EXPECT_EQ(opt->isVisible(), c.opt >= 0);
         if (c.opt >= 0) {
-            EXPECT_EQ(opt->x(), app::Twips(c.opt));
+            EXPECT_EQ(opt->x(), app::TwipsToPixelsX(c.opt));
             EXPECT_EQ(opt->text(), c.option);
         }
         EXPECT_EQ(sure.windowTitle(), QStringLiteral("訊息視窗"));
@@ -199,14 +199,14 @@ TEST_F(MsgSureTest, HeightMessageAreaAndList)
         sure.prepare(c.msg, {}, QStringLiteral("N"), c.list, QStringLiteral("確定"), QStringLiteral("取消"),
                      c.shortSize, {});
         sure.show();
-        EXPECT_EQ(sure.height(), app::Twips(c.heightTw));
+        EXPECT_EQ(sure.height(), app::TwipsToPixelsX(c.heightTw));
         auto *msg = sure.findChild<QWidget *>(QStringLiteral("txtMsg"));
         auto *list = sure.findChild<QTableWidget *>(QStringLiteral("fgList"));
         EXPECT_EQ(msg->isVisible(), c.msgVisible);
         EXPECT_EQ(list->isVisible(), c.listVisible);
         if (c.msgVisible) {
             const int listTw = c.listVisible ? FrmSure::kListHeight : 0;
-            EXPECT_EQ(msg->height(), app::Twips(c.heightTw - FrmSure::kBarHeight - 100 - listTw));
+            EXPECT_EQ(msg->height(), app::TwipsToPixelsX(c.heightTw - FrmSure::kBarHeight - 100 - listTw));
             EXPECT_LE(msg->geometry().bottom(), c.listVisible ? list->y() : sure.findChild<QPushButton *>(QStringLiteral("cmdOK"))->parentWidget()->y());
         }
         sure.hide();

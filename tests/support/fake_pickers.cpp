@@ -5,6 +5,7 @@
 namespace rv::test {
 namespace {
 
+// Resets the scripted pickers before each test.
 class FakePickersListener final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &) override { FakePickers::instance().reset(); }
 };

@@ -103,6 +103,9 @@ int Login(const QStringList &args)
         else
             return Fail(QStringLiteral("unknown option ") + a);
     }
+    // A hand-over that no RV reads would be taken by the next start instead.
+    if (start && !QFileInfo(rv::suite::RvProgramPath(r.root)).isExecutable())
+        return Fail(QStringLiteral("RV is not installed: ") + rv::suite::RvProgramPath(r.root));
     rv::suite::WriteLogin(r);
     if (!start)
         return 0;

@@ -42,14 +42,14 @@ QStringList SplitBatches(const QString &script)
     QString batch;
     const QStringList lines = script.split(QLatin1Char('\n'));
     auto flush = [&] {
-        bool onlyComments = true;
-        for (const QString &l : batch.split(QLatin1Char('\n'))) {
-            const QString t = l.trimmed();
-            if (!t.isEmpty() && !t.startsWith(QLatin1String("--")))
-                onlyComments = false;
-        }
-        if (!onlyComments)
-            out << batch.trimmed();
+        // Leading comment lines belong to no statement; a batch of comments only is dropped.
+        QStringList body = batch.split(QLatin1Char('\n'));
+        while (!body.isEmpty()
+               && (body.first().trimmed().isEmpty() || body.first().trimmed().startsWith(QLatin1String("--"))))
+            body.removeFirst();
+        const QString text = body.join(QLatin1Char('\n')).trimmed();
+        if (!text.isEmpty())
+            out << text;
         batch.clear();
     };
     for (const QString &line : lines) {

@@ -2,15 +2,23 @@
 #include <QString>
 
 #include <functional>
-
-class QWidget;
+#include <vector>
 
 namespace rv::showcase {
 
-// One entry opens one window with sample content, shown without a modal loop, and returns it.
-using Opener = std::function<QWidget *()>;
+// One thing to look at: show() builds it with sample content and shows it without exec(); the
+// widgets it creates live until the program ends.
+struct Entry {
+    QString name;
+    QString description;
+    std::function<void()> show;
+};
 
-// Registers an entry; each area's file adds its own from a static initialiser.
-bool add(const QString &name, Opener open);
+std::vector<Entry> &Entries();
+
+// Registers an entry from a file-level static: static Registrar r("frmCombo", "...", [] {...});
+struct Registrar {
+    Registrar(const char *name, const char *description, std::function<void()> show);
+};
 
 } // namespace rv::showcase

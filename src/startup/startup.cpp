@@ -1,0 +1,228 @@
+#include "startup/startup.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/init_global.h"
+#include "app/logs.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+#include "data/params.h"
+#include "data/rights.h"
+#include "data/suite_connection.h"
+#include "platform/clock.h"
+#include "platform/settings_store.h"
+#include "platform/system.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QMainWindow>
+
+namespace rv::startup {
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMsgTitle = QStringLiteral("訊息視窗");
+
+QString setting(const char *app, const char *section, const char *key)
+{
+    return platform::SettingsStore::get(QLatin1String(app), QLatin1String(section), QLatin1String(key));
+}
+
+void notice(const QString &text)
+{
+    app::G().gvMsg = text;
+    app::frmSure().SHOWMSG(text, kMsgTitle, QStringLiteral("N"));
+}
+
+QString param(const char *id)
+{
+    QString v;
+    data::getParamValue(QLatin1String(id), v);
+    return v;
+}
+
+bool PortReady(const QString &port) { return platform::OpenPortProbe(port.toUpper()); }
+
+void ResetComPort(const QString &port, const QString &baud = QStringLiteral("9600"))
+{
+    const QStringList cmd = platform::SerialModeCommand(port, baud);
+    if (!cmd.isEmpty())
+        platform::RunWait(cmd.first(), cmd.mid(1));
+}
+
+// A failing upgrade is expected on a database that already has it; start-up goes on.
+void tryExecute(const QString &sql)
+{
+    try {
+        data::gCN().Execute(sql);
+    } catch (...) {
+    }
+}
+
+bool probe(const QString &sql)
+{
+    try {
+        data::gCN().Open(sql);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::unique_ptr<QWidget> emptyBoard()
+{
+    auto w = std::make_unique<QMainWindow>();
+    w->setObjectName(QStringLiteral("fmRV"));
+    w->setWindowTitle(QStringLiteral("RV"));
+    return w;
+}
+} // namespace
+
+QString MLInvoiceFolder()
+{
+    const QString f = setting("RV", "Paths", "MLInvoiceFolder");
+    return f.isEmpty() ? QStringLiteral("C:\\551inv\\green_inv_tran\\InvoiceData\\Receiver") : f;
+}
+
+void InitQN3()
+{
+    app::RunTrail(QStringLiteral("fdQN3_InitQN3"), [&] {
+        auto &g = app::G();
+        auto &cn = data::gCN();
+        const bool pg = cn.dialect().name == QLatin1String("PG_SQL");
+
+        // Electronic invoices.
+        const QString useInvE = param("UseInvE").toUpper();
+        QString inv = setting("QN3", "SYS", "InvE").toUpper();
+        if (inv == QLatin1String("N"))
+            inv.clear();
+        if (setting("QN3", "IP", "InvPrintType") == QLatin1String("ML01")) {
+            inv = QStringLiteral("ML");
+            const QString folder = MLInvoiceFolder();
+            if (!platform::IsFolder(folder))
+                notice(QStringLiteral("盟立電子發票資料夾") + folder + QStringLiteral("找不到!"));
+        }
+        g.gsInvEMode = inv;
+        if ((inv == QLatin1String("Y") || inv == QLatin1String("ML")) && useInvE != QLatin1String("Y"))
+            data::SetParamValue(QStringLiteral("UseInvE"), QStringLiteral("Y"));
+
+        // Customer display.
+        QString cdType = setting("QN3", "CD", "CDtype").trimmed();
+        QString cdPort = setting("QN3", "CD", "CDport").trimmed();
+        if (cdType == QLatin1String("SCREEN"))
+            cdPort = QStringLiteral("SCREEN");
+        if (cdPort.isEmpty())
+            cdType.clear();
+        if (cdType.isEmpty())
+            cdPort.clear();
+        g.gsCDType = cdType;
+        g.gsCDPort = cdPort;
+        if (cdPort.startsWith(QLatin1String("COM"))) {
+            if (!PortReady(cdPort))
+                app::WriteLog(QStringLiteral("CD連接埠:") + cdPort + QStringLiteral("無法開啟"));
+            else if (cdType == QLatin1String("LED8N"))
+                ResetComPort(cdPort, QStringLiteral("2400"));
+            else
+                ResetComPort(cdPort);
+        }
+
+        // Business date.
+        const auto opDate = app::ParseDate(param("OPDATE"));
+        if (opDate) {
+            g.gsOPDate = opDate->date().toString(QStringLiteral("yyyy/MM/dd"));
+        } else {
+            g.gsOPDate = platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));
+            data::SetParamValue(QStringLiteral("OPDATE"), g.gsOPDate);
+            g.gvMsg = QStringLiteral("營業日期設定錯誤") + kCrLf + QStringLiteral("重設為: ") + g.gsOPDate;
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Warning);
+        }
+
+        // POS ID of the workstation.
+        g.gsPOSID = setting("QN3", "SYS", "POSID");
+        if (g.gsPOSID.isEmpty()) {
+            g.gsPOSID = QStringLiteral("WS01");
+            platform::SettingsStore::save(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID"), g.gsPOSID);
+        }
+
+        QString logo;
+        if (data::getParamValue(QStringLiteral("LogoFile"), logo))
+            g.gsLogoFile = platform::ProgramFolder() + QStringLiteral("/../DAT/") + logo;
+
+        // Card payment type.
+        const data::Recordset pay = cn.Open(QStringLiteral(" Select * From xxCode ")
+                                            + (pg ? QStringLiteral(" WHERE upper(CodeType) = 'PAYTYPE' ")
+                                                  : QStringLiteral(" WHERE CodeType = 'PayType' "))
+                                            + QStringLiteral(" And Dscp = '悠遊卡' "));
+        const QString payCode = pay.value(QStringLiteral("Code"));
+        if (!QStringList{QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}.contains(payCode))
+            notice(QStringLiteral("悠遊卡付款別設定錯誤!") + kCrLf + QStringLiteral("需設為1/2/3/4(主要付款別)"));
+
+        if (param("UseNatecCard") == QLatin1String("FLM"))
+            notice(QStringLiteral("UseNatecCard參數已不再支援!"));
+
+        g.gsCustApp = param("CustApp").toUpper();
+
+        // Table upgrades. SQLite does not bind a column's declared length, so MatType needs none.
+        if (pg)
+            tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) "));
+        else if (!cn.dialect().isSQLite())
+            tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL "));
+        if (probe(QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 "))
+            && !probe(QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 ")))
+            tryExecute(pg ? QStringLiteral("ALTER TABLE vippointi ADD COLUMN oldvipno varchar(15) NULL")
+                          : QStringLiteral("ALTER TABLE VIPPointI ADD OldVIPNo nvarChar(15) NULL "));
+    });
+}
+
+Startup::Startup(MainOptions options) : m_options(std::move(options)) {}
+
+Startup::~Startup()
+{
+    // The run's connections end with the instance that opened them, while Qt is still up.
+    if (m_lock) {
+        m_board.reset();
+        data::gCN().close();
+        data::CloseMsgDB();
+    }
+}
+
+QString Startup::LockPath(const MainOptions &options)
+{
+    const QString dir = options.folder.isEmpty() ? QDir::cleanPath(platform::ProgramFolder() + QStringLiteral("/../LOG"))
+                                                 : options.folder;
+    return dir + QLatin1Char('/') + platform::ExeBaseName() + QStringLiteral(".lck");
+}
+
+bool Startup::Main()
+{
+    bool run = false;
+    app::RunTrail(QStringLiteral("sub_Main"), [&] {
+        // One instance per workstation root; a second one ends without a word.
+        const QString lockPath = LockPath(m_options);
+        QDir().mkpath(QFileInfo(lockPath).absolutePath());
+        auto lock = std::make_unique<QLockFile>(lockPath);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return;
+        m_lock = std::move(lock);
+
+        const QString programFolder = m_options.programFolder.isEmpty() ? platform::ProgramFolder() : m_options.programFolder;
+        QDir::setCurrent(platform::ProgramFolder());
+        app::InitGlobal(QStringLiteral("IDPARAM.INI"), m_options.folder);
+        data::InitMsgDB(programFolder);
+        if (!data::InitGCNT())
+            return;
+        InitQN3();
+        m_board = m_options.createBoard ? m_options.createBoard() : emptyBoard();
+        auto &g = app::G();
+        if (!data::SetRight(platform::ExeBaseName(), g.gvMsg, m_board.get())) {
+            g.gvMsg = g.gvMsg + kCrLf + data::LocalMsg(QStringLiteral("ProgStopRun"));
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
+            return;
+        }
+        m_board->show();
+        run = true;
+    });
+    return run;
+}
+
+} // namespace rv::startup

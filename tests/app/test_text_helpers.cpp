@@ -1,0 +1,140 @@
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "platform/codepage.h"
+#include "support/test_util.h"
+
+using namespace rv::app;
+
+namespace {
+
+class TextHelpersTest : public rv::test::RvTest {
+protected:
+    void SetUp() override { SharedValues::reset(); }
+};
+
+TEST_F(TextHelpersTest, SQLStr)
+{
+    const struct { QString in, out; } cases[] = {
+        {QStringLiteral("O'Neil "), QStringLiteral("'O''Neil'")},
+        {QString(), QStringLiteral("''")},
+        {QStringLiteral("  王 小明  "), QStringLiteral("'王 小明'")},
+        {QStringLiteral(" ' "), QStringLiteral("''''")},
+        {QStringLiteral("a'; DROP TABLE TblBook; --"), QStringLiteral("'a''; DROP TABLE TblBook; --'")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SQLStr(c.in), c.out) << c.in.toStdString();
+}
+
+TEST_F(TextHelpersTest, QuotDateInEveryDialect)
+{
+    const QString toDate = QStringLiteral("TO_DATE('2024/03/05 18:30:00','YYYY/MM/DD HH24:MI:SS')");
+    const struct { const char *quote; QString value; const char *provider; QString out; } cases[] = {
+        {"'", QStringLiteral("2024/03/05 18:30"), "", QStringLiteral("'2024/03/05 18:30:00'")},
+        {"#", QStringLiteral("2024/3/5 18:30:00"), "", QStringLiteral("#2024/03/05 18:30:00#")},
+        {"TO_DATE", QStringLiteral("2024-03-05 18:30:00"), "", toDate},
+        {"'", QStringLiteral("2024/03/05 18:30:00"), "MSDAORA", toDate},
+        {"#", QStringLiteral("2024/03/05 下午 06:30:00"), "MSDAORA", toDate},
+        {"'", QStringLiteral("2024/03/05"), "", QStringLiteral("'2024/03/05 00:00:00'")},
+        {"'", QStringLiteral("2024-03-05T18:30:00.000"), "SQLOLEDB", QStringLiteral("'2024/03/05 18:30:00'")},
+        {"'", QString(), "", QStringLiteral("NULL")},
+        {"'", QStringLiteral("abc"), "MSDAORA", QStringLiteral("NULL")},
+        {"#", QStringLiteral("2024/02/30"), "", QStringLiteral("NULL")},
+        {"'", QStringLiteral("2024/03/05 25:00"), "", QStringLiteral("NULL")},
+    };
+    for (const auto &c : cases) {
+        G().gsDateQuote = QString::fromLatin1(c.quote);
+        EXPECT_EQ(QuotDate(c.value, QString::fromLatin1(c.provider)), c.out) << c.quote << " " << c.value.toStdString();
+    }
+    G().gsDateQuote = QStringLiteral("#");
+    EXPECT_EQ(QuotDate(QDate(2024, 3, 5)), QStringLiteral("#2024/03/05 00:00:00#"));
+    EXPECT_EQ(QuotDate(QDate()), QStringLiteral("NULL"));
+}
+
+TEST_F(TextHelpersTest, DBDateSaveMeasuresTheTypedText)
+{
+    const struct { const char *calendar; QString typed, stored; } cases[] = {
+        {"YYYY/MM/DD", QStringLiteral("2024/03/05"), QStringLiteral("2024/03/05")},
+        {"YYYY/MM/DD", QStringLiteral("2024/3/5"), QString()},
+        {"YYYY/MM/DD", QStringLiteral(" 2024/03/05"), QString()},
+        {"YYYY/MM/DD", QStringLiteral("2024/02/30"), QString()},
+        {"yyyy-MM-dd", QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05")},
+        {"YYYY-MM-DD", QStringLiteral("2024-03-5"), QString()},
+        {"CC/MM/DD", QStringLiteral("99/12/31"), QStringLiteral("2010/12/31")},
+        {"CC/MM/DD", QStringLiteral("113/01/05"), QString()},
+        {"CC/MM/DD", QStringLiteral("99/02/30"), QString()},
+        {"YY/MM/DD", QStringLiteral("24/03/05"), QStringLiteral("2024/03/05")},
+        {"YY/MM/DD", QStringLiteral("2024/03/05"), QString()},
+        {"YY/MM/DD", QStringLiteral("abc"), QString()},
+    };
+    for (const auto &c : cases) {
+        G().gsCalendar = QString::fromLatin1(c.calendar);
+        EXPECT_EQ(DBDateSave(c.typed), c.stored) << c.calendar << " [" << c.typed.toStdString() << "]";
+    }
+}
+
+TEST_F(TextHelpersTest, DBDateDispInEveryNamedCalendar)
+{
+    const QDate d(2024, 3, 5);
+    const struct { const char *calendar, *sep; QDate date; QString shown; } cases[] = {
+        {"CCMMDD", "/", d, QStringLiteral("1130305")},
+        {"YYYY/MM", "-", d, QStringLiteral("2024/03")},
+        {"YYMMDD", "-", d, QStringLiteral("240305")},
+        {"CC/MM/DD", "/", d, QStringLiteral("113/03/05")},
+        {"CC/MM/DD", ".", QDate(1911, 12, 31), QStringLiteral("00.12.31")},
+        {"CC/MM/DD", "/", QDate(1912, 1, 1), QStringLiteral("01/01/01")},
+        {"CC/MM/DD", "/", QDate(2010, 12, 31), QStringLiteral("99/12/31")},
+        {"CC/MM/DD", "/", QDate(2011, 1, 1), QStringLiteral("100/01/01")},
+        {"CCMMDD", "/", QDate(1911, 1, 1), QStringLiteral("000101")},
+        {"YYYY/MM/DD", "-", d, QStringLiteral("2024-03-05")},
+        {"YY/MM/DD", "/", QDate(2009, 12, 31), QStringLiteral("09/12/31")},
+        {"YYYY-MM-DD", "/", d, QStringLiteral("2024-03-05")},
+        {"yyyy-MM-dd", "/", d, QStringLiteral("2024-03-05")},
+        {"yyyy-MM-DD", "/", d, QStringLiteral("2024-03-05")},
+        {"MM/DD/YYYY", "/", d, QStringLiteral("03/05/2024")},
+    };
+    for (const auto &c : cases) {
+        G().gsDateSep = QString::fromLatin1(c.sep);
+        EXPECT_EQ(DBDateDisp(c.date, QString::fromLatin1(c.calendar)), c.shown) << c.calendar;
+    }
+
+    SharedValues::reset();
+    G().gsCalendar = QStringLiteral("CC/MM/DD");
+    EXPECT_EQ(DBDateDisp(QStringLiteral("2024-03-05T23:59:59.000")), QStringLiteral("113/03/05"));
+    EXPECT_EQ(DBDateDisp(QStringLiteral("2024/03/05"), QStringLiteral("YYYY/MM/DD")), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(DBDateDisp(QStringLiteral("abc")), QString());
+    EXPECT_EQ(DBDateDisp(QString()), QString());
+    EXPECT_EQ(DBDateDisp(QDate()), QString());
+}
+
+TEST_F(TextHelpersTest, GetPath)
+{
+    const struct { QString path, folder; } cases[] = {
+        {QStringLiteral("C:\\CTK\\CTK.EXE"), QStringLiteral("C:\\CTK")},
+        {QStringLiteral("CTK.EXE"), QString()},
+        {QStringLiteral("/opt/rv/bin/RV"), QStringLiteral("/opt/rv/bin")},
+        {QStringLiteral("C:\\CTK\\"), QStringLiteral("C:\\CTK")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetPath(c.path), c.folder) << c.path.toStdString();
+}
+
+TEST_F(TextHelpersTest, PadBCountsBig5Bytes)
+{
+    const struct { QString text; int width; QString out; } cases[] = {
+        {QStringLiteral("ABC"), 4, QStringLiteral("ABC ")},
+        {QStringLiteral("ABCDEF"), 4, QStringLiteral("ABCD")},
+        {QStringLiteral("王小明"), 10, QStringLiteral("王小明    ")},
+        {QStringLiteral("王小明"), 6, QStringLiteral("王小明")},
+        {QStringLiteral("王小明"), 5, QStringLiteral("王小 ")},   // cut inside 明
+        {QStringLiteral("A王"), 2, QStringLiteral("A ")},
+        {QString(), 3, QStringLiteral("   ")},
+    };
+    for (const auto &c : cases) {
+        const QString padded = PadB(c.text, c.width);
+        EXPECT_EQ(padded, c.out) << c.text.toStdString() << " " << c.width;
+        EXPECT_EQ(rv::platform::CodePage::fromUnicode(padded).size(), c.width);
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "platform/settings_store.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using rv::platform::SettingsStore;
+
+namespace {
+
+// ctest runs the tests of one executable side by side: each test has its own application.
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = QStringLiteral("T_") + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QFile::remove(SettingsStore::location(m_app));
+    }
+    QString m_app;
+};
+
+TEST_F(SettingsStoreTest, LivesUnderThePrivateConfigFolder)
+{
+    // The test main gives every test executable its own config folder, never the user's.
+    EXPECT_TRUE(SettingsStore::location(m_app).contains(QStringLiteral("/testhome/platform_test_settings_store/config/rvsuite/T_")))
+        << SettingsStore::location(m_app).toStdString();
+}
+
+TEST_F(SettingsStoreTest, RoundTripDefaultsAndDelete)
+{
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("SYS"), QStringLiteral("POSID")), QString());
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral("WS01")),
+              QStringLiteral("WS01"));
+
+    const struct { const char *section, *key; QString value; } values[] = {
+        {"SYS", "POSID", QStringLiteral("WS02")},
+        {"SYS", "UserID", QStringLiteral("王小明")},
+        {"ADOCntStr", "RV", QStringLiteral("Provider=SQLOLEDB;Data Source=srv,1433;Initial Catalog=POS")},
+        {"CD", "CDport", QString()},
+    };
+    for (const auto &v : values)
+        SettingsStore::save(m_app, QString::fromLatin1(v.section), QString::fromLatin1(v.key), v.value);
+    for (const auto &v : values)
+        EXPECT_EQ(SettingsStore::get(m_app, QString::fromLatin1(v.section), QString::fromLatin1(v.key),
+                                     QStringLiteral("default")), v.value) << v.key;
+
+    SettingsStore::remove(m_app, QStringLiteral("SYS"), QStringLiteral("UserID"));
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("SYS"), QStringLiteral("UserID")), QString());
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("SYS"), QStringLiteral("POSID")), QStringLiteral("WS02"));
+
+    SettingsStore::remove(m_app, QStringLiteral("SYS"));
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("SYS"), QStringLiteral("POSID")), QString());
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("ADOCntStr"), QStringLiteral("RV")), values[2].value)
+        << "deleting a section leaves the others";
+}
+
+TEST_F(SettingsStoreTest, HandEditedValueWithCommasKeepsItsText)
+{
+    const QString path = SettingsStore::location(m_app);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CD]\nCDport=COM3,2400\n");
+    f.close();
+    EXPECT_EQ(SettingsStore::get(m_app, QStringLiteral("CD"), QStringLiteral("CDport")), QStringLiteral("COM3,2400"));
+}
+
+} // namespace
