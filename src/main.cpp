@@ -1,17 +1,30 @@
+#include "board/fm_rv.h"
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
 #include "startup/startup.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
+    QApplication::setApplicationVersion(QStringLiteral(RV_VERSION));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 11));
     rv::dialogs::InstallProductionDialogs();
     rv::booking::InstallBookingDialogs();
 
-    rv::startup::Startup startup;
+    rv::startup::MainOptions options;
+    // Creating the board loads it: the first date and period are chosen before the rights check.
+    options.createBoard = []() -> std::unique_ptr<QWidget> {
+        auto board = std::make_unique<rv::board::FmRV>();
+        if (!board->Form_Load())
+            return nullptr;
+        QObject::connect(board.get(), &rv::board::FmRV::exitRequested, qApp, &QApplication::quit);
+        return board;
+    };
+    rv::startup::Startup startup(options);
     if (!startup.Main())
         return 0;
     return QApplication::exec();

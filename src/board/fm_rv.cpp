@@ -80,6 +80,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmRV"));
     setWindowTitle(QStringLiteral("RV"));
+    setWindowState(Qt::WindowMaximized);
     QFont f(QStringLiteral("Noto Sans CJK TC"));
     f.setPointSize(11);
     setFont(f);
@@ -205,7 +206,7 @@ QWidget *FmRV::buildBoardTab()
     for (const auto &b : buttons) {
         auto *btn = new QPushButton(QString::fromUtf8(b.caption), m_board);
         btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setMinimumHeight(app::Twips(720));
+        btn->setMinimumHeight(app::TwipsToPixelsY(720));
         btn->setFocusPolicy(Qt::NoFocus);
         row->addWidget(btn, 1);
         if (btn->objectName() == QLatin1String("cmdQry"))
@@ -322,17 +323,17 @@ void FmRV::buildStatusStrip()
     h->setContentsMargins(4, 2, 4, 2);
     m_elaMode = new data::ElasticPanel(strip);
     m_elaMode->setObjectName(QStringLiteral("elaMode"));
-    m_elaMode->setMinimumWidth(app::Twips(1400));
+    m_elaMode->setMinimumWidth(app::TwipsToPixelsY(1400));
     m_elaMode->setCaptionAlignment(Qt::AlignCenter);
     connect(m_elaMode, &data::ElasticPanel::Click, this, &FmRV::ClearCurrentRow);
     m_elaMsg = new data::ElasticPanel(strip);
     m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
     m_lblStatus = new QLabel(strip);
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    m_lblStatus->setMinimumWidth(app::Twips(1200));
+    m_lblStatus->setMinimumWidth(app::TwipsToPixelsY(1200));
     auto *exit = new QPushButton(QStringLiteral("&Z結束"), strip);
     exit->setObjectName(QStringLiteral("cmdExit"));
-    exit->setMinimumHeight(app::Twips(540));
+    exit->setMinimumHeight(app::TwipsToPixelsY(540));
     connect(exit, &QPushButton::clicked, this, &FmRV::close);
     h->addWidget(m_elaMode);
     h->addWidget(m_elaMsg, 1);
@@ -406,7 +407,7 @@ bool FmRV::InitForm()
         SetForm();
         DispDate(date, term, termName, holiday);
         QryData();
-        app::CenterForm(*this);
+        app::CenterForm(this);
 
         m_chkMsgDisplayTbl->setChecked(booking::BoardSetting(QStringLiteral("chkMsgDisplayTbl")).toInt() != 0);
         m_chkGenCheck->setChecked(booking::BoardSetting(QStringLiteral("chkGenCheck")).toInt() != 0);
@@ -426,7 +427,7 @@ void FmRV::SetForm()
             const unsigned int bgr = storedColour(booking::BoardSetting(key), c.def);
             QLineEdit *box = m_colorBoxes.value(key);
             box->setProperty("bgr", bgr);
-            box->setStyleSheet(boxStyle(app::BgrColor(bgr)));
+            box->setStyleSheet(boxStyle(app::VbColor(bgr)));
         }
     });
     enableTimer(true);
@@ -442,7 +443,7 @@ QColor FmRV::statusColor(const QString &status) const
     if (key.isEmpty())
         return {};
     QLineEdit *box = m_colorBoxes.value(key);
-    return box ? app::BgrColor(box->property("bgr").toUInt()) : QColor();
+    return box ? app::VbColor(box->property("bgr").toUInt()) : QColor();
 }
 
 void FmRV::applyBoardColour()
@@ -450,7 +451,7 @@ void FmRV::applyBoardColour()
     const QString key = isHoliday() ? QStringLiteral("HolidayColor") : QStringLiteral("NormalDayColor");
     QLineEdit *box = m_colorBoxes.value(key);
     QPalette p = m_board->palette();
-    p.setColor(QPalette::Window, app::BgrColor(box->property("bgr").toUInt()));
+    p.setColor(QPalette::Window, app::VbColor(box->property("bgr").toUInt()));
     m_board->setPalette(p);
 }
 

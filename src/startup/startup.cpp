@@ -213,6 +213,8 @@ bool Startup::Main()
             return;
         InitQN3();
         m_board = m_options.createBoard ? m_options.createBoard() : emptyBoard();
+        if (!m_board)
+            return;   // the board could not start (the first date was not chosen)
         auto &g = app::G();
         if (!data::SetRight(platform::ExeBaseName(), g.gvMsg, m_board.get())) {
             g.gvMsg = g.gvMsg + kCrLf + data::LocalMsg(QStringLiteral("ProgStopRun"));

@@ -12,6 +12,10 @@
 #include "support/fake_date_pickers.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
 #include <memory>
 
 namespace rv::test {
