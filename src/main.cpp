@@ -16,14 +16,13 @@ int main(int argc, char *argv[])
     rv::booking::InstallBookingDialogs();
 
     rv::startup::MainOptions options;
-    // Creating the board loads it: the first date and period are chosen before the rights check.
     options.createBoard = []() -> std::unique_ptr<QWidget> {
         auto board = std::make_unique<rv::board::FmRV>();
-        if (!board->Form_Load())
-            return nullptr;
         QObject::connect(board.get(), &rv::board::FmRV::exitRequested, qApp, &QApplication::quit);
         return board;
     };
+    // The board loads when the rights check first touches it, so it shows the handed-over user.
+    options.loadBoard = [](QWidget *board) { return static_cast<rv::board::FmRV *>(board)->Form_Load(); };
     rv::startup::Startup startup(options);
     if (!startup.Main())
         return 0;

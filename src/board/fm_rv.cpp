@@ -16,6 +16,9 @@
 #include "platform/system.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -182,6 +185,7 @@ QWidget *FmRV::buildBoardTab()
         m_grids[static_cast<size_t>(i)] = g;
         prepareAreaGrid(*g);
         grids->addWidget(g, 1);
+        g->installEventFilter(this);
         connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
         connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
             fgListTbl_MouseMove(i);
@@ -218,8 +222,37 @@ QWidget *FmRV::buildBoardTab()
     return m_board;
 }
 
+void FmRV::fitAreaColumns(FlexGrid &g)
+{
+    // The names share what the figures leave, in the proportion of their design widths; below
+    // the design width the grid keeps the design widths and scrolls.
+    g.setColWidth(ColTFlag, kAreaWidths[ColTFlag]);
+    g.AutoSize(ColSeats, ColSeatTime);
+    int used = 0;
+    for (int c : {int(ColTFlag), int(ColSeats), int(ColGuests), int(ColBookTime), int(ColSeatTime)})
+        used += g.columnWidth(c);
+    // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
+    // The vertical scroll bar's room is always kept, so a long area does not push a column out.
+    const int free = g.width() - 2 * g.frameWidth() - g.verticalScrollBar()->sizeHint().width() - used - 2;
+    // On a narrow screen the names give way first (down to two thirds of their design width).
+    const int nameMin = g.twipsToPxX(kAreaWidths[ColName]) * 2 / 3;
+    const int tableMin = g.twipsToPxX(kAreaWidths[ColTblName]) * 2 / 3;
+    if (free <= nameMin + tableMin) {
+        g.setColumnWidth(ColName, nameMin);
+        g.setColumnWidth(ColTblName, tableMin);
+        return;
+    }
+    const int name = free * kAreaWidths[ColName] / (kAreaWidths[ColName] + kAreaWidths[ColTblName]);
+    g.setColumnWidth(ColName, name);
+    g.setColumnWidth(ColTblName, free - name);
+}
+
 void FmRV::prepareAreaGrid(FlexGrid &g)
 {
+    QFont f = g.font();
+    f.setPointSize(10);
+    g.setFont(f);
+    g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g.setSelectionMode(FlexGrid::Selection::ListBox);
     g.setFormatString(kAreaFormat);
     g.setRows(1);
@@ -407,7 +440,9 @@ bool FmRV::InitForm()
         SetForm();
         DispDate(date, term, termName, holiday);
         QryData();
-        app::CenterForm(this);
+        // The board fills the screen (a window manager maximises it; without one it is sized here).
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
 
         m_chkMsgDisplayTbl->setChecked(booking::BoardSetting(QStringLiteral("chkMsgDisplayTbl")).toInt() != 0);
         m_chkGenCheck->setChecked(booking::BoardSetting(QStringLiteral("chkGenCheck")).toInt() != 0);
@@ -488,6 +523,8 @@ bool FmRV::QryData()
         ClearCurrentRow();
         m_currentArea = -1;
         RefershTbl(date, term);
+        for (auto *g : m_grids)
+            fitAreaColumns(*g);
         ok = true;
     });
     return ok;
@@ -754,6 +791,11 @@ void FmRV::tabPage_Switch(int oldTab, int newTab)
 
 bool FmRV::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize) {
+        for (auto *g : m_grids)
+            if (watched == g)
+                fitAreaColumns(*g);
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_txtDate || watched == m_txtTerm) {
             cmdQry_Click();

@@ -107,6 +107,8 @@ private:
     QLineEdit *addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
                            const QString &caption, bool visible);
     void enableTimer(bool on);
+    // Gives the figures their room and the names the rest of the grid's width.
+    void fitAreaColumns(data::FlexGrid &grid);
     void applyBoardColour();
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};

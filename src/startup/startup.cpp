@@ -213,14 +213,14 @@ bool Startup::Main()
             return;
         InitQN3();
         m_board = m_options.createBoard ? m_options.createBoard() : emptyBoard();
-        if (!m_board)
-            return;   // the board could not start (the first date was not chosen)
         auto &g = app::G();
         if (!data::SetRight(platform::ExeBaseName(), g.gvMsg, m_board.get())) {
             g.gvMsg = g.gvMsg + kCrLf + data::LocalMsg(QStringLiteral("ProgStopRun"));
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;
         }
+        if (m_options.loadBoard && !m_options.loadBoard(m_board.get()))
+            return;   // the board could not start (the first date was not chosen)
         m_board->show();
         run = true;
     });

@@ -15,6 +15,9 @@ struct MainOptions {
     QString folder;          // when set, settings file, logs and the instance lock lie here
     QString programFolder;   // message catalogue folder; the program's own folder when empty
     std::function<std::unique_ptr<QWidget>()> createBoard;   // an empty fmRV when not set
+    // Loads the created board once the user's right is known (the board's own start-up, which
+    // asks for the first date and period); false ends the program.
+    std::function<bool(QWidget *)> loadBoard;
 };
 
 // The program's start-up and what it keeps for the run: the single-instance lock and the board.
