@@ -190,6 +190,13 @@ QWidget *FmRV::buildBoardTab()
         connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
             fgListTbl_MouseMove(i);
         });
+        connect(g, &FlexGrid::DblClick, this, [this, i] { fgListTbl_DblClick(i); });
+        connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+            fgListTbl_MouseDown(i, b);
+        });
+        connect(g, &FlexGrid::OLEDragDrop, this, [this, i](FlexGrid *source, int sourceRow, int row, int) {
+            fgListTbl_OLEDragDrop(i, source, sourceRow, row);
+        });
     }
     v->addLayout(grids, 1);
 
@@ -213,12 +220,19 @@ QWidget *FmRV::buildBoardTab()
         btn->setMinimumHeight(app::TwipsToPixelsY(720));
         btn->setFocusPolicy(Qt::NoFocus);
         row->addWidget(btn, 1);
-        if (btn->objectName() == QLatin1String("cmdQry"))
-            connect(btn, &QPushButton::clicked, this, &FmRV::cmdQry_Click);
-        else
-            btn->setEnabled(false);   // the booking commands are wired by their own module
+        m_buttons.insert(btn->objectName(), btn);
     }
     v->addLayout(row);
+    connect(m_buttons.value(QStringLiteral("cmdBook")), &QPushButton::clicked, this, &FmRV::cmdBook_Click);
+    connect(m_buttons.value(QStringLiteral("cmdCancelBook")), &QPushButton::clicked, this, &FmRV::cmdCancelBook_Click);
+    connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdQry")), &QPushButton::clicked, this, &FmRV::cmdQry_Click);
+    connect(m_buttons.value(QStringLiteral("cmdUpdate")), &QPushButton::clicked, this, &FmRV::cmdUpdate_Click);
+    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, &FmRV::cmdAsignTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
+    // The booking lists' reports are not part of the board yet.
+    m_buttons.value(QStringLiteral("cmdPrintA"))->setEnabled(false);
+    m_buttons.value(QStringLiteral("cmdPrintList"))->setEnabled(false);
     return m_board;
 }
 
@@ -801,8 +815,61 @@ bool FmRV::eventFilter(QObject *watched, QEvent *event)
             cmdQry_Click();
             return true;
         }
+        if (watched->objectName() == QLatin1String("Label2")) {
+            Label2_DblClick();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool FmRV::currentTable(int &g, int &row) const
+{
+    if (m_currentArea < 0 || m_currentArea >= kAreaGrids)
+        return false;
+    const FlexGrid &grid = fgListTbl(m_currentArea);
+    if (grid.Row() < 1 || grid.Row() >= grid.Rows())
+        return false;
+    g = m_currentArea;
+    row = grid.Row();
+    return true;
+}
+
+QList<QPair<int, int>> FmRV::selectedTables() const
+{
+    QList<QPair<int, int>> out;
+    for (int i = 0; i < kAreaGrids; ++i) {
+        const FlexGrid &grid = fgListTbl(i);
+        if (grid.isHidden())
+            continue;
+        for (int r : grid.SelectedRows())
+            if (r >= 1)
+                out.append({i, r});
+    }
+    return out;
+}
+
+int FmRV::gridIndex(const FlexGrid *grid) const
+{
+    for (int i = 0; i < kAreaGrids; ++i)
+        if (m_grids[static_cast<size_t>(i)] == grid)
+            return i;
+    return -1;
+}
+
+CommandFrame::CommandFrame(FmRV &form, bool refresh) : m_form(form), m_refresh(refresh)
+{
+    m_form.enableTimer(false);
+    m_form.setEnabled(false);
+}
+
+CommandFrame::~CommandFrame()
+{
+    if (m_refresh)
+        m_form.QryData();
+    m_form.setEnabled(true);
+    m_form.enableTimer(true);
+    m_form.m_board->setFocus();
 }
 
 void FmRV::closeEvent(QCloseEvent *event)

@@ -2,7 +2,11 @@
 #include <QColor>
 #include <QHash>
 #include <QMainWindow>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include "app/error_trail.h"
 
 #include <array>
 
@@ -60,6 +64,32 @@ public:
     // Grid events, callable from tests as the grid would raise them.
     void fgListTbl_Click(int g);
     void fgListTbl_MouseMove(int g);
+
+    // Board commands. Booking and cancelling: board_booking.cpp; the edit command: board_edit.cpp;
+    // moving and joining: board_move.cpp; hand-over to POS and the order-date repair: board_pos.cpp.
+    void cmdBook_Click();
+    void fgListTbl_DblClick(int g);
+    void cmdAsignTbl_Click();
+    void cmdCancelBook_Click();
+    void cmdUpdate_Click();
+    void cmdChangeTbl_Click();
+    void fgListTbl_MouseDown(int g, Qt::MouseButton button);
+    void fgListTbl_OLEDragDrop(int g, data::FlexGrid *source, int sourceRow, int row);
+    void cmdToPOS01_Click();
+    void Label2_DblClick();
+
+    // What the commands act on: the current row of the last clicked area grid (false while there
+    // is none), and every selected row of the four area grids as (grid, row) in grid order.
+    bool currentTable(int &g, int &row) const;
+    QList<QPair<int, int>> selectedTables() const;
+    // The area grid index whose grid is this one, or -1.
+    int gridIndex(const data::FlexGrid *grid) const;
+
+    // The frame of every board command: the timer and the form are off while the body runs under
+    // its error-trail name; then the board is refreshed (unless refresh is false), the form and
+    // the timer come back and the board panel gets the focus, on every path.
+    template <class F>
+    void runCommand(const QString &trail, F &&body, bool refresh = true);
 
     // Board context.
     QString boardDate() const;              // storage form of txtDate
@@ -132,6 +162,7 @@ private:
     QCheckBox *m_chkGenCheck = nullptr;
     QHash<QString, QLineEdit *> m_colorBoxes;   // key (BookColor ...) -> locked colour box
     QHash<QString, QLineEdit *> m_totals;       // txtTotal... boxes
+    QHash<QString, QPushButton *> m_buttons;    // the command buttons by name
 
     QString m_bookingDialog;
     int m_currentArea = -1;
@@ -139,6 +170,31 @@ private:
     int m_lastClickRow = -1;
     int m_totalSeats = 0;
     int m_tick = 0;
+    int m_dragGrid = -1;   // where a right-button drag started
+    int m_dragRow = -1;
+
+    friend class CommandFrame;
 };
+
+// Switches the board off for a command and back on when it ends (see FmRV::runCommand).
+class CommandFrame final {
+public:
+    CommandFrame(FmRV &form, bool refresh);
+    ~CommandFrame();
+    CommandFrame(const CommandFrame &) = delete;
+    CommandFrame &operator=(const CommandFrame &) = delete;
+    void setRefresh(bool on) { m_refresh = on; }
+
+private:
+    FmRV &m_form;
+    bool m_refresh;
+};
+
+template <class F>
+void FmRV::runCommand(const QString &trail, F &&body, bool refresh)
+{
+    CommandFrame frame(*this, refresh);
+    app::RunTrail(trail, std::forward<F>(body));
+}
 
 } // namespace rv::board

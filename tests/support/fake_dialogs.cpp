@@ -1,4 +1,5 @@
 #include "support/fake_dialogs.h"
+#include "support/fake_seat.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_keypads.h"
 
@@ -38,6 +39,7 @@ void FakeDialogs::installGlobal()
     app::DialogRegistry::install<app::IFrmSure>(&f);
     FakeKeypads::install();
     FakeDatePickers::install();
+    FakeSeat::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FakeDialogsListener);
 }
 
