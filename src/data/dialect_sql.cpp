@@ -49,4 +49,14 @@ QString Now(const Dialect &d) { return d.nowSQL; }
 
 QString Upper(const Dialect &, const QString &expr) { return QStringLiteral("upper(%1)").arg(expr); }
 
+QString LockHint(const Dialect &d)
+{
+    return d.engine == Engine::SqlServer ? QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)") : QString();
+}
+
+QString ForUpdate(const Dialect &d)
+{
+    return d.engine == Engine::Postgres || d.name == QLatin1String("ORACLE") ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 } // namespace rv::data::sql

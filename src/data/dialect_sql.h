@@ -24,5 +24,12 @@ QString Identity(const Dialect &d);
 QString Now(const Dialect &d);
 // upper(expr).
 QString Upper(const Dialect &d, const QString &expr);
+// Row locks for a read that decides a write: a SELECT written as
+// "Select ... From T" + LockHint + " Where ..." + ForUpdate holds update locks on the rows it
+// reads until the transaction ends. SQL Server takes the table hint " WITH (UPDLOCK, HOLDLOCK)",
+// PostgreSQL and Oracle the suffix " FOR UPDATE"; SQLite needs neither (its transactions take
+// the database's write lock at BEGIN IMMEDIATE) and Access has none.
+QString LockHint(const Dialect &d);
+QString ForUpdate(const Dialect &d);
 
 } // namespace rv::data::sql

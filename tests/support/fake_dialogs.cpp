@@ -77,6 +77,18 @@ int FakeDialogs::show(const QString &text, const QString &title, Icon icon)
     return 1;
 }
 
+bool FakeDialogs::ask(const QString &text, const QString &title)
+{
+    m_prompts.push_back({QStringLiteral("SysMsgBox"), text, title, QStringLiteral("Yes|No")});
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "Unexpected question: " << text.toStdString();
+        return false;
+    }
+    const Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a.result != 0;
+}
+
 void FakeDialogs::SHOWMSG(const QString &pvMsg, int pvSeconds)
 {
     m_prompts.push_back({QStringLiteral("frmMsg"), pvMsg, QString(), QString::number(pvSeconds)});
