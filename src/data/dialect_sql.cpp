@@ -49,4 +49,13 @@ QString Now(const Dialect &d) { return d.nowSQL; }
 
 QString Upper(const Dialect &, const QString &expr) { return QStringLiteral("upper(%1)").arg(expr); }
 
+QString LockRows(const Dialect &d, const QString &table, const QString &where)
+{
+    if (d.isSqlServer())
+        return QStringLiteral("Select * From ") + table + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) ") + where;
+    if (d.isPostgres() || d.engine == Engine::Postgres || d.name == QLatin1String("ORACLE"))
+        return QStringLiteral("Select * From ") + table + QStringLiteral(" ") + where + QStringLiteral(" FOR UPDATE");
+    return QString();
+}
+
 } // namespace rv::data::sql

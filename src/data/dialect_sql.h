@@ -24,5 +24,10 @@ QString Identity(const Dialect &d);
 QString Now(const Dialect &d);
 // upper(expr).
 QString Upper(const Dialect &d, const QString &expr);
+// A statement that takes the write lock on the rows of `table` that `where` (" Where ...")
+// selects, for the rest of the running transaction: FOR UPDATE under PostgreSQL and Oracle,
+// UPDLOCK, HOLDLOCK under SQL Server. "" where Connection::begin() already holds the write lock
+// (SQLite) or the engine has no row lock (Access).
+QString LockRows(const Dialect &d, const QString &table, const QString &where);
 
 } // namespace rv::data::sql
