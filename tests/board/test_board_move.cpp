@@ -125,6 +125,33 @@ TEST_P(DragDetails, MovedRowKeepsItsKeyAndTheBoardShowsItOnTheNewTable)
     EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColBookNo), QString());
 }
 
+TEST_P(DragDetails, TheFreeTableIsReadAgainUnderTheWriteLockBeforeTheRowMoves)
+{
+    open();
+    data::gCN().clearTrace();
+    dialogs().answer(-1);
+    drag(at("B1"), at("C1"));
+    dialogs().takePrompts();
+    const QStringList trace = data::gCN().trace();
+    auto indexOf = [&](const QString &part) {
+        for (int i = 0; i < trace.size(); ++i)
+            if (trace[i].contains(part, Qt::CaseInsensitive))
+                return i;
+        return -1;
+    };
+    const int lock = m_db->scratch().isPostgres() ? indexOf(QStringLiteral("FOR UPDATE")) : indexOf(QStringLiteral("BEGIN IMMEDIATE"));
+    const int reread = indexOf(QStringLiteral("Select BookNO , Status From tblBook"));
+    const int update = indexOf(QStringLiteral("update tblbook set "));
+    const int commit = indexOf(QStringLiteral("COMMIT"));
+    EXPECT_GE(lock, 0);
+    EXPECT_LT(lock, reread);
+    EXPECT_LT(reread, update);
+    EXPECT_LT(update, commit);
+    if (m_db->scratch().isPostgres()) {
+        EXPECT_EQ(trace[lock], QStringLiteral("Select * From TblInfo  Where AreaNo = 3 And TblNo = 1 FOR UPDATE"));
+    }
+}
+
 TEST_P(DragDetails, JoinedRowsCopyTheBookingRowOfTheBoardPeriod)
 {
     // The later period's row comes first in the table and differs: the board period's row is the model.
