@@ -88,6 +88,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     v->addLayout(boxes);
     v->addSpacing(app::TwipsToPixelsY(120));
     v->addLayout(buttons);
+    v->setSizeConstraint(QLayout::SetFixedSize);
 
     // Tab order: the list, the count, the sixteen boxes row by row, then the buttons.
     setTabOrder(m_txtTblList, m_txtCustCnt);
@@ -110,7 +111,6 @@ void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, con
     m_txtTblList->setText(pvTblList);
     m_txtCustCnt->setText(pvCustCnt);
     app::SetEditColors(this);
-    adjustSize();
     app::CenterForm(this);
 }
 
