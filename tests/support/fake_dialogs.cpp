@@ -1,4 +1,5 @@
 #include "support/fake_dialogs.h"
+#include "support/fake_change_tbl.h"
 #include "support/fake_seat.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_keypads.h"
@@ -40,6 +41,7 @@ void FakeDialogs::installGlobal()
     FakeKeypads::install();
     FakeDatePickers::install();
     FakeSeat::install();
+    FakeChangeTbl::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FakeDialogsListener);
 }
 
