@@ -6,6 +6,7 @@
 #include "data/connection_string.h"
 #include "data/suite_connection.h"
 #include "support/scratch_db.h"
+#include "support/suite_schema.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -21,34 +22,6 @@ inline QString SuiteConnString(const ScratchDatabase &sdb)
         return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;User ID=%4")
             .arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
     return QStringLiteral("Provider=SQLite3;Data Source=") + sdb.database();
-}
-
-// Runs a DDL file statement by statement (statements end with ';' at the end of a line; a
-// PostgreSQL function body between $$ marks is one statement).
-inline void LoadSuiteSchema(data::Connection &cn, bool postgres)
-{
-    QString root = qEnvironmentVariable("RV_TEST_SOURCE_DIR");
-    if (root.isEmpty())
-        root = QDir::cleanPath(QString::fromUtf8(__FILE__)).section(QLatin1Char('/'), 0, -4);
-    const QString path = root + QStringLiteral("/tools/rvsuite/sql/")
-        + (postgres ? QStringLiteral("postgresql.sql") : QStringLiteral("sqlite.sql"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error("missing schema file " + path.toStdString());
-    QString stmt;
-    bool inBody = false;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (!inBody && (t.isEmpty() || t.startsWith(QLatin1String("--"))))
-            continue;
-        stmt += line + QLatin1Char('\n');
-        if (line.count(QLatin1String("$$")) % 2 == 1)
-            inBody = !inBody;
-        if (!inBody && t.endsWith(QLatin1Char(';'))) {
-            cn.Execute(stmt);
-            stmt.clear();
-        }
-    }
 }
 
 // Opens gCN on a fresh scratch database of one kind, with the dialect set and the schema loaded;
@@ -72,7 +45,7 @@ public:
             throw std::runtime_error("cannot open " + m_cs.toStdString() + ": " + ReadBytes(errFile()).toStdString());
         data::SetDBType(&data::gCN(), m_cs);
         try {
-            LoadSuiteSchema(data::gCN(), m_sdb.isPostgres());
+            CreateSuiteSchema(data::gCN(), m_sdb.kind());
         } catch (...) {
             data::gCN().close();
             throw;
