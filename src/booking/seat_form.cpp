@@ -301,6 +301,9 @@ void FmSeat::prepare(const SeatValues &v)
         m_chkJFlag->setVisible(!jCaption.isEmpty());
         m_chkTFlag->setText(tCaption);
         m_chkTFlag->setVisible(!tCaption.isEmpty());
+        // The captions may be long: the dialog takes the width they need.
+        layout()->activate();
+        setFixedSize(sizeHint());
         m_elaMsg->setCaption(QString());
 
         m_chkCFlag->setChecked(isY(v.pvCFlag));
@@ -521,6 +524,14 @@ bool FmSeat::eventFilter(QObject *watched, QEvent *event)
             break;
         return app::EnterToTab(static_cast<QWidget *>(watched), key->key());
     }
+    case QEvent::FocusIn:
+        // The name box keeps its text unselected, so that a phrase or a typed word is added to it.
+        if (watched == m_txtCustName)
+            QTimer::singleShot(0, m_txtCustName, [this] {
+                m_txtCustName->deselect();
+                m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
+            });
+        break;
     case QEvent::MouseButtonDblClick:
         if (edit == m_txtBookTime || edit == m_txtSeatTime) {
             timeFieldDoubleClicked(edit);

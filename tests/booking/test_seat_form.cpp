@@ -355,15 +355,22 @@ TEST_F(SeatForm, EnterAndArrowsWalkTheFieldsInOrder)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     QLineEdit *name = field("txtCustName");
     name->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(name->selectedText(), QString()) << "the name box is never selected whole";
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
     EXPECT_EQ(field("txtCustCnt")->text(), QStringLiteral("6")) << "Enter types nothing";
+    QTest::qWait(20);
+    EXPECT_EQ(field("txtCustCnt")->selectedText(), QStringLiteral("6"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), field("txtBookTime"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::qWait(20);
+    EXPECT_EQ(name->selectedText(), QString());
+    EXPECT_EQ(name->cursorPosition(), 3);
 
     // A refused count takes the focus back.
     field("txtCustCnt")->setFocus();
