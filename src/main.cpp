@@ -1,3 +1,4 @@
+#include "board/change_tbl_dialog.h"
 #include "board/fm_rv.h"
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 11));
     rv::dialogs::InstallProductionDialogs();
     rv::booking::InstallBookingDialogs();
+    rv::board::InstallBoardDialogs();
 
     rv::startup::MainOptions options;
     options.createBoard = []() -> std::unique_ptr<QWidget> {

@@ -38,6 +38,8 @@ public:
     virtual ~ISysMsgBox() = default;
     // Shows a modal box with an OK button; returns 1 (OK).
     virtual int show(const QString &text, const QString &title, Icon icon) = 0;
+    // Shows a modal question with the buttons Yes and No; true for Yes.
+    virtual bool ask(const QString &text, const QString &title) = 0;
 };
 
 // Rows listed under the message of frmSure (field names and one row per record).

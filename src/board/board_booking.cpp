@@ -1,11 +1,253 @@
 // Booking and cancelling: "訂位" (and a double-click on an area grid), "轉入批次資料", "取消".
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "board/booking_row.h"
 #include "board/fm_rv.h"
+#include "board/table_lock.h"
+#include "booking/seat_dialog.h"
+#include "data/connection.h"
+#include "data/grid.h"
+#include "data/params.h"
+#include "data/status_panel.h"
+#include "dialogs/picker_interfaces.h"
+#include "platform/system.h"
+
+#include <QPushButton>
 
 namespace rv::board {
 
-void FmRV::cmdBook_Click() {}
-void FmRV::fgListTbl_DblClick(int) {}
-void FmRV::cmdAsignTbl_Click() {}
-void FmRV::cmdCancelBook_Click() {}
+using app::QuotDate;
+using app::SQLStr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("訊息視窗");
+
+QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
+
+// The dialog's four typed digits "HHMM" as "HH:MM"; "" stays "".
+QString colonTime(const QString &typed)
+{
+    const QString t = QString(typed).remove(QLatin1Char(':')).trimmed();
+    if (t.isEmpty())
+        return QString();
+    return t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+}
+
+// The key a booking number runs by: the booking date as "YYYYMMDD".
+QString numberKey(const QString &date)
+{
+    const auto d = app::ParseDate(date);
+    return d ? d->date().toString(QStringLiteral("yyyyMMdd")) : QString(date).remove(QLatin1Char('/'));
+}
+
+// The rows of one new booking, written all or none. The tables' free state is read again under
+// the write lock, since the painted board may be older than another workstation's booking.
+enum class WriteResult { Written, Taken, Failed };
+
+WriteResult writeBooking(data::Connection &cn, TblBookRecord rec, const QList<TableRef> &tables,
+                         const QString &date, const QString &term)
+{
+    data::Transaction tx(cn);
+    LockTables(cn, tables);
+    for (const TableRef &t : tables)
+        if (TableTaken(cn, date, term, t))
+            return WriteResult::Taken;
+    for (const TableRef &t : tables) {
+        rec.AreaNo = t.areaNo;
+        rec.TblNo = t.tblNo;
+        rec.TblName = t.tblName;
+        rec.AreaName = t.areaName;
+        if (!ADD_TblBook(rec, cn))
+            return WriteResult::Failed;
+    }
+    tx.commit();
+    return WriteResult::Written;
+}
+
+} // namespace
+
+void FmRV::cmdBook_Click()
+{
+    runCommand(QStringLiteral("fmRV_cmdBook_Click"), [&] {
+        auto &g = app::G();
+        QList<TableRef> tables;
+        long long seats = 0;
+        QString list;
+        for (const auto &[gi, r] : selectedTables()) {
+            const data::FlexGrid &grid = fgListTbl(gi);
+            if (!grid.TextMatrix(r, ColBookNo).isEmpty()) {
+                g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
+                app::frmMsg().SHOWMSG(g.gvMsg);
+                return;
+            }
+            seats += LeadingNumber(grid.TextMatrix(r, ColSeats));
+            list += grid.TextMatrix(r, ColTblName) + QStringLiteral(" ,");
+            tables.append({grid.TextMatrix(r, ColAreaNo), grid.TextMatrix(r, ColTblNo), grid.TextMatrix(r, ColTblName),
+                           grid.Tag()});
+        }
+        list.chop(1);
+        if (list.trimmed().isEmpty()) {
+            g.gvMsg = QStringLiteral("請先選桌號");
+            app::frmSure().SHOWMSG(g.gvMsg, QString(), QStringLiteral("N"), nullptr, QStringLiteral("確定"));
+            return;
+        }
+
+        booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
+        dialog.setTblList(list);
+        booking::SeatValues v;
+        v.pvTotalSeat = QString::number(seats);
+        if (!dialog.ShowForm(v))
+            return;
+
+        const QString date = boardDate();
+        const QString term = boardTerm();
+        TblBookRecord rec;
+        rec.OPDate = date;
+        rec.BookTerm = term;
+        rec.BookTime = colonTime(v.pvBookTime);
+        rec.CustTotal = QStringLiteral("0");
+        rec.Status = status::Booked;
+        rec.UserID = g.gsUserID;
+        rec.CustName = v.pvCustName;
+        rec.Tel = v.pvTel;
+        rec.BookCust = v.pvBookCust;
+        rec.CustNo = v.pvCustNo;
+        rec.Remark = v.pvRemark;
+        rec.CFlag = v.pvCFlag;
+        rec.TFlag = v.pvTFlag;
+        rec.JFlag = v.pvJFlag;
+        rec.CustMark = v.pvCustMark;
+        rec.Contact = v.pvContact;
+        rec.PAmtNote = v.pvPAmtNote;
+        rec.SalesRep = v.pvSalesRep;
+        // The number is taken before the rows' transaction: the numbering keeps its own counter
+        // transaction, and a failure must be refused before anything is written.
+        long long number = 0;
+        if (!data::getXXNo(QStringLiteral("RV"), numberKey(date), number, rec.BookNo) || rec.BookNo.isEmpty()) {
+            app::frmMsg().SHOWMSG(g.gvMsg);
+            return;
+        }
+
+        switch (writeBooking(data::gCN(), rec, tables, date, term)) {
+        case WriteResult::Taken:
+            g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
+            app::frmMsg().SHOWMSG(g.gvMsg);
+            QryData();
+            return;
+        case WriteResult::Failed:
+            return;
+        case WriteResult::Written:
+            QryData();
+            return;
+        }
+    }, false);
+}
+
+void FmRV::fgListTbl_DblClick(int)
+{
+    cmdBook_Click();
+}
+
+void FmRV::cmdAsignTbl_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdAsignTbl_Click"), [&] {
+        auto &g = app::G();
+        auto &cn = data::gCN();
+        int gi = -1, r = -1;
+        if (!currentTable(gi, r))
+            return;
+        const QString date = boardDate();
+        const QString term = boardTerm();
+        auto rs = cn.Open(QStringLiteral("select bookno, contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+                          + QStringLiteral(" where opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
+                          + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
+        if (rs.eof()) {
+            g.gvMsg = QStringLiteral("沒有可以帶入的訂位資料");
+            app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"), nullptr, QStringLiteral("確定"));
+            return;
+        }
+        auto &picker = dialogs::frmSelect();
+        if (!picker.PickRST(rs, QStringLiteral("訂單編號|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
+                            m_buttons.value(QStringLiteral("cmdAsignTbl"))->text()))
+            return;
+        const QString bookNo = picker.PickCode();
+
+        const data::FlexGrid &grid = fgListTbl(gi);
+        const QString tblName = grid.TextMatrix(r, ColTblName);
+        const QString tblNo = num(grid.TextMatrix(r, ColTblNo));
+        const QString areaNo = num(grid.TextMatrix(r, ColAreaNo));
+        const auto area = cn.Open(QStringLiteral("Select AreaName From tblarea ") + QStringLiteral(" Where areano = ") + areaNo);
+        if (area.eof()) {
+            data::DispElaMsg(elaMsg(), QStringLiteral("無此區別-") + areaNo);
+            return;
+        }
+        const QString areaName = area.value(0);
+
+        // The test and the write share one transaction under the table's lock.
+        bool taken = false;
+        {
+            data::Transaction tx(cn);
+            LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
+            taken = !cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
+                             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and opdate = ")
+                             + QuotDate(date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
+                          .eof();
+            if (!taken) {
+                cn.Execute(QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ")
+                           + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ")
+                           + tblNo + QStringLiteral(" where bookNo = ") + SQLStr(bookNo));
+                tx.commit();
+            }
+        }
+        if (taken) {
+            g.gvMsg = QStringLiteral("此桌同日同時段已有訂位");
+            app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
+            return;
+        }
+        QryData();
+    });
+}
+
+void FmRV::cmdCancelBook_Click()
+{
+    runCommand(QStringLiteral("fmRV_cmdCancelBook_Click"), [&] {
+        auto &g = app::G();
+        int gi = -1, r = -1;
+        if (!currentTable(gi, r))
+            return;
+        const data::FlexGrid &grid = fgListTbl(gi);
+        const QString bookNo = grid.TextMatrix(r, ColBookNo);
+        const QString name = grid.TextMatrix(r, ColName);
+        if (bookNo.isEmpty()) {
+            g.gvMsg = QStringLiteral("未訂位");
+            app::frmMsg().SHOWMSG(g.gvMsg);
+            return;
+        }
+        g.gvMsg = QStringLiteral("要取消訂位嗎?");
+        if (app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
+                                   QStringLiteral("取消")) == 0)
+            return;
+        platform::SetClipboardText(name);
+
+        const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And opdate = ")
+                              + QuotDate(boardDate()) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm());
+        auto &cn = data::gCN();
+        {
+            // The delete and the carry-over revert stand or fall together.
+            data::Transaction tx(cn);
+            cn.Execute(QStringLiteral("Delete from TblBook ") + where);
+            if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
+                cn.Execute(QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated)
+                           + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")
+                           + SQLStr(status::Carried) + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled)
+                           + QStringLiteral(")"));
+            tx.commit();
+        }
+        QryData();
+    }, false);
+}
 
 } // namespace rv::board

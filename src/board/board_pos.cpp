@@ -1,9 +1,129 @@
 // Hand-over of the period's bookings to the POS table screen, and the order-date repair.
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/logs.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "board/booking_row.h"
 #include "board/fm_rv.h"
+#include "data/connection.h"
+#include "data/dialect_sql.h"
+#include "platform/clock.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace rv::board {
 
-void FmRV::cmdToPOS01_Click() {}
-void FmRV::Label2_DblClick() {}
+using app::QuotDate;
+using app::SQLStr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("訊息視窗");
+
+enum class MarkResult { Marked, Missing, InUse };
+
+// Marks one table for the POS table screen. The in-use test and the mark share a transaction
+// that holds the table's TblInfo row, so a party the POS seats meanwhile is never overwritten.
+MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString &tblName, const QString &mark,
+                     QString &seqCount)
+{
+    const auto &d = cn.dialect();
+    const QString where = QStringLiteral(" where areano = ") + QString::number(LeadingNumber(areaNo))
+                          + QStringLiteral("   and tblname = ") + SQLStr(tblName);
+    data::Transaction tx(cn);
+    const auto rs = cn.Open(QStringLiteral("Select SeqCount from tblinfo") + data::sql::LockHint(d) + QStringLiteral(" ")
+                            + where + data::sql::ForUpdate(d));
+    if (rs.eof())
+        return MarkResult::Missing;
+    seqCount = rs.value(0);
+    if (LeadingNumber(seqCount) > 0)
+        return MarkResult::InUse;
+    cn.Execute(QStringLiteral("update tblinfo set seqcount = -1 ") + QStringLiteral(" , remark = ") + SQLStr(mark) + where);
+    tx.commit();
+    return MarkResult::Marked;
+}
+
+} // namespace
+
+void FmRV::cmdToPOS01_Click()
+{
+    QPushButton *button = m_buttons.value(QStringLiteral("cmdToPOS01"));
+    app::RunTrail(QStringLiteral("fmRV_cmdToPOS01_Click"), [&] {
+        auto &g = app::G();
+        auto &cn = data::gCN();
+        const QString termName = m_txtTerm->text();
+        const auto board = app::ParseDate(boardDate());
+        const auto business = app::ParseDate(g.gsOPDate);
+        if (!board || !business || board->date() != business->date()) {
+            g.gvMsg = QStringLiteral("目前指定的日期與系統營業日不同,無法轉入POS桌況畫面");
+            app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"), nullptr, QStringLiteral("確定"));
+            return;
+        }
+        g.gvMsg = QStringLiteral("目前時間為:") + platform::Clock::now().toString(QStringLiteral("HH:mm"))
+                  + QStringLiteral("\r\n") + QStringLiteral("請問是否要轉入") + termName + QStringLiteral("的訂位資料嗎?");
+        if (app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
+                                   QStringLiteral("取消")) == 0)
+            return;
+
+        button->hide();
+        app::Finally showAgain([&] { button->show(); });
+        // The business date as a date literal: stored dates carry their time of day, which a
+        // plain text would not match on every engine.
+        auto rs = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" where opdate = ") + QuotDate(g.gsOPDate)
+                          + QStringLiteral(" and BookTerm = ") + SQLStr(boardTerm()));
+        if (rs.eof()) {
+            g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
+            app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
+            return;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString areaNo = rs.value(QStringLiteral("AreaNo"));
+            const QString tblName = rs.value(QStringLiteral("TblName"));
+            QString mark = rs.value(QStringLiteral("CustMark")) + QLatin1Char('/') + rs.value(QStringLiteral("CFlag"));
+            if (mark == QLatin1String("/"))
+                mark.clear();
+            QString seqCount;
+            switch (markTable(cn, areaNo, tblName, mark, seqCount)) {
+            case MarkResult::Missing:
+                app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
+                return;
+            case MarkResult::InUse:
+                app::WriteLog(QStringLiteral("此桌已入座,無法轉入訂位資料:") + areaNo + QLatin1Char('/') + tblName
+                              + QStringLiteral("/SeqCount=") + seqCount);
+                g.gvMsg = QStringLiteral("此桌已入座,無法轉入訂位資料:") + tblName;
+                app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
+                                       QStringLiteral("取消"));
+                return;
+            case MarkResult::Marked:
+                break;
+            }
+        }
+        g.gvMsg = QStringLiteral("已轉入") + termName + QStringLiteral("的訂位資料");
+        app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
+        QryData();
+    });
+}
+
+void FmRV::Label2_DblClick()
+{
+    app::RunTrail(QStringLiteral("fmRV_Label2_DblClick"), [&] {
+        if (!app::SysMsgBox().ask(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle))
+            return;
+        auto &cn = data::gCN();
+        auto rs = cn.Open(QStringLiteral("Select OPDate , OrderPID , orderdate From orderH ")
+                          + QStringLiteral(" Order by OPdate , orderpid "));
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString opDate = rs.value(QStringLiteral("OPDate"));
+            cn.Execute(QStringLiteral("Update  orderi set orderdate = ") + QuotDate(rs.value(QStringLiteral("orderdate")))
+                       + (opDate.isEmpty() ? QStringLiteral(" Where OPDate is null ")
+                                           : QStringLiteral(" Where OPDate  = ") + QuotDate(opDate))
+                       + QStringLiteral("  And orderPID = ") + SQLStr(rs.value(QStringLiteral("OrderPID")))
+                       + QStringLiteral("  And orderdate is null "));
+        }
+        app::SysMsgBox().show(QStringLiteral("更新完成"), app::kProgramTitle, app::ISysMsgBox::Icon::Information);
+    });
+}
 
 } // namespace rv::board

@@ -562,13 +562,13 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
             long long seats = LeadingNumber(rs.value(QStringLiteral("TblSeat")));
             if (holiday && LeadingNumber(rs.value(QStringLiteral("Remark"))) > 0)
                 seats = LeadingNumber(rs.value(QStringLiteral("Remark")));
-            grid.AddItem(QString());
-            const int r = grid.Rows() - 1;
-            grid.setTextMatrix(r, ColTblName, rs.value(QStringLiteral("TblName")));
-            grid.setTextMatrix(r, ColSeats, QString::number(seats));
-            grid.setTextMatrix(r, ColCustTotal, QString());
-            grid.setTextMatrix(r, ColTblNo, rs.value(QStringLiteral("TblNo")));
-            grid.setTextMatrix(r, ColAreaNo, rs.value(QStringLiteral("AreaNo")));
+            // One tab-separated text per row: the grid takes a row in one step.
+            QStringList cells(ColCount);
+            cells[ColTblName] = rs.value(QStringLiteral("TblName"));
+            cells[ColSeats] = QString::number(seats);
+            cells[ColTblNo] = rs.value(QStringLiteral("TblNo"));
+            cells[ColAreaNo] = rs.value(QStringLiteral("AreaNo"));
+            grid.AddItem(cells.join(QLatin1Char('\t')));
             m_totalSeats += static_cast<int>(seats);
         }
     });

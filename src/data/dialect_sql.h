@@ -24,5 +24,17 @@ QString Identity(const Dialect &d);
 QString Now(const Dialect &d);
 // upper(expr).
 QString Upper(const Dialect &d, const QString &expr);
+// Row locks for a read that decides a write: a SELECT written as
+// "Select ... From T" + LockHint + " Where ..." + ForUpdate holds update locks on the rows it
+// reads until the transaction ends. SQL Server takes the table hint " WITH (UPDLOCK, HOLDLOCK)",
+// PostgreSQL and Oracle the suffix " FOR UPDATE"; SQLite needs neither (its transactions take
+// the database's write lock at BEGIN IMMEDIATE) and Access has none.
+QString LockHint(const Dialect &d);
+QString ForUpdate(const Dialect &d);
+// A statement that takes the write lock on the rows of `table` that `where` (" Where ...")
+// selects, for the rest of the running transaction: FOR UPDATE under PostgreSQL and Oracle,
+// UPDLOCK, HOLDLOCK under SQL Server. "" where Connection::begin() already holds the write lock
+// (SQLite) or the engine has no row lock (Access).
+QString LockRows(const Dialect &d, const QString &table, const QString &where);
 
 } // namespace rv::data::sql

@@ -4,10 +4,12 @@ namespace rv::data {
 
 int Recordset::fieldIndex(const QString &name) const
 {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (m_index.isEmpty() && !m_fields.isEmpty()) {
+        // The first field of a name wins, as a lookup by name on the driver's record does.
+        for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
+            m_index.insert(m_fields.at(i).toLower(), i);
+    }
+    return m_index.value(name.toLower(), -1);
 }
 
 QString Recordset::value(int i) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@ private:
     QStringList m_fields;
     QList<QStringList> m_rows;
     qsizetype m_pos = 0;
+    mutable QHash<QString, int> m_index;   // lower-cased field name -> index, built on first use
 };
 
 } // namespace rv::data

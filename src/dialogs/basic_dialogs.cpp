@@ -27,6 +27,12 @@ public:
         box.exec();
         return 1;
     }
+    bool ask(const QString &text, const QString &title) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        return box.exec() == QMessageBox::Yes;
+    }
 };
 
 } // namespace

@@ -20,6 +20,8 @@ TEST(DialectSqlText, SqlServerReadsAsTheSuiteWritesIt)
     EXPECT_EQ(sql::NVarchar(d, 20), QStringLiteral("nvarchar(20)"));
     EXPECT_EQ(sql::Identity(d), QStringLiteral("@@IDENTITY"));
     EXPECT_EQ(sql::Now(d), QStringLiteral("getDate()"));
+    EXPECT_EQ(QStringLiteral("Select TblNo From TblInfo") + sql::LockHint(d) + QStringLiteral(" Where AreaNo = 1") + sql::ForUpdate(d),
+              QStringLiteral("Select TblNo From TblInfo WITH (UPDLOCK, HOLDLOCK) Where AreaNo = 1"));
 }
 
 TEST_P(DialectSqlTest, RenderedStatementsRun)
@@ -41,6 +43,12 @@ TEST_P(DialectSqlTest, RenderedStatementsRun)
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.value(0), QStringLiteral("AB"));
     EXPECT_FALSE(cn.Open(QStringLiteral("Select ") + sql::Now(d)).value(0).isEmpty());
+    // A locking read runs inside a transaction.
+    data::Transaction tx(cn);
+    EXPECT_EQ(cn.Open(QStringLiteral("Select K From DTest") + sql::LockHint(d) + QStringLiteral(" Where K = 2") + sql::ForUpdate(d)).value(0),
+              QStringLiteral("2"));
+    EXPECT_EQ(sql::ForUpdate(d), pg ? QStringLiteral(" FOR UPDATE") : QString());
+    tx.commit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DialectSqlTest, ::testing::ValuesIn(test::DatabaseKinds()));

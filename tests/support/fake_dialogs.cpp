@@ -1,4 +1,5 @@
 #include "support/fake_dialogs.h"
+#include "support/fake_change_tbl.h"
 #include "support/fake_seat.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_keypads.h"
@@ -40,6 +41,7 @@ void FakeDialogs::installGlobal()
     FakeKeypads::install();
     FakeDatePickers::install();
     FakeSeat::install();
+    FakeChangeTbl::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FakeDialogsListener);
 }
 
@@ -75,6 +77,18 @@ int FakeDialogs::show(const QString &text, const QString &title, Icon icon)
 {
     m_prompts.push_back({QStringLiteral("SysMsgBox"), text, title, QStringLiteral("OK:") + iconName(icon)});
     return 1;
+}
+
+bool FakeDialogs::ask(const QString &text, const QString &title)
+{
+    m_prompts.push_back({QStringLiteral("SysMsgBox"), text, title, QStringLiteral("Yes|No")});
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "Unexpected question: " << text.toStdString();
+        return false;
+    }
+    const Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a.result != 0;
 }
 
 void FakeDialogs::SHOWMSG(const QString &pvMsg, int pvSeconds)

@@ -14,7 +14,7 @@ struct Prompt {
     QString form;      // "SysMsgBox", "frmMsg", "frmSure"
     QString text;
     QString title;
-    QString buttons;   // "OK", "OK|Cancel", "Option|OK|Cancel", or for frmMsg the seconds
+    QString buttons;   // "OK", "OK|Cancel", "Option|OK|Cancel", "Yes|No", or for frmMsg the seconds
     bool operator==(const Prompt &o) const = default;
 };
 
@@ -35,7 +35,8 @@ public:
     static FakeDialogs &instance();
     static void installGlobal();
 
-    // Queue answers for frmSure questions (-1 OK, 0 cancel; option button: answerOption()).
+    // Queue answers for frmSure questions (-1 OK, 0 cancel; option button: answerOption()) and for
+    // the system box's Yes/No questions (non-zero Yes, 0 No), in the order they are asked.
     void answer(int result) { m_answers.push_back({result, false}); }
     void answerOption() { m_answers.push_back({-1, true}); }
 
@@ -45,6 +46,7 @@ public:
     const QList<Prompt> &prompts() const { return m_prompts; }
 
     int show(const QString &text, const QString &title, Icon icon) override;
+    bool ask(const QString &text, const QString &title) override;
     void SHOWMSG(const QString &pvMsg, int pvSeconds) override;
     int SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QString &pvReturn,
                 const app::SureList *pRST, const QString &ok, const QString &cancel, bool shortSize,

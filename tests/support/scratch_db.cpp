@@ -20,8 +20,8 @@ struct PgServer {
 PgServer pgServer()
 {
     PgServer s;
-    const QString spec = qEnvironmentVariable("RV_TEST_PG");
-    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString server = qEnvironmentVariable("RV_TEST_PG");
+    for (const QString &part : server.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString k = part.section(QLatin1Char('='), 0, 0), v = part.section(QLatin1Char('='), 1);
         if (k == QLatin1String("host")) s.host = v;
         else if (k == QLatin1String("port")) s.port = v.toInt();

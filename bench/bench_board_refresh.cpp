@@ -1,0 +1,116 @@
+// The board refresh (QryData) on four areas of 60 tables with 500 booking rows, beside the raw
+// queries it runs (the floor: four table lists and the booking rows), and the cost of one timer
+// check. SQLite always; PostgreSQL when RV_TEST_PG names a server.
+#include "board/booking_row.h"
+#include "board/fm_rv.h"
+#include "data/suite_db.h"
+#include "support/fake_date_pickers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kAreas = 4;
+constexpr int kTables = 60;
+constexpr int kBookings = 500;
+constexpr int kRounds = 20;
+const QString kDate = QStringLiteral("2026/03/05");
+
+void fill(rv::data::Connection &cn)
+{
+    rv::data::Transaction tx(cn);
+    cn.Execute(QStringLiteral("Delete From xxCODE Where CodeType = 'RVTerm'"));
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    for (int a = 1; a <= kAreas; ++a) {
+        cn.Execute(QStringLiteral("Insert Into TblArea (AreaNo, AreaName) Values (%1, '區%1')").arg(a));
+        for (int t = 1; t <= kTables; ++t)
+            cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) "
+                                      "Values (%1, %2, '%3%2', 4, '', 0)").arg(a).arg(t).arg(QChar(u'A' + a - 1)));
+    }
+    // 500 rows: most tables taken, some bookings joined over two tables, some in other statuses.
+    const char *statuses[] = {"1", "4", "2", "3", "5", "7", "", "6"};
+    for (int i = 0; i < kBookings; ++i) {
+        rv::board::TblBookRecord r;
+        r.OPDate = kDate;
+        r.BookNo = QStringLiteral("20260305-%1").arg(i / 2, 3, 10, QLatin1Char('0'));
+        const int area = i % kAreas + 1, table = (i / kAreas) % kTables + 1;
+        r.AreaNo = QString::number(area);
+        r.TblNo = QString::number(table);
+        r.TblName = QStringLiteral("%1%2").arg(QChar(u'A' + area - 1)).arg(table);
+        r.BookTerm = QStringLiteral("2");
+        r.BookTime = QStringLiteral("18:30");
+        r.Status = QString::fromLatin1(statuses[i % 8]);
+        r.CustName = QStringLiteral("客人%1").arg(i);
+        r.BookCust = QStringLiteral("4");
+        rv::board::ADD_TblBook(r, cn);
+    }
+    tx.commit();
+}
+
+template <class F>
+double averageMs(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRounds; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / kRounds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    rv::test::FakeDialogs::installGlobal();
+
+    std::printf("%-8s %14s %14s %8s %16s %16s\n", "database", "QryData (ms)", "queries (ms)", "ratio",
+                "timer tick (ms)", "timer check (ms)");
+    for (const std::string &kind : rv::test::DatabaseKinds()) {
+        rv::test::SuiteDb db(kind);
+        auto &cn = rv::data::gCN();
+        rv::app::G().gsOPDate = kDate;
+        rv::board::UpdateDB(cn);
+        fill(cn);
+
+        rv::board::FmRV form;
+        rv::test::FakeDatePickers::instance().choosePeriod(kDate, QStringLiteral("2"), QStringLiteral("晚餐"), false);
+        if (!form.Form_Load()) {
+            std::fprintf(stderr, "%s: the board did not start\n", kind.c_str());
+            return 1;
+        }
+        form.Timer1().stop();
+
+        const double refresh = averageMs([&] { form.QryData(); });
+        const double floor = averageMs([&] {
+            for (int a = 1; a <= kAreas; ++a)
+                cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo  Where Areano = %1"
+                                       "   Order by TblNo ").arg(a));
+            cn.Open(QStringLiteral("Select * from TblBook  Where OPDate = '2026/03/05 00:00:00'   And BookTerm = '2'"
+                                   "   And Status <> '' and Status <> '6' Order by bookNo,  CustName ,AreaNo , TblNo    "));
+        });
+        // A plain tick, then a 30th tick that runs the check (the clock is not today: no overdue
+        // update, only the settled-bill test and the refresh).
+        const double tick = averageMs([&] { form.Timer1_Timer(); });
+        QElapsedTimer t;
+        double check = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            while (form.tickCount() < 29)
+                form.Timer1_Timer();
+            t.restart();
+            form.Timer1_Timer();
+            check += t.nsecsElapsed() / 1e6;
+        }
+        form.Timer1().stop();
+        cn.clearTrace();
+        std::printf("%-8s %14.2f %14.2f %8.2f %16.3f %16.2f\n", kind.c_str(), refresh, floor,
+                    floor > 0 ? refresh / floor : 0.0, tick, check / kRounds);
+    }
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "board/fm_change_tbl.h"
+#include "app/error_trail.h"
+#include "app/window_helpers.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace rv::board {
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSize(f.pointSize() + 2);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+FmChangeTbl::FmChangeTbl(QWidget *parent)
+    : QDialog(parent), m_txtTblList(new QLineEdit(this)), m_txtCustCnt(new QLineEdit(this)),
+      m_cmdOK(new QPushButton(QStringLiteral("確定"), this)), m_cmdCancel(new QPushButton(QStringLiteral("取消"), this))
+{
+    setObjectName(QStringLiteral("fmChangeTbl"));
+    setWindowTitle(QStringLiteral("換桌"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    QFont big = QApplication::font();
+    big.setPointSize(big.pointSize() + 2);
+
+    m_txtTblList->setObjectName(QStringLiteral("txtTblList"));
+    m_txtCustCnt->setObjectName(QStringLiteral("txtCustCnt"));
+    m_txtCustCnt->setMaxLength(4);
+    m_txtCustCnt->setFixedWidth(app::TwipsToPixelsX(900));
+    for (QLineEdit *e : {m_txtTblList, m_txtCustCnt}) {
+        e->setFont(big);
+        app::UseEntryKeys(e);
+    }
+
+    auto *head = new QGridLayout;
+    head->addWidget(caption(QStringLiteral("桌名"), this), 0, 0);
+    head->addWidget(m_txtTblList, 0, 1, 1, 3);
+    head->addWidget(caption(QStringLiteral("人數"), this), 1, 0);
+    head->addWidget(m_txtCustCnt, 1, 1);
+    head->setColumnStretch(3, 1);
+
+    auto *boxes = new QGridLayout;
+    boxes->setHorizontalSpacing(app::TwipsToPixelsX(120));
+    for (int i = 0; i < kNewTables; ++i) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("txtNewTbl_%1").arg(i));
+        e->setFont(big);
+        e->setMaxLength(10);
+        e->setMinimumWidth(app::TwipsToPixelsX(1200));
+        e->installEventFilter(this);
+        m_txtNewTbl[static_cast<size_t>(i)] = e;
+        boxes->addWidget(e, i / 4, i % 4);
+    }
+
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton *b : {m_cmdOK, m_cmdCancel}) {
+        b->setFont(big);
+        b->setMinimumSize(app::TwipsToPixelsX(1300), app::TwipsToPixelsY(600));
+    }
+    connect(m_cmdOK, &QPushButton::clicked, this, &FmChangeTbl::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdOK);
+    buttons->addSpacing(app::TwipsToPixelsX(240));
+    buttons->addWidget(m_cmdCancel);
+    buttons->addStretch(1);
+
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(head);
+    v->addSpacing(app::TwipsToPixelsY(120));
+    v->addWidget(caption(QStringLiteral("要轉入的桌子"), this));
+    v->addLayout(boxes);
+    v->addSpacing(app::TwipsToPixelsY(120));
+    v->addLayout(buttons);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab order: the list, the count, the sixteen boxes row by row, then the buttons.
+    setTabOrder(m_txtTblList, m_txtCustCnt);
+    QWidget *previous = m_txtCustCnt;
+    for (QLineEdit *e : m_txtNewTbl) {
+        setTabOrder(previous, e);
+        previous = e;
+    }
+    setTabOrder(previous, m_cmdOK);
+    setTabOrder(m_cmdOK, m_cmdCancel);
+}
+
+void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
+                          const QString &pvDate, const QString &pvTerm)
+{
+    m_bookNo = pvBookNo;
+    m_date = pvDate;
+    m_term = pvTerm;
+    app::ClearInputs(this);
+    m_txtTblList->setText(pvTblList);
+    m_txtCustCnt->setText(pvCustCnt);
+    app::SetEditColors(this);
+    app::CenterForm(this);
+}
+
+void FmChangeTbl::ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
+                           const QString &pvDate, const QString &pvTerm)
+{
+    app::RunTrail(QStringLiteral("fmChangeTbl_ShowForm"), [&] {
+        prepare(pvTblList, pvBookNo, pvCustCnt, pvDate, pvTerm);
+        exec();
+    });
+}
+
+void FmChangeTbl::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_txtCustCnt->setFocus(Qt::OtherFocusReason);
+    m_txtCustCnt->selectAll();
+}
+
+void FmChangeTbl::cmdOK_Click()
+{
+    ChangeTblRequest r;
+    r.bookNo = m_bookNo;
+    r.date = m_date;
+    r.term = m_term;
+    r.custCnt = m_txtCustCnt->text();
+    for (QLineEdit *e : m_txtNewTbl)
+        r.newTbl << e->text();
+    if (ChangeTables(r))
+        accept();
+}
+
+int FmChangeTbl::newTblIndex(const QObject *box) const
+{
+    for (int i = 0; i < kNewTables; ++i)
+        if (m_txtNewTbl[static_cast<size_t>(i)] == box)
+            return i;
+    return -1;
+}
+
+bool FmChangeTbl::eventFilter(QObject *watched, QEvent *event)
+{
+    const int i = newTblIndex(watched);
+    if (i < 0)
+        return QDialog::eventFilter(watched, event);
+    QLineEdit *box = m_txtNewTbl[static_cast<size_t>(i)];
+    bool handled = false;
+    app::RunTrail(QStringLiteral("fmChangeTbl_txtNewTbl_Validate"), [&] {
+        if (event->type() == QEvent::FocusOut) {
+            box->setText(box->text().toUpper());
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool blank = box->text().trimmed().isEmpty();
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Enter never types; it moves on to the next box, or to "確定" after the last name.
+                if (!blank && i + 1 < kNewTables)
+                    m_txtNewTbl[static_cast<size_t>(i + 1)]->setFocus(Qt::TabFocusReason);
+                else
+                    m_cmdOK->setFocus(Qt::TabFocusReason);
+                handled = true;
+            } else if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && blank) {
+                // Leaving a blank box forward means the list is complete. A mouse click still
+                // reaches whichever box or button it was aimed at.
+                m_cmdOK->setFocus(Qt::TabFocusReason);
+                handled = true;
+            }
+        }
+    });
+    return handled;
+}
+
+void InstallBoardDialogs()
+{
+    static FmChangeTbl *changeTbl = new FmChangeTbl;
+    app::DialogRegistry::install<IFmChangeTbl>(changeTbl);
+}
+
+} // namespace rv::board

@@ -1,0 +1,53 @@
+#pragma once
+#include "board/change_tbl_dialog.h"
+
+#include <QDialog>
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+
+namespace rv::board {
+
+// fmChangeTbl: the booking's current tables, its guest count and sixteen boxes for the tables
+// that replace them. Keeps the booking number, date and period it was opened with. prepare() +
+// show() drive it without a modal loop; ShowForm() runs it modally.
+class FmChangeTbl final : public QDialog, public IFmChangeTbl {
+    Q_OBJECT
+public:
+    static constexpr int kNewTables = 16;
+
+    explicit FmChangeTbl(QWidget *parent = nullptr);
+
+    void ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
+                  const QString &pvDate, const QString &pvTerm) override;
+
+    void prepare(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
+                 const QString &pvDate, const QString &pvTerm);
+    // "確定": closes the dialog when the tables were changed.
+    void cmdOK_Click();
+
+    QLineEdit &txtTblList() const { return *m_txtTblList; }
+    QLineEdit &txtCustCnt() const { return *m_txtCustCnt; }
+    QLineEdit &txtNewTbl(int i) const { return *m_txtNewTbl.at(static_cast<size_t>(i)); }
+    QPushButton &cmdOK() const { return *m_cmdOK; }
+    QPushButton &cmdCancel() const { return *m_cmdCancel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int newTblIndex(const QObject *box) const;
+
+    QLineEdit *m_txtTblList;
+    QLineEdit *m_txtCustCnt;
+    std::array<QLineEdit *, kNewTables> m_txtNewTbl{};
+    QPushButton *m_cmdOK;
+    QPushButton *m_cmdCancel;
+    QString m_bookNo;
+    QString m_date;
+    QString m_term;
+};
+
+} // namespace rv::board
