@@ -1,8 +1,87 @@
 // "修正": correcting the booking of the current table through the booking dialog.
 #include "board/fm_rv.h"
+#include "app/dialog_registry.h"
+#include "app/text_helpers.h"
+#include "board/booking_row.h"
+#include "booking/seat_dialog.h"
+#include "booking/seat_form.h"
+#include "data/connection.h"
+#include "data/grid.h"
 
 namespace rv::board {
+namespace {
 
-void FmRV::cmdUpdate_Click() {}
+// The stored "HH:mm" form of a time the dialog returns as four digits. A time the dialog
+// reported as wrong is not stored: its column keeps the value it had.
+QString storedTime(const QString &typed)
+{
+    if (typed.isEmpty() || !booking::TimeFieldError(typed).isEmpty())
+        return {};
+    return typed.left(2) + QLatin1Char(':') + typed.mid(2, 2);
+}
+
+} // namespace
+
+void FmRV::cmdUpdate_Click()
+{
+    runCommand(QStringLiteral("fmRV_cmdUpdate_Click"), [&] {
+        int g = 0;
+        int row = 0;
+        if (!currentTable(g, row))
+            return;
+        const QString bookNo = fgListTbl(g).TextMatrix(row, ColBookNo);
+        if (bookNo.isEmpty()) {
+            app::frmMsg().SHOWMSG(QStringLiteral("此桌為空桌"));
+            return;
+        }
+        data::Recordset rs = data::gCN().Open(QStringLiteral("Select * From TblBook ")
+                                              + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo));
+        if (rs.eof())
+            return;
+        const auto noColon = [](QString t) { return t.remove(QLatin1Char(':')); };
+        booking::SeatValues v;
+        v.pvCustName = rs.value(QStringLiteral("CustName"));
+        v.pvTel = rs.value(QStringLiteral("Tel"));
+        v.pvCustNo = rs.value(QStringLiteral("CustNO"));
+        v.pvPAmtNote = rs.value(QStringLiteral("PAmtNote"));
+        v.pvContact = rs.value(QStringLiteral("Contact"));
+        v.pvSalesRep = rs.value(QStringLiteral("SalesRep"));
+        v.pvBookTime = noColon(rs.value(QStringLiteral("BookTime")));
+        v.pvSeatTime = noColon(rs.value(QStringLiteral("SeatTime")));
+        v.pvBookCust = QString::number(LeadingNumber(rs.value(QStringLiteral("BookCust"))));
+        v.pvRemark = rs.value(QStringLiteral("Remark"));
+        v.pvTFlag = rs.value(QStringLiteral("TFlag"));
+        v.pvCFlag = rs.value(QStringLiteral("CFlag"));
+        v.pvJFlag = rs.value(QStringLiteral("JFlag"));
+        v.pvCustMark = rs.value(QStringLiteral("CustMark"));
+        v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting
+
+        booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
+        dialog.setTblList(ListTable(bookNo));
+        if (!dialog.ShowForm(v))
+            return;
+
+        const auto text = [](const QString &column, const QString &value) {
+            return QLatin1Char(' ') + column + QStringLiteral(" = ") + app::SQLStr(value) + QLatin1Char(',');
+        };
+        QString sql = QStringLiteral("Update TblBook Set ") + text(QStringLiteral("CustName"), v.pvCustName);
+        if (const QString t = storedTime(v.pvBookTime); !t.isEmpty())
+            sql += text(QStringLiteral("BookTime"), t);
+        if (const QString t = storedTime(v.pvSeatTime); !t.isEmpty())
+            sql += text(QStringLiteral("SeatTime"), t);
+        sql += text(QStringLiteral("CustNo"), v.pvCustNo);
+        if (!v.pvCustMark.isEmpty())
+            sql += text(QStringLiteral("CustMark"), v.pvCustMark);
+        if (!v.pvRemark.isEmpty())
+            sql += text(QStringLiteral("Remark"), v.pvRemark);
+        sql += text(QStringLiteral("PAmtNote"), v.pvPAmtNote) + text(QStringLiteral("Contact"), v.pvContact)
+            + text(QStringLiteral("SalesRep"), v.pvSalesRep) + text(QStringLiteral("TFlag"), v.pvTFlag)
+            + text(QStringLiteral("CFlag"), v.pvCFlag) + text(QStringLiteral("JFlag"), v.pvJFlag)
+            + QStringLiteral(" BookCust = ") + QString::number(LeadingNumber(v.pvBookCust)) + QLatin1Char(',')
+            + QStringLiteral(" Tel = ") + app::SQLStr(v.pvTel) + QStringLiteral(" Where BookNo = ")
+            + app::SQLStr(bookNo);
+        data::gCN().Execute(sql);
+    });
+}
 
 } // namespace rv::board

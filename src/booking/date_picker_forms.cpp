@@ -1,4 +1,5 @@
 #include "booking/date_picker_forms.h"
+#include "booking/seat_form.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -473,6 +474,8 @@ void InstallBookingDialogs()
     static auto *selectTime = new FmSelectTime;
     app::DialogRegistry::install<IFrmFgDate>(fgDate);
     app::DialogRegistry::install<IFmSelectTime>(selectTime);
+    static auto *seat = new FmSeat;
+    app::DialogRegistry::install<IFmSeat>(seat);
 }
 
 } // namespace rv::booking

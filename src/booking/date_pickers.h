@@ -31,7 +31,7 @@ public:
 inline IFmSelectTime &fmSelectTime() { return app::DialogRegistry::get<IFmSelectTime>(); }
 inline IFrmFgDate &frmFgDate() { return app::DialogRegistry::get<IFrmFgDate>(); }
 
-// Installs the production date and period pickers into the dialog registry.
+// Installs the production date and period pickers and the booking dialog into the dialog registry.
 void InstallBookingDialogs();
 
 } // namespace rv::booking

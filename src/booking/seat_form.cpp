@@ -1,0 +1,568 @@
+#include "booking/seat_form.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/text_helpers.h"
+#include "app/window_helpers.h"
+#include "booking/date_picker_forms.h"
+#include "data/connection.h"
+#include "data/status_panel.h"
+#include "dialogs/keypads.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+
+namespace rv::booking {
+namespace {
+
+const QString kCaptions[3] = {QStringLiteral("大人"), QStringLiteral("小孩"), QStringLiteral("老人")};
+
+// The numeric value of a text the way the suite reads typed numbers: its leading number, 0 when
+// there is none.
+double numericValue(const QString &text)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const auto m = lead.match(text);
+    return m.hasMatch() ? m.captured(0).remove(QLatin1Char(' ')).toDouble() : 0.0;
+}
+
+QString numberText(double v) { return QString::number(v, 'g', 15); }
+
+bool isNumeric(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+QFont sizedFont(int points, bool bold = false)
+{
+    QFont f = QApplication::font();
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+QString withoutColon(QString text) { return text.remove(QLatin1Char(':')); }
+
+bool isY(const QString &flag) { return flag.toUpper() == QLatin1String("Y"); }
+QString yOrEmpty(const QCheckBox *box) { return box->isChecked() ? QStringLiteral("Y") : QString(); }
+
+} // namespace
+
+GuestBreakdown ParseBreakdown(const QString &remark)
+{
+    GuestBreakdown b;
+    QString *parts[3] = {&b.adults, &b.children, &b.seniors};
+    for (const QString &raw : remark.split(QLatin1Char(','))) {
+        const QString item = raw.trimmed();
+        for (int i = 0; i < 3; ++i)
+            if (item.left(2) == kCaptions[i])
+                *parts[i] = numberText(numericValue(item.mid(3)));
+    }
+    return b;
+}
+
+QString BuildBreakdown(const GuestBreakdown &b)
+{
+    const QString *parts[3] = {&b.adults, &b.children, &b.seniors};
+    QStringList items;
+    for (int i = 0; i < 3; ++i)
+        if (numericValue(*parts[i]) > 0)
+            items << kCaptions[i] + QLatin1Char('-') + *parts[i];
+    return items.join(QLatin1Char(','));
+}
+
+QString TimeFieldError(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    if (text.size() != 4)
+        return QStringLiteral("請輸入四位數字");
+    // Four digits and nothing else: a sign, a blank or a decimal point would end up in the stored
+    // "HH:mm" text.
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("一定要是數字");
+    if (text.left(2).toInt() > 23 || text.mid(2, 2).toInt() > 59)
+        return QStringLiteral("格式錯誤");
+    return {};
+}
+
+FmSeat::FmSeat(QWidget *parent)
+    : QDialog(parent), m_txtTblList(addField(QStringLiteral("txtTblList"))),
+      m_txtCustName(addField(QStringLiteral("txtCustName"))), m_txtCustCnt(addField(QStringLiteral("txtCustCnt"))),
+      m_txtBookTime(addField(QStringLiteral("txtBookTime"))), m_txtTel(addField(QStringLiteral("txtTel"))),
+      m_txtContact(addField(QStringLiteral("txtContact"))), m_txtSalesRep(addField(QStringLiteral("txtSalesRep"))),
+      m_txtPAmtNote(addField(QStringLiteral("txtPAmtNote"))), m_txtCustMark(addField(QStringLiteral("txtCustMark"))),
+      m_txtCust{addField(QStringLiteral("txtCust1")), addField(QStringLiteral("txtCust2")),
+                addField(QStringLiteral("txtCust3"))},
+      m_txtSeatTime(addField(QStringLiteral("txtSeatTime"))), m_txtVIPNo(addField(QStringLiteral("txtVIPNo"))),
+      m_chkCFlag(new QCheckBox(QStringLiteral("人數未確定"), this)), m_chkTFlag(new QCheckBox(this)),
+      m_chkJFlag(new QCheckBox(this)), m_cmdOK(new QPushButton(QStringLiteral("確定"), this)),
+      m_cmdCancel(new QPushButton(QStringLiteral("取消"), this)),
+      m_cmdMenuUP(new QPushButton(QStringLiteral("▲ 上頁"), this)),
+      m_cmdMenuDown(new QPushButton(QStringLiteral("▼ 下頁"), this)), m_elaMsg(new data::ElasticPanel(this))
+{
+    setObjectName(QStringLiteral("fmSeat"));
+    setWindowTitle(QStringLiteral("訂位登錄"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(sizedFont(15, true));
+
+    const int fieldHeight = app::TwipsToPixelsY(600);
+    m_txtTblList->setFocusPolicy(Qt::NoFocus);   // written by the caller, never edited here
+    for (QLineEdit *e : std::as_const(m_fields)) {
+        e->setFixedHeight(fieldHeight);
+        e->installEventFilter(this);
+        if (e != m_txtCustName && e != m_txtTblList)
+            app::UseEntryKeys(e);
+    }
+    m_txtCustCnt->setAlignment(Qt::AlignCenter);
+    m_txtBookTime->setAlignment(Qt::AlignCenter);
+    m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));
+    m_txtSeatTime->setToolTip(m_txtBookTime->toolTip());
+
+    // Fields the standard layout keeps hidden; they carry their values through unchanged.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_txtCust[0], m_txtCust[1], m_txtCust[2], m_txtSeatTime,
+                                                        m_txtVIPNo, m_chkCFlag})
+        w->hide();
+
+    m_chkCFlag->setObjectName(QStringLiteral("chkCFlag"));
+    m_chkTFlag->setObjectName(QStringLiteral("chkTFlag"));
+    m_chkJFlag->setObjectName(QStringLiteral("chkJFlag"));
+    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
+                                  .arg(app::TwipsToPixelsX(360));
+    for (QCheckBox *c : {m_chkCFlag, m_chkTFlag, m_chkJFlag}) {
+        c->setStyleSheet(indicator);
+        c->setMinimumHeight(fieldHeight);
+        c->installEventFilter(this);
+    }
+
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton *b : {m_cmdOK, m_cmdCancel}) {
+        b->setAutoDefault(false);
+        b->setFont(sizedFont(18, true));
+        b->setFixedSize(app::TwipsToPixelsX(1800), app::TwipsToPixelsY(900));
+    }
+    connect(m_cmdOK, &QPushButton::clicked, this, &FmSeat::okClicked);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &FmSeat::cancelClicked);
+
+    m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    m_elaMsg->setFixedHeight(app::TwipsToPixelsY(480));
+    m_elaMsg->setFont(sizedFont(14, true));
+
+    // Fields: two columns where a pair of short fields shares a row. The tab order follows the
+    // reading order.
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(app::TwipsToPixelsX(120));
+    fields->setVerticalSpacing(app::TwipsToPixelsY(90));
+    int row = 0;
+    const auto label = [&](const QString &text, int r, int c) {
+        auto *l = new QLabel(text, this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fields->addWidget(l, r, c);
+    };
+    const auto wide = [&](const QString &text, QLineEdit *e) {
+        label(text, row, 0);
+        fields->addWidget(e, row++, 1, 1, 3);
+    };
+    const auto pair = [&](const QString &t1, QLineEdit *e1, const QString &t2, QLineEdit *e2) {
+        label(t1, row, 0);
+        fields->addWidget(e1, row, 1);
+        label(t2, row, 2);
+        fields->addWidget(e2, row++, 3);
+    };
+    wide(QStringLiteral("桌名"), m_txtTblList);
+    wide(QStringLiteral("訂位名稱(客戶)"), m_txtCustName);
+    pair(QStringLiteral("人數"), m_txtCustCnt, QStringLiteral("訂位時間"), m_txtBookTime);
+    pair(QStringLiteral("聯絡電話"), m_txtTel, QStringLiteral("聯絡人"), m_txtContact);
+    pair(QStringLiteral("接洽人員"), m_txtSalesRep, QStringLiteral("訂金備註"), m_txtPAmtNote);
+    wide(QStringLiteral("特殊事項"), m_txtCustMark);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    fields->setColumnMinimumWidth(1, app::TwipsToPixelsX(2600));
+    fields->setColumnMinimumWidth(3, app::TwipsToPixelsX(2600));
+    QWidget *order[] = {m_txtCustName, m_txtCustCnt, m_txtBookTime, m_txtTel, m_txtContact,
+                        m_txtSalesRep, m_txtPAmtNote, m_txtCustMark, m_chkTFlag, m_chkJFlag, m_cmdOK, m_cmdCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(app::TwipsToPixelsY(150));
+    side->addWidget(m_cmdOK);
+    side->addWidget(m_cmdCancel);
+    side->addSpacing(app::TwipsToPixelsY(150));
+    side->addWidget(m_chkTFlag);
+    side->addWidget(m_chkJFlag);
+    side->addStretch(1);
+
+    // Name phrase menu: five rows of six, the paging buttons beside them.
+    auto *menu = new QGridLayout;
+    menu->setSpacing(app::TwipsToPixelsX(60));
+    const QSize itemSize(app::TwipsToPixelsX(1950), app::TwipsToPixelsY(660));
+    for (int i = 1; i <= kMenuItems; ++i) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("cmdMenuItem_%1").arg(i));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(sizedFont(14));
+        b->setFixedSize(itemSize);
+        // A hidden button keeps its place, so a phrase always sits on the same spot.
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, i] { menuItemClicked(i); });
+        menu->addWidget(b, (i - 1) / kMenuColumns, (i - 1) % kMenuColumns);
+        m_menu.append(b);
+    }
+    m_cmdMenuUP->setObjectName(QStringLiteral("cmdMenuUP"));
+    m_cmdMenuDown->setObjectName(QStringLiteral("cmdMenuDown"));
+    auto *paging = new QVBoxLayout;
+    for (QPushButton *b : {m_cmdMenuUP, m_cmdMenuDown}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsY(1300));
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+        b->hide();
+        paging->addWidget(b);
+    }
+    paging->addStretch(1);
+    connect(m_cmdMenuUP, &QPushButton::clicked, this, &FmSeat::menuUpClicked);
+    connect(m_cmdMenuDown, &QPushButton::clicked, this, &FmSeat::menuDownClicked);
+    auto *menuRow = new QHBoxLayout;
+    menuRow->addLayout(menu);
+    menuRow->addLayout(paging);
+    menuRow->addStretch(1);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(app::TwipsToPixelsX(300));
+    top->addLayout(fields, 1);
+    top->addLayout(side);
+    auto *root = new QVBoxLayout(this);
+    const int m = app::TwipsToPixelsX(180);
+    root->setContentsMargins(m, m, m, m);
+    root->setSpacing(app::TwipsToPixelsY(150));
+    root->addLayout(top);
+    root->addLayout(menuRow);
+    root->addWidget(m_elaMsg);
+    setFixedSize(sizeHint());
+}
+
+QLineEdit *FmSeat::addField(const QString &name)
+{
+    auto *e = new QLineEdit(this);
+    e->setObjectName(name);
+    m_fields.append(e);
+    return e;
+}
+
+QLineEdit *FmSeat::field(const QString &name) const
+{
+    for (QLineEdit *e : m_fields)
+        if (e->objectName() == name)
+            return e;
+    return nullptr;
+}
+
+QString FmSeat::statusText() const { return m_elaMsg->Caption(); }
+
+void FmSeat::setTblList(const QString &tables) { m_txtTblList->setText(tables); }
+
+bool FmSeat::ShowForm(SeatValues &values)
+{
+    prepare(values);
+    exec();
+    return answer(values);
+}
+
+void FmSeat::prepare(const SeatValues &v)
+{
+    m_confirmed = false;
+    m_refused = nullptr;
+    app::RunTrail(QStringLiteral("fmSeat_ShowForm"), [&] {
+        const QString jCaption = BoardSetting(QStringLiteral("JFlag"));
+        const QString tCaption = BoardSetting(QStringLiteral("TFlag"));
+        m_chkJFlag->setText(jCaption);
+        m_chkJFlag->setVisible(!jCaption.isEmpty());
+        m_chkTFlag->setText(tCaption);
+        m_chkTFlag->setVisible(!tCaption.isEmpty());
+        // The captions may be long: the dialog takes the width they need.
+        layout()->activate();
+        setFixedSize(sizeHint());
+        m_elaMsg->setCaption(QString());
+
+        m_chkCFlag->setChecked(isY(v.pvCFlag));
+        m_chkTFlag->setChecked(isY(v.pvTFlag));
+        m_chkJFlag->setChecked(isY(v.pvJFlag));
+
+        m_txtContact->setText(v.pvContact);
+        m_txtPAmtNote->setText(v.pvPAmtNote);
+        m_txtSalesRep->setText(v.pvSalesRep);
+        m_txtCustName->setText(v.pvCustName);
+        m_txtBookTime->setText(withoutColon(v.pvBookTime));
+        m_txtSeatTime->setText(withoutColon(v.pvSeatTime));
+        m_txtTel->setText(v.pvTel);
+        m_txtCustCnt->setText(v.pvBookCust);
+        m_txtVIPNo->setText(v.pvCustNo);
+        m_txtCustMark->setText(v.pvCustMark);
+
+        const GuestBreakdown b = ParseBreakdown(v.pvRemark);
+        m_txtCust[0]->setText(b.adults);
+        m_txtCust[1]->setText(b.children);
+        m_txtCust[2]->setText(b.seniors);
+
+        m_totalSeat = v.pvTotalSeat;
+        DispMENUITEM(1);
+        app::SetEditColors(this);
+        m_txtCustName->setFocus();
+        app::CenterForm(this);
+    });
+}
+
+bool FmSeat::answer(SeatValues &v) const
+{
+    v.pvCustName = m_txtCustName->text();
+    v.pvBookTime = m_txtBookTime->text();
+    v.pvSeatTime = m_txtSeatTime->text();
+    v.pvTel = m_txtTel->text();
+    v.pvBookCust = m_txtCustCnt->text();
+    v.pvCustNo = m_txtVIPNo->text();
+    v.pvRemark = BuildBreakdown({m_txtCust[0]->text(), m_txtCust[1]->text(), m_txtCust[2]->text()});
+    v.pvCFlag = yOrEmpty(m_chkCFlag);
+    v.pvTFlag = yOrEmpty(m_chkTFlag);
+    v.pvJFlag = yOrEmpty(m_chkJFlag);
+    v.pvCustMark = m_txtCustMark->text().trimmed();
+    v.pvContact = m_txtContact->text();
+    v.pvPAmtNote = m_txtPAmtNote->text();
+    v.pvSalesRep = m_txtSalesRep->text();
+    return m_confirmed;
+}
+
+void FmSeat::DispMENUITEM(int pvPage)
+{
+    app::RunTrail(QStringLiteral("fmSeat_DispMENUITEM"), [&] {
+        const int first = kMenuItems * (pvPage - 1) + 1;
+        const int last = kMenuItems * pvPage;
+        const auto code3 = [](int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); };
+        data::Recordset rs = data::gCN().Open(QStringLiteral("SELECT * FROM xxCODE ")
+                                              + QStringLiteral(" WHERE CodeType = 'RVSEAT' ")
+                                              + QStringLiteral("   AND Code >= ") + app::SQLStr(code3(first))
+                                              + QStringLiteral("   AND Code <= ")
+                                              + app::SQLStr(code3(kMenuItems + kMenuItems * pvPage))
+                                              + QStringLiteral(" ORDER BY Code "));
+        m_cmdMenuUP->hide();
+        m_cmdMenuDown->hide();
+        for (QPushButton *b : std::as_const(m_menu))
+            b->hide();
+        if (pvPage > 1) {
+            m_cmdMenuUP->show();
+            m_upTarget = pvPage - 1;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            const int code = static_cast<int>(numericValue(rs.value(QStringLiteral("Code"))));
+            const int position = code - first + 1;
+            if (position < 1)
+                continue;
+            if (code > last) {
+                m_cmdMenuDown->show();
+                m_downTarget = pvPage + 1;
+                break;
+            }
+            QPushButton *b = m_menu.at(position - 1);
+            b->setText(rs.value(QStringLiteral("Dscp")));
+            b->show();
+        }
+    });
+}
+
+void FmSeat::menuDownClicked()
+{
+    const int page = m_downTarget;
+    DispMENUITEM(page);
+    m_upTarget = page - 1;
+}
+
+void FmSeat::menuUpClicked()
+{
+    const int page = m_upTarget;
+    DispMENUITEM(page);
+    m_downTarget = page + 1;
+    m_upTarget = page <= 1 ? 0 : page - 1;
+}
+
+void FmSeat::menuItemClicked(int index)
+{
+    const QString phrase = m_menu.at(index - 1)->text();
+    if (!phrase.isEmpty())
+        m_txtCustName->setText(m_txtCustName->text() + phrase);
+    m_txtCustName->setFocus();
+    m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
+}
+
+bool FmSeat::timeFieldLeft(QLineEdit *field)
+{
+    if (field == m_txtSeatTime && field->isReadOnly())
+        return true;
+    const QString error = TimeFieldError(field->text());
+    if (!error.isEmpty()) {
+        data::DispElaMsg(*m_elaMsg, error);
+        field->selectAll();
+    }
+    return true;
+}
+
+void FmSeat::timeFieldDoubleClicked(QLineEdit *field)
+{
+    QString value;
+    if (!dialogs::frmNumKey().ShowInput2(value, QStringLiteral("訂位時間"), field->text()))
+        return;
+    const QString error = TimeFieldError(value);
+    if (error.isEmpty()) {
+        field->setText(value);
+        return;
+    }
+    data::DispElaMsg(*m_elaMsg, error);
+    field->setFocus();
+    field->selectAll();
+}
+
+void FmSeat::refuseLeaving(QLineEdit *field)
+{
+    field->selectAll();
+    m_refused = field;
+    app::frmMsg().SHOWMSG(QStringLiteral("一定要是數字"));
+}
+
+bool FmSeat::custCntLeft()
+{
+    const QString text = m_txtCustCnt->text();
+    if (text.trimmed().isEmpty()) {
+        m_refused = nullptr;
+        return true;
+    }
+    if (!isNumeric(text)) {
+        refuseLeaving(m_txtCustCnt);
+        return false;
+    }
+    m_refused = nullptr;
+    const double capacity = numericValue(m_totalSeat);
+    if (capacity == 0)
+        m_elaMsg->setCaption(QString());
+    else if (numericValue(text) > capacity)
+        data::DispElaMsg(*m_elaMsg, QStringLiteral("所選的桌子人數上限為") + numberText(capacity) + QStringLiteral("人"));
+    return true;
+}
+
+bool FmSeat::breakdownFieldLeft(QLineEdit *field)
+{
+    if (field->text().isEmpty() || field->isReadOnly()) {
+        m_refused = nullptr;
+        return true;
+    }
+    m_elaMsg->setCaption(QString());
+    if (!isNumeric(field->text())) {
+        refuseLeaving(field);
+        return false;
+    }
+    m_refused = nullptr;
+    return true;
+}
+
+bool FmSeat::countIsRefused() const
+{
+    return m_refused && !m_refused->text().trimmed().isEmpty() && !isNumeric(m_refused->text());
+}
+
+void FmSeat::okClicked()
+{
+    if (countIsRefused())
+        return;
+    m_confirmed = true;
+    accept();
+}
+
+void FmSeat::cancelClicked()
+{
+    if (countIsRefused())
+        return;
+    m_confirmed = false;
+    reject();
+}
+
+void FmSeat::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_txtCustName->setFocus();
+    m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
+}
+
+bool FmSeat::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // The other entry fields move on through their shared entry keys.
+        if (watched != m_txtCustName && !qobject_cast<QCheckBox *>(watched))
+            break;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+            break;
+        return app::EnterToTab(static_cast<QWidget *>(watched), key->key());
+    }
+    case QEvent::FocusIn:
+        // The name box keeps its text unselected, so that a phrase or a typed word is added to it.
+        if (watched == m_txtCustName)
+            QTimer::singleShot(0, m_txtCustName, [this] {
+                m_txtCustName->deselect();
+                m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
+            });
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (edit == m_txtBookTime || edit == m_txtSeatTime) {
+            timeFieldDoubleClicked(edit);
+            return true;
+        }
+        break;
+    case QEvent::FocusOut: {
+        // Leaving the window (a message box, another program) is no leaving of the field.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!edit || m_checking || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        m_checking = true;
+        bool stay = false;
+        if (edit == m_txtBookTime || edit == m_txtSeatTime)
+            timeFieldLeft(edit);
+        else if (edit == m_txtCustCnt)
+            stay = !custCntLeft();
+        else if (edit == m_txtCust[0] || edit == m_txtCust[1] || edit == m_txtCust[2])
+            stay = !breakdownFieldLeft(edit);
+        m_checking = false;
+        if (stay)
+            QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus();
+                edit->selectAll();
+            });
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace rv::booking

@@ -1,0 +1,397 @@
+#include "booking/date_picker_forms.h"
+#include "booking/seat_form.h"
+#include "data/connection.h"
+#include "data/status_panel.h"
+#include "data/suite_db.h"
+#include "support/fake_keypads.h"
+#include "support/test_util.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace rv;
+using booking::FmSeat;
+using booking::SeatValues;
+using rv::test::MsgNotice;
+
+namespace {
+
+// The dialog on a scratch database (for the phrase menu) with a settings store of its own.
+class SeatForm : public rv::test::RvTest {
+protected:
+    void SetUp() override { m_db = std::make_unique<rv::test::SuiteDb>("sqlite"); }
+    void TearDown() override
+    {
+        m_form.reset();
+        m_db.reset();
+        RvTest::TearDown();
+    }
+    FmSeat &open(const SeatValues &v)
+    {
+        if (!m_form)
+            m_form = std::make_unique<FmSeat>();
+        m_form->prepare(v);
+        m_form->show();
+        return *m_form;
+    }
+    QLineEdit *field(const char *name) { return m_form->field(QLatin1String(name)); }
+    QCheckBox *box(const char *name) { return m_form->findChild<QCheckBox *>(QLatin1String(name)); }
+    void addPhrase(const QString &code, const QString &text)
+    {
+        data::gCN().Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVSEAT', '%1', '%2')")
+                                .arg(code, text));
+    }
+    QStringList shownPhrases()
+    {
+        QStringList out;
+        for (int i = 1; i <= FmSeat::kMenuItems; ++i)
+            if (!m_form->menuButton(i)->isHidden())
+                out << QString::number(i) + QLatin1Char('=') + m_form->menuButton(i)->text();
+        return out;
+    }
+    rv::test::FakeKeypads &keypads() { return rv::test::FakeKeypads::instance(); }
+
+    std::unique_ptr<rv::test::SuiteDb> m_db;
+    std::unique_ptr<FmSeat> m_form;
+};
+
+SeatValues sample()
+{
+    SeatValues v;
+    v.pvCustName = QStringLiteral("王小明");
+    v.pvBookTime = QStringLiteral("18:30");
+    v.pvSeatTime = QStringLiteral("19:05");
+    v.pvTel = QStringLiteral("0912345678");
+    v.pvBookCust = QStringLiteral("6");
+    v.pvCustNo = QStringLiteral("VIP001");
+    v.pvRemark = QStringLiteral("大人-4,小孩-2");
+    v.pvCFlag = QStringLiteral("y");
+    v.pvTFlag = QStringLiteral("Y");
+    v.pvJFlag = QString();
+    v.pvTotalSeat = QStringLiteral("10");
+    v.pvCustMark = QStringLiteral(" 靠窗 ");
+    v.pvContact = QStringLiteral("王太太");
+    v.pvPAmtNote = QStringLiteral("已收 1000");
+    v.pvSalesRep = QStringLiteral("小李");
+    return v;
+}
+
+TEST(GuestBreakdown, ParsedIntoTheThreeCountsAndRebuiltInFixedOrder)
+{
+    struct Case { QString remark; booking::GuestBreakdown parsed; QString rebuilt; };
+    const QList<Case> cases = {
+        {QStringLiteral("大人-4,小孩-2"), {QStringLiteral("4"), QStringLiteral("2"), {}}, QStringLiteral("大人-4,小孩-2")},
+        {QStringLiteral(" 老人-2 , 大人-1"), {QStringLiteral("1"), {}, QStringLiteral("2")}, QStringLiteral("大人-1,老人-2")},
+        {QStringLiteral("C"), {}, QString()},
+        {QString(), {}, QString()},
+        {QStringLiteral("小孩-x,其他-3"), {{}, QStringLiteral("0"), {}}, QString()},
+        {QStringLiteral("大人-2.5,老人-03人"), {QStringLiteral("2.5"), {}, QStringLiteral("3")}, QStringLiteral("大人-2.5,老人-3")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remark.toStdString());
+        const auto b = booking::ParseBreakdown(c.remark);
+        EXPECT_EQ(b.adults, c.parsed.adults);
+        EXPECT_EQ(b.children, c.parsed.children);
+        EXPECT_EQ(b.seniors, c.parsed.seniors);
+        EXPECT_EQ(booking::BuildBreakdown(b), c.rebuilt);
+    }
+    // Counts are copied as typed; zero and non-numbers are left out.
+    EXPECT_EQ(booking::BuildBreakdown({QStringLiteral("03"), QStringLiteral("0"), QStringLiteral("ab")}),
+              QStringLiteral("大人-03"));
+}
+
+TEST(TimeField, FourDigitsWithinTheDay)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {QString(), QString()},
+        {QStringLiteral("1830"), QString()},
+        {QStringLiteral("0000"), QString()},
+        {QStringLiteral("2359"), QString()},
+        {QStringLiteral("930"), QStringLiteral("請輸入四位數字")},
+        {QStringLiteral("18:30"), QStringLiteral("請輸入四位數字")},
+        {QStringLiteral("12a0"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("12.5"), QStringLiteral("一定要是數字")},
+        {QStringLiteral(" 930"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("2460"), QStringLiteral("格式錯誤")},
+        {QStringLiteral("1860"), QStringLiteral("格式錯誤")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(booking::TimeFieldError(c.first), c.second) << c.first.toStdString();
+}
+
+TEST_F(SeatForm, OpensWithTheValuesAndReturnsThemOnOkAndOnCancel)
+{
+    auto &f = open(sample());
+    f.setTblList(QStringLiteral("A1 ,A2"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("訂位登錄"));
+    EXPECT_EQ(field("txtTblList")->text(), QStringLiteral("A1 ,A2"));
+    EXPECT_EQ(field("txtBookTime")->text(), QStringLiteral("1830"));
+    EXPECT_EQ(field("txtSeatTime")->text(), QStringLiteral("1905"));
+    EXPECT_EQ(field("txtCust1")->text(), QStringLiteral("4"));
+    EXPECT_EQ(field("txtCust2")->text(), QStringLiteral("2"));
+    EXPECT_EQ(field("txtCust3")->text(), QString());
+    EXPECT_EQ(field("txtVIPNo")->text(), QStringLiteral("VIP001"));
+    EXPECT_TRUE(box("chkCFlag")->isChecked()) << "the flag compares case-insensitively";
+    for (const char *hidden : {"txtCust1", "txtCust2", "txtCust3", "txtSeatTime", "txtVIPNo"})
+        EXPECT_TRUE(field(hidden)->isHidden()) << hidden;
+    EXPECT_TRUE(box("chkCFlag")->isHidden());
+    EXPECT_TRUE(field("txtTblList")->isReadOnly());
+
+    SeatValues expected = sample();
+    expected.pvBookTime = QStringLiteral("1830");
+    expected.pvSeatTime = QStringLiteral("1905");
+    expected.pvCFlag = QStringLiteral("Y");
+    expected.pvCustMark = QStringLiteral("靠窗");
+
+    SeatValues out = sample();
+    f.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.answer(out));
+    EXPECT_EQ(out, expected);
+
+    // Cancelled: the edited values come back all the same, and the result is false.
+    SeatValues again = sample();
+    open(again);
+    field("txtCustName")->setText(QStringLiteral("李大同"));
+    field("txtCustCnt")->setText(QStringLiteral("3"));
+    field("txtCust1")->setText(QString());
+    f.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.answer(again));
+    EXPECT_EQ(again.pvCustName, QStringLiteral("李大同"));
+    EXPECT_EQ(again.pvBookCust, QStringLiteral("3"));
+    EXPECT_EQ(again.pvRemark, QStringLiteral("小孩-2"));
+    EXPECT_EQ(again.pvTotalSeat, QStringLiteral("10"));
+
+    // A new opening starts cancelled again and holds nothing of the last one.
+    open(SeatValues{});
+    EXPECT_FALSE(f.answer(out));
+    EXPECT_EQ(field("txtCustName")->text(), QString());
+    EXPECT_EQ(field("txtCust2")->text(), QString());
+    EXPECT_EQ(out.pvRemark, QString());
+}
+
+TEST_F(SeatForm, FlagCaptionsAreReadAtEveryOpeningAndHiddenBoxesKeepTheirValues)
+{
+    SeatValues v;
+    v.pvTFlag = QStringLiteral("y");
+    v.pvJFlag = QStringLiteral("Y");
+    auto &f = open(v);
+    EXPECT_TRUE(box("chkTFlag")->isHidden());
+    EXPECT_TRUE(box("chkJFlag")->isHidden());
+    SeatValues out = v;
+    f.answer(out);
+    EXPECT_EQ(out.pvTFlag, QStringLiteral("Y"));
+    EXPECT_EQ(out.pvJFlag, QStringLiteral("Y"));
+
+    booking::SaveBoardSetting(QStringLiteral("TFlag"), QStringLiteral("素食"));
+    v.pvJFlag = QStringLiteral("N");
+    open(v);
+    EXPECT_FALSE(box("chkTFlag")->isHidden());
+    EXPECT_EQ(box("chkTFlag")->text(), QStringLiteral("素食"));
+    EXPECT_TRUE(box("chkJFlag")->isHidden());
+    box("chkTFlag")->setChecked(false);
+    f.answer(out);
+    EXPECT_EQ(out.pvTFlag, QString());
+    EXPECT_EQ(out.pvJFlag, QString()) << "anything but Y is no flag";
+
+    booking::SaveBoardSetting(QStringLiteral("TFlag"), QString());
+    booking::SaveBoardSetting(QStringLiteral("JFlag"), QStringLiteral("壽星"));
+    open(v);
+    EXPECT_TRUE(box("chkTFlag")->isHidden());
+    EXPECT_FALSE(box("chkJFlag")->isHidden());
+    EXPECT_EQ(box("chkJFlag")->text(), QStringLiteral("壽星"));
+}
+
+TEST_F(SeatForm, TimeFieldsReportOnTheStatusLineWithoutHoldingTheFocus)
+{
+    auto &f = open(sample());
+    QLineEdit *time = field("txtBookTime");
+    time->setText(QStringLiteral("2460"));
+    EXPECT_TRUE(f.timeFieldLeft(time));
+    EXPECT_EQ(f.statusText(), QStringLiteral("格式錯誤"));
+    EXPECT_EQ(time->text(), QStringLiteral("2460"));
+    EXPECT_EQ(time->selectedText(), QStringLiteral("2460"));
+    time->setText(QStringLiteral("930"));
+    f.timeFieldLeft(time);
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+
+    // A locked seating time is not checked.
+    QLineEdit *seat = field("txtSeatTime");
+    seat->setText(QStringLiteral("99"));
+    seat->setReadOnly(true);
+    f.timeFieldLeft(seat);
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+    seat->setReadOnly(false);
+    f.timeFieldLeft(seat);
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+}
+
+TEST_F(SeatForm, KeypadOnATimeFieldReplacesOnlyWithAValidTime)
+{
+    auto &f = open(sample());
+    QLineEdit *time = field("txtBookTime");
+    keypads().enter(QStringLiteral("1945"));
+    keypads().enter(QStringLiteral("2500"));
+    keypads().leave();
+    f.timeFieldDoubleClicked(time);
+    EXPECT_EQ(time->text(), QStringLiteral("1945"));
+    EXPECT_EQ(f.statusText(), QString());
+    f.timeFieldDoubleClicked(time);
+    EXPECT_EQ(time->text(), QStringLiteral("1945"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("格式錯誤"));
+    f.timeFieldDoubleClicked(field("txtSeatTime"));
+    EXPECT_EQ(field("txtSeatTime")->text(), QStringLiteral("1905"));
+
+    using rv::test::KeypadPrompt;
+    const QString num = QStringLiteral("frmNumKey");
+    const QString input2 = QStringLiteral("ShowInput2");
+    const QString head = QStringLiteral("訂位時間");
+    EXPECT_EQ(keypads().takePrompts(), (QList<KeypadPrompt>{{num, input2, head, QStringLiteral("1830")},
+                                                            {num, input2, head, QStringLiteral("1945")},
+                                                            {num, input2, head, QStringLiteral("1905")}}));
+
+    // A real double-click reaches the keypad too.
+    keypads().leave();
+    QTest::mouseDClick(time, Qt::LeftButton);
+    EXPECT_EQ(keypads().takePrompts().size(), 1);
+}
+
+TEST_F(SeatForm, GuestCountWarnsAboveCapacityAndRefusesNonNumbers)
+{
+    struct Case { QString count; QString capacity; QString status; };
+    const QList<Case> cases = {
+        {QStringLiteral("12"), QStringLiteral("10"), QStringLiteral("所選的桌子人數上限為10人")},
+        {QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("(before)")},
+        {QStringLiteral("12"), QStringLiteral("0"), QString()},
+        {QString(), QStringLiteral("0"), QStringLiteral("(before)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.count + QLatin1Char('/') + c.capacity).toStdString());
+        SeatValues v;
+        v.pvTotalSeat = c.capacity;
+        auto &f = open(v);
+        f.findChild<rv::data::ElasticPanel *>(QStringLiteral("elaMsg"))->setCaption(QStringLiteral("(before)"));
+        field("txtCustCnt")->setText(c.count);
+        EXPECT_TRUE(f.custCntLeft());
+        EXPECT_EQ(f.statusText(), c.status);
+        EXPECT_EQ(field("txtCustCnt")->text(), c.count);
+    }
+
+    // A non-number keeps the focus and keeps OK and cancel from acting until it is corrected.
+    auto &f = open(sample());
+    field("txtCustCnt")->setText(QStringLiteral("六"));
+    EXPECT_FALSE(f.custCntLeft());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+    EXPECT_EQ(field("txtCustCnt")->selectedText(), QStringLiteral("六"));
+    f.okClicked();
+    f.cancelClicked();
+    EXPECT_TRUE(f.isVisible());
+    field("txtCustCnt")->setText(QStringLiteral("6"));
+    f.okClicked();
+    EXPECT_FALSE(f.isVisible());
+    SeatValues out;
+    EXPECT_TRUE(f.answer(out));
+}
+
+TEST_F(SeatForm, BreakdownFieldsRefuseNonNumbers)
+{
+    auto &f = open(sample());
+    f.findChild<rv::data::ElasticPanel *>(QStringLiteral("elaMsg"))->setCaption(QStringLiteral("x"));
+    QLineEdit *adults = field("txtCust1");
+    adults->setText(QStringLiteral("四"));
+    EXPECT_FALSE(f.breakdownFieldLeft(adults));
+    EXPECT_EQ(f.statusText(), QString());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+    f.okClicked();
+    EXPECT_TRUE(f.isVisible());
+    adults->setText(QStringLiteral("5"));
+    EXPECT_TRUE(f.breakdownFieldLeft(adults));
+    adults->setText(QString());
+    EXPECT_TRUE(f.breakdownFieldLeft(adults));
+}
+
+TEST_F(SeatForm, PhraseMenuPagesByCodeAndAppendsToTheName)
+{
+    addPhrase(QStringLiteral("001"), QStringLiteral("先生"));
+    addPhrase(QStringLiteral("002"), QStringLiteral("小姐"));
+    addPhrase(QStringLiteral("005"), QStringLiteral("公司"));
+    addPhrase(QStringLiteral("031"), QStringLiteral("尾牙"));
+    addPhrase(QStringLiteral("095"), QStringLiteral("喜宴"));
+    auto &f = open(sample());
+    QPushButton *up = f.findChild<QPushButton *>(QStringLiteral("cmdMenuUP"));
+    QPushButton *down = f.findChild<QPushButton *>(QStringLiteral("cmdMenuDown"));
+    EXPECT_EQ(shownPhrases(), (QStringList{"1=先生", "2=小姐", "5=公司"}));
+    EXPECT_TRUE(up->isHidden());
+    EXPECT_FALSE(down->isHidden());
+
+    down->click();
+    EXPECT_EQ(shownPhrases(), QStringList{"1=尾牙"});
+    EXPECT_FALSE(up->isHidden());
+    EXPECT_TRUE(down->isHidden()) << "095 lies beyond the page after";
+    EXPECT_EQ(f.menuUpTarget(), 1);
+
+    up->click();
+    EXPECT_EQ(shownPhrases(), (QStringList{"1=先生", "2=小姐", "5=公司"}));
+    EXPECT_EQ(f.menuUpTarget(), 0);
+    EXPECT_EQ(f.menuDownTarget(), 2);
+
+    f.DispMENUITEM(4);
+    EXPECT_EQ(shownPhrases(), QStringList{"5=喜宴"});
+    EXPECT_FALSE(up->isHidden());
+
+    f.DispMENUITEM(1);
+    f.menuButton(2)->click();
+    EXPECT_EQ(field("txtCustName")->text(), QStringLiteral("王小明小姐"));
+    EXPECT_EQ(field("txtCustName")->cursorPosition(), 5);
+}
+
+TEST_F(SeatForm, EnterAndArrowsWalkTheFieldsInOrder)
+{
+    auto &f = open(sample());
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QLineEdit *name = field("txtCustName");
+    name->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(name->selectedText(), QString()) << "the name box is never selected whole";
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
+    EXPECT_EQ(field("txtCustCnt")->text(), QStringLiteral("6")) << "Enter types nothing";
+    QTest::qWait(20);
+    EXPECT_EQ(field("txtCustCnt")->selectedText(), QStringLiteral("6"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), field("txtBookTime"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::qWait(20);
+    EXPECT_EQ(name->selectedText(), QString());
+    EXPECT_EQ(name->cursorPosition(), 3);
+
+    // A refused count takes the focus back.
+    field("txtCustCnt")->setFocus();
+    field("txtCustCnt")->setText(QStringLiteral("x"));
+    QTest::keyClick(field("txtCustCnt"), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+}
+
+TEST_F(SeatForm, InstalledAsTheBookingDialog)
+{
+    // The scripted stand-ins go back in once the production forms have been looked at.
+    auto *seat = &app::DialogRegistry::get<booking::IFmSeat>();
+    auto *fgDate = &app::DialogRegistry::get<booking::IFrmFgDate>();
+    auto *selectTime = &app::DialogRegistry::get<booking::IFmSelectTime>();
+    booking::InstallBookingDialogs();
+    EXPECT_NE(dynamic_cast<FmSeat *>(&app::DialogRegistry::get<booking::IFmSeat>()), nullptr);
+    app::DialogRegistry::install<booking::IFmSeat>(seat);
+    app::DialogRegistry::install<booking::IFrmFgDate>(fgDate);
+    app::DialogRegistry::install<booking::IFmSelectTime>(selectTime);
+}
+
+} // namespace
