@@ -7,7 +7,7 @@ bash scripts/build.sh
 BUILD_DIR=${RV_BUILD_DIR:-build}
 source scripts/private_pg.sh
 for b in "$BUILD_DIR"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" 2>/dev/null
 done
