@@ -1,7 +1,7 @@
 // The board refresh (QryData) on four areas of 60 tables with 500 booking rows, beside the raw
 // queries it runs (the floor: four table lists and the booking rows), and the cost of one timer
 // check. SQLite always; PostgreSQL when RV_TEST_PG names a server.
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/suite_db.h"
 #include "support/fake_date_pickers.h"
@@ -34,7 +34,7 @@ void fill(rv::data::Connection &cn)
     // 500 rows: most tables taken, some bookings joined over two tables, some in other statuses.
     const char *statuses[] = {"1", "4", "2", "3", "5", "7", "", "6"};
     for (int i = 0; i < kBookings; ++i) {
-        rv::board::TblBookRecord r;
+        rv::booking::TblBookRecord r;
         r.OPDate = kDate;
         r.BookNo = QStringLiteral("20260305-%1").arg(i / 2, 3, 10, QLatin1Char('0'));
         const int area = i % kAreas + 1, table = (i / kAreas) % kTables + 1;
@@ -46,7 +46,7 @@ void fill(rv::data::Connection &cn)
         r.Status = QString::fromLatin1(statuses[i % 8]);
         r.CustName = QStringLiteral("客人%1").arg(i);
         r.BookCust = QStringLiteral("4");
-        rv::board::ADD_TblBook(r, cn);
+        rv::booking::ADD_TblBook(r, cn);
     }
     tx.commit();
 }
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         rv::test::SuiteDb db(kind);
         auto &cn = rv::data::gCN();
         rv::app::G().gsOPDate = kDate;
-        rv::board::UpdateDB(cn);
+        rv::booking::UpdateDB(cn);
         fill(cn);
 
         rv::board::FmRV form;

@@ -3,9 +3,9 @@
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/fm_rv.h"
-#include "board/table_lock.h"
+#include "booking/table_lock.h"
 #include "booking/seat_dialog.h"
 #include "data/connection.h"
 #include "data/grid.h"
@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 namespace rv::board {
+using namespace rv::booking;
 
 using app::QuotDate;
 using app::SQLStr;

@@ -2,13 +2,14 @@
 #include "board/fm_rv.h"
 #include "app/dialog_registry.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "booking/seat_dialog.h"
 #include "booking/seat_form.h"
 #include "data/connection.h"
 #include "data/grid.h"
 
 namespace rv::board {
+using namespace rv::booking;
 namespace {
 
 // The stored "HH:mm" form of a time the dialog returns as four digits. A time the dialog

@@ -4,13 +4,14 @@
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/change_tbl_dialog.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
 
 namespace rv::board {
+using namespace rv::booking;
 namespace {
 
 using app::QuotDate;

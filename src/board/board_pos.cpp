@@ -4,7 +4,7 @@
 #include "app/logs.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 namespace rv::board {
+using namespace rv::booking;
 
 using app::QuotDate;
 using app::SQLStr;

@@ -4,7 +4,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "app/window_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "booking/date_picker_forms.h"
 #include "booking/date_pickers.h"
 #include "data/connection.h"
@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 namespace rv::board {
+using namespace rv::booking;
 
 using app::QuotDate;
 using app::SQLStr;

@@ -1,5 +1,5 @@
 // The board timer and the guest totals of the settings tab.
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 namespace rv::board {
+using namespace rv::booking;
 
 using app::QuotDate;
 using app::SQLStr;

@@ -3,7 +3,7 @@
 // real fmRV offscreen, and helpers to add booking rows the way other workstations leave them.
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/grid.h"
@@ -27,7 +27,7 @@ protected:
         platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
         m_db = std::make_unique<SuiteDb>(GetParam());
         app::G().gsOPDate = QStringLiteral("2026/03/05");
-        board::UpdateDB(data::gCN());
+        booking::UpdateDB(data::gCN());
         exec(QStringLiteral("Delete From xxCODE Where CodeType = 'RVTerm'"));
         exec(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '1', '午餐')"));
         exec(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
@@ -65,7 +65,7 @@ protected:
                 const QString &term = QStringLiteral("2"), const QString &date = QStringLiteral("2026/03/05"),
                 const QString &checkNo = QString(), const QString &tflag = QString())
     {
-        board::TblBookRecord r;
+        booking::TblBookRecord r;
         r.OPDate = date;
         r.BookNo = bookNo;
         r.AreaNo = QString::number(area);
@@ -80,7 +80,7 @@ protected:
         r.CheckNo = checkNo;
         r.TFlag = tflag;
         r.Tel = QStringLiteral("0912345678");
-        ASSERT_TRUE(board::ADD_TblBook(r, data::gCN()));
+        ASSERT_TRUE(booking::ADD_TblBook(r, data::gCN()));
     }
 
     // Opens the board on 2026/03/05, period 2 (晚餐).

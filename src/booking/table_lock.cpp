@@ -1,10 +1,10 @@
-#include "board/table_lock.h"
+#include "booking/table_lock.h"
 #include "app/text_helpers.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 
-namespace rv::board {
+namespace rv::booking {
 
 namespace {
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
@@ -36,4 +36,4 @@ bool TableTaken(data::Connection &cn, const QString &date, const QString &term, 
     return LeadingNumber(rs.value(0)) > 0;
 }
 
-} // namespace rv::board
+} // namespace rv::booking

@@ -3,7 +3,7 @@
 
 namespace rv::data { class Connection; }
 
-namespace rv::board {
+namespace rv::booking {
 
 // One TblBook row: one table of one booking in one business date and meal period. Values are
 // kept as text the way the board reads them (NULL reads as ""); numbers are their numeric value.
@@ -66,4 +66,4 @@ void UpdateDB(data::Connection &cn);
 // The meal period after the given code: true with its code and name, false when there is none.
 bool NextPeriod(data::Connection &cn, const QString &code, QString *nextCode, QString *nextName = nullptr);
 
-} // namespace rv::board
+} // namespace rv::booking

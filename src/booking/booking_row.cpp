@@ -1,4 +1,4 @@
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/text_helpers.h"
@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 
-namespace rv::board {
+namespace rv::booking {
 
 using app::QuotDate;
 using app::SQLStr;
@@ -111,4 +111,4 @@ bool NextPeriod(data::Connection &cn, const QString &code, QString *nextCode, QS
     return found;
 }
 
-} // namespace rv::board
+} // namespace rv::booking

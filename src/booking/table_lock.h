@@ -4,7 +4,7 @@
 
 namespace rv::data { class Connection; }
 
-namespace rv::board {
+namespace rv::booking {
 
 // One dining table as the board's grids hold it: area and table number (the key of TblInfo),
 // the name the board paints by, and the area's name (the grid's tag).
@@ -25,4 +25,4 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables);
 // status is neither "" nor "6".
 bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table);
 
-} // namespace rv::board
+} // namespace rv::booking

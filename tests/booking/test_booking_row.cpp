@@ -1,10 +1,10 @@
 #include "app/shared_values.h"
-#include "board/booking_row.h"
+#include "booking/booking_row.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 
 using namespace rv;
-using rv::board::TblBookRecord;
+using rv::booking::TblBookRecord;
 
 namespace {
 
@@ -31,12 +31,12 @@ TblBookRecord sample()
 TEST_P(BookingRowTest, TwoTablesOfOneBookingGetTheirOwnKeysAndTextsReadBackIntact)
 {
     rv::test::SuiteDb db(GetParam());
-    board::UpdateDB(data::gCN());
+    booking::UpdateDB(data::gCN());
     TblBookRecord a = sample(), b = sample();
     b.TblNo = QStringLiteral("4");
     b.TblName = QStringLiteral("A4");
-    ASSERT_TRUE(board::ADD_TblBook(a, data::gCN()));
-    ASSERT_TRUE(board::ADD_TblBook(b, data::gCN()));
+    ASSERT_TRUE(booking::ADD_TblBook(a, data::gCN()));
+    ASSERT_TRUE(booking::ADD_TblBook(b, data::gCN()));
     EXPECT_GT(a.RNo, 0);
     EXPECT_GT(b.RNo, a.RNo);
 
@@ -53,19 +53,19 @@ TEST_P(BookingRowTest, TwoTablesOfOneBookingGetTheirOwnKeysAndTextsReadBackIntac
 TEST_P(BookingRowTest, EmptyDateIsWrittenAsNull)
 {
     rv::test::SuiteDb db(GetParam());
-    board::UpdateDB(data::gCN());
+    booking::UpdateDB(data::gCN());
     TblBookRecord r = sample();
     r.OPDate.clear();
-    EXPECT_TRUE(board::TblBookInsertSql(r, data::gCN()).contains(QStringLiteral(" ) VALUES ( NULL, '20260305-001', 1, ")));
-    ASSERT_TRUE(board::ADD_TblBook(r, data::gCN()));
+    EXPECT_TRUE(booking::TblBookInsertSql(r, data::gCN()).contains(QStringLiteral(" ) VALUES ( NULL, '20260305-001', 1, ")));
+    ASSERT_TRUE(booking::ADD_TblBook(r, data::gCN()));
     EXPECT_EQ(data::gCN().Open(QStringLiteral("Select count(*) From TblBook Where OPDate is null")).value(0), QStringLiteral("1"));
 }
 
 TEST_P(BookingRowTest, UpdateDBAddsColumnsOnceThenLogsFailures)
 {
     rv::test::SuiteDb db(GetParam());
-    board::UpdateDB(data::gCN());
-    board::UpdateDB(data::gCN());
+    booking::UpdateDB(data::gCN());
+    booking::UpdateDB(data::gCN());
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     for (const char *col : {"CustMark", "AreaName", "Contact", "SalesRep", "PAmtNote"}) {
         EXPECT_EQ(log.count(QStringLiteral("更新TblBook:新增欄位:(%1)").arg(QLatin1String(col))), 1) << col;
@@ -83,10 +83,10 @@ TEST_P(BookingRowTest, NextPeriodFollowsCodeOrder)
     cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '午餐')"));
     cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '3', '晚餐')"));
     QString code, name;
-    EXPECT_TRUE(board::NextPeriod(cn, QStringLiteral("1"), &code, &name));
+    EXPECT_TRUE(booking::NextPeriod(cn, QStringLiteral("1"), &code, &name));
     EXPECT_EQ(code, QStringLiteral("2"));
     EXPECT_EQ(name, QStringLiteral("午餐"));
-    EXPECT_FALSE(board::NextPeriod(cn, QStringLiteral("3"), &code));
+    EXPECT_FALSE(booking::NextPeriod(cn, QStringLiteral("3"), &code));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingRowTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
