@@ -20,6 +20,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -212,6 +213,9 @@ void FrmPrint::showReport(bool modal)
 {
     refreshPreview();
     setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    // The whole screen even where no window manager maximises windows.
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     if (modal) {
         setWindowState(windowState() | Qt::WindowMaximized);
         exec();

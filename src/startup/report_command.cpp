@@ -121,12 +121,14 @@ ReportCommand ParseReportCommand(const QStringList &arguments)
 
 int RunReportCommand(const QStringList &arguments)
 {
-    const ReportCommand cmd = ParseReportCommand(arguments);
+    ReportCommand cmd = ParseReportCommand(arguments);
     if (!cmd.error.isEmpty()) {
         toStderr(cmd.error);
         std::cerr << kUsage;
         return kReportUsage;
     }
+    // Start-up moves into the program folder; a relative name means the caller's folder.
+    cmd.pdf = QFileInfo(cmd.pdf).absoluteFilePath();
     static ConsoleDialogs console;
     app::DialogRegistry::install<app::ISysMsgBox>(&console);
     app::DialogRegistry::install<app::IFrmMsg>(&console);

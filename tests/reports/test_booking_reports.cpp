@@ -184,8 +184,9 @@ TEST_P(BookingReportTest, LongListRunsOverThreePagesWithTitlesOnEach)
         EXPECT_EQ(lines[0], QStringLiteral("好吃餐廳"));
         const QStringList b = body(f, p);
         EXPECT_EQ(b.count(kDetailTitles), 1);
-        if (p > 0)
+        if (p > 0) {
             EXPECT_EQ(b.first(), kDetailTitles);
+        }
         for (const QString &l : b)
             rows += l.count(QLatin1Char('\t')) == 8 && l != kDetailTitles ? 1 : 0;
     }
@@ -209,7 +210,7 @@ TEST_P(BookingReportTest, ListConvertsTheRocDateBeforeQuerying)
     EXPECT_EQ(body(f, 0).size(), 3);
 }
 
-TEST_P(BookingReportTest, PdfOfTheListReadsBackThroughPdftotext)
+TEST_P(BookingReportTest, PdfOfTheDetailReadsBackThroughPdftotext)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";

@@ -66,9 +66,11 @@ protected:
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
-    static int run(const QStringList &args, QString *err = nullptr)
+    static int run(const QStringList &args, QString *err = nullptr, const QString &workDir = QString())
     {
         QProcess p;
+        if (!workDir.isEmpty())
+            p.setWorkingDirectory(workDir);
         p.start(s_root + QStringLiteral("/bin/RV"), args);
         if (!p.waitForFinished(120000))
             return -1;
@@ -117,6 +119,7 @@ TEST_F(ReportCommandRun, WritesThePdfOnlyForAUserWithThePrintRight)
         {"001", "MANAGER", "list", "99", "noterm.pdf", startup::kReportFailed, nullptr},            // no such period
         {"001", "MANAGER", "list", "2", "missing/folder/x.pdf", startup::kReportFailed, nullptr},
         {nullptr, nullptr, "list", nullptr, "usage.pdf", startup::kReportUsage, nullptr},
+        {"001", "MANAGER", "list", "1", "relative.pdf", startup::kReportWritten, "餐別:午餐"},   // run in the output folder
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -124,7 +127,9 @@ TEST_F(ReportCommandRun, WritesThePdfOnlyForAUserWithThePrintRight)
             login(c.user, c.group);
         QString err;
         const QString pdf = out(c.file);
-        EXPECT_EQ(run(args(c.kind, pdf, c.term), &err), c.exit) << err.toStdString();
+        const bool relative = QLatin1String(c.file) == QLatin1String("relative.pdf");
+        EXPECT_EQ(run(args(c.kind, relative ? QLatin1String(c.file) : pdf, c.term), &err, relative ? m_out.path() : QString()),
+                  c.exit) << err.toStdString();
         EXPECT_EQ(QFile::exists(pdf), c.exit == startup::kReportWritten);
         if (c.exit == startup::kReportWritten && pdftotext) {
             const QString t = text(pdf);
