@@ -212,6 +212,9 @@ void FrmPrint::refreshPreview()
 void FrmPrint::showReport(bool modal)
 {
     refreshPreview();
+    // A window left open by a modeless report takes the new modality only when shown again.
+    if (isVisible() && isModal() != modal)
+        hide();
     setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     // The whole screen even where no window manager maximises windows.
     if (QScreen *s = screen())

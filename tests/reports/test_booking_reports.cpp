@@ -259,9 +259,9 @@ TEST_P(BookingReportTest, BoardButtonsFollowThePrintRightAndOpenThePreview)
     EXPECT_TRUE(fm.isEnabled());
     EXPECT_EQ(f->fvProgID, platform::ExeBaseName() + QStringLiteral("(A)"));
     EXPECT_EQ(body(*f, 0).size(), 6);
-    f->hide();
 
-    // "列印": modal, on the board's date and period, the board disabled until it closes.
+    // "列印" while that window is still open: modal now, on the board's date and period, the
+    // board disabled until it closes.
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto *w = qobject_cast<FrmPrint *>(QApplication::activeModalWidget());
