@@ -280,6 +280,22 @@ TEST_P(BookingReportTest, BoardButtonsFollowThePrintRightAndOpenThePreview)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_P(BookingReportTest, DatabaseErrorEndsTheListAndGivesTheBoardBack)
+{
+    data::DV().gsPFlag = QStringLiteral("Y");
+    board::FmRV &fm = open();
+    fm.show();
+    exec(QStringLiteral("Drop Table TblBook"));
+    QTest::mouseClick(fm.findChild<QPushButton *>(QStringLiteral("cmdPrintList")), Qt::LeftButton);
+    const QList<test::Prompt> prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
+    EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("fmRV_cmdPrintList_Click"))) << prompts[0].text.toStdString();
+    EXPECT_TRUE(fm.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BookingReportTest, ::testing::ValuesIn(test::DatabaseKinds()));
 
 } // namespace
