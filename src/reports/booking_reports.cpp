@@ -38,11 +38,12 @@ QString formatDate(const QString &value, const QString &format)
     return d ? d->toString(format) : QString();
 }
 
-// Cells of a row hold no separators of the table, or they would split it.
+// A separator of the table typed into a value would split its row; the full-width sign reads
+// the same and leaves the row whole.
 QString cell(const QString &text)
 {
     QString t = text;
-    t.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
+    t.replace(QLatin1Char('|'), QChar(0xFF5C)).replace(QLatin1Char(';'), QChar(0xFF1B));
     return t;
 }
 
