@@ -181,18 +181,38 @@ QWidget *FmRV::buildBoardTab()
     auto *grids = new QHBoxLayout;
     grids->setSpacing(8);
     for (int i = 0; i < kAreaGrids; ++i) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *name = new QLabel(m_board);
+        name->setObjectName(QStringLiteral("lblArea_%1").arg(i));
+        name->setAlignment(Qt::AlignCenter);
+        QFont nf = name->font();
+        nf.setBold(true);
+        name->setFont(nf);
+        m_areaNames[static_cast<size_t>(i)] = name;
         auto *g = new FlexGrid(m_board);
         g->setObjectName(QStringLiteral("fgListTbl_%1").arg(i));
         m_grids[static_cast<size_t>(i)] = g;
         prepareAreaGrid(*g);
-        grids->addWidget(g, 1);
+        column->addWidget(name);
+        column->addWidget(g, 1);
+        grids->addLayout(column, 1);
         g->installEventFilter(this);
         connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
         connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
             fgListTbl_MouseMove(i);
         });
-        connect(g, &FlexGrid::DblClick, this, [this, i] { fgListTbl_DblClick(i); });
+        connect(g, &FlexGrid::DblClick, this, [this, i, g] {
+            // The first press of a double-click toggles the row's selection: the table that was
+            // double-clicked is booked whatever that press left.
+            const int r = g->MouseRow();
+            if (r >= 1 && r < g->Rows())
+                g->setSelectedRow(r, true);
+            fgListTbl_DblClick(i);
+        });
         connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+            if (b == Qt::RightButton && !takeTableUnderMouse(i))
+                return;
             fgListTbl_MouseDown(i, b);
         });
         connect(g, &FlexGrid::OLEDragDrop, this, [this, i](FlexGrid *source, int sourceRow, int row, int) {
@@ -229,7 +249,12 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
     connect(m_buttons.value(QStringLiteral("cmdQry")), &QPushButton::clicked, this, &FmRV::cmdQry_Click);
     connect(m_buttons.value(QStringLiteral("cmdUpdate")), &QPushButton::clicked, this, &FmRV::cmdUpdate_Click);
-    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, &FmRV::cmdAsignTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, [this] {
+        // This command runs outside the command frame; it ends the same way.
+        const QString before = m_elaMsg->Caption();
+        cmdAsignTbl_Click();
+        commandDone(before);
+    });
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     // The booking lists' reports are not part of the board yet.
     m_buttons.value(QStringLiteral("cmdPrintA"))->setEnabled(false);
@@ -527,13 +552,17 @@ bool FmRV::QryData()
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
-        for (auto *g : m_grids)
-            g->hide();
+        for (int i = 0; i < kAreaGrids; ++i) {
+            m_grids[static_cast<size_t>(i)]->hide();
+            m_areaNames[static_cast<size_t>(i)]->hide();
+        }
         for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i) {
             FlexGrid &g = *m_grids[static_cast<size_t>(i)];
             g.setTag(m_fgArea->TextMatrix(i, 1));
             DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
             g.show();
+            m_areaNames[static_cast<size_t>(i)]->setText(g.Tag());
+            m_areaNames[static_cast<size_t>(i)]->show();
         }
         ClearCurrentRow();
         m_currentArea = -1;
@@ -774,7 +803,8 @@ void FmRV::cmdQry_Click()
 {
     enableTimer(false);
     app::Finally closing([&] {
-        ClearCurrentRow();
+        // The message named a table as the board showed it before: it goes with every answer.
+        commandDone(m_elaMsg->Caption());
         enableTimer(true);
     });
     app::RunTrail(QStringLiteral("fmRV_cmdQry_Click"), [&] {
@@ -858,7 +888,8 @@ int FmRV::gridIndex(const FlexGrid *grid) const
     return -1;
 }
 
-CommandFrame::CommandFrame(FmRV &form, bool refresh) : m_form(form), m_refresh(refresh)
+CommandFrame::CommandFrame(FmRV &form, bool refresh)
+    : m_form(form), m_refresh(refresh), m_message(form.m_elaMsg->Caption())
 {
     m_form.enableTimer(false);
     m_form.setEnabled(false);
@@ -868,9 +899,32 @@ CommandFrame::~CommandFrame()
 {
     if (m_refresh)
         m_form.QryData();
+    m_form.commandDone(m_message);
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();
+}
+
+void FmRV::commandDone(const QString &messageBefore)
+{
+    for (auto *g : m_grids)
+        g->clearSelection();
+    ClearCurrentRow();
+    m_lastClickGrid = -1;
+    m_lastClickRow = -1;
+    if (m_elaMsg->Caption() == messageBefore)
+        m_elaMsg->setCaption(QString());
+}
+
+bool FmRV::takeTableUnderMouse(int g)
+{
+    FlexGrid &grid = fgListTbl(g);
+    const int r = grid.MouseRow();
+    if (r < 1 || r >= grid.Rows())
+        return false;
+    grid.setRow(r);
+    m_currentArea = g;
+    return true;
 }
 
 void FmRV::closeEvent(QCloseEvent *event)
