@@ -1,16 +1,28 @@
 #include "dialogs/basic_dialogs.h"
 #include "app/dialog_registry.h"
+#include "app/window_helpers.h"
 #include "dialogs/keypad_forms.h"
 #include "dialogs/message_forms.h"
 #include "dialogs/pickers.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace rv::dialogs {
 namespace {
 
 using app::ISysMsgBox;
+
+// The operator reads Traditional Chinese only: the platform box's buttons get the suite's words.
+void chineseButtons(QMessageBox &box)
+{
+    const std::pair<QMessageBox::StandardButton, const char *> texts[] = {
+        {QMessageBox::Ok, "確定"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto &[which, text] : texts)
+        if (QAbstractButton *b = box.button(which))
+            b->setText(QString::fromUtf8(text));
+}
 
 class SysMsgBox final : public ISysMsgBox {
 public:
@@ -23,15 +35,17 @@ public:
         case Icon::Question: i = QMessageBox::Question; break;
         case Icon::Information: break;
         }
-        QMessageBox box(i, title, text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        QMessageBox box(i, title, text, QMessageBox::Ok);
+        chineseButtons(box);
+        app::ExecAbove(&box);
         return 1;
     }
     bool ask(const QString &text, const QString &title) override
     {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                        QApplication::activeWindow());
-        return box.exec() == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+        chineseButtons(box);
+        app::ExecAbove(&box);
+        return box.clickedButton() == box.button(QMessageBox::Yes);
     }
 };
 
