@@ -165,12 +165,16 @@ int ExecAbove(QDialog *dialog)
     QPointer<QWidget> caller = CallerWindow(dialog);
     QPointer<QWidget> owner = dialog->parentWidget();
     const bool adopt = caller && caller != owner;
-    if (adopt) {
-        // Parented only while shown: the forms of the registry outlive any one caller.
+    // A window the program placed keeps its place; one never placed is centred on its caller.
+    const auto reparent = [dialog](QWidget *parent) {
+        const bool placed = dialog->testAttribute(Qt::WA_Moved);
         const QPoint at = dialog->pos();
-        dialog->setParent(caller, dialog->windowFlags());
-        dialog->move(at);
-    }
+        dialog->setParent(parent, dialog->windowFlags());
+        if (placed)
+            dialog->move(at);
+    };
+    if (adopt)
+        reparent(caller);   // parented only while shown: the forms of the registry outlive any one caller
     static const char *const kMark = "rvRaiseOnShow";
     if (!dialog->property(kMark).toBool()) {
         dialog->setProperty(kMark, true);
@@ -178,11 +182,8 @@ int ExecAbove(QDialog *dialog)
     }
     QPointer<QDialog> guard = dialog;
     const int result = dialog->exec();
-    if (guard && adopt) {
-        const QPoint at = dialog->pos();
-        dialog->setParent(owner, dialog->windowFlags());
-        dialog->move(at);
-    }
+    if (guard && adopt)
+        reparent(owner);
     if (caller && caller->isVisible()) {
         caller->raise();
         caller->activateWindow();
