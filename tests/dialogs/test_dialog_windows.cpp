@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -129,6 +131,25 @@ TEST_F(DialogWindows, EachDialogIsParentedToTheWindowThatOpenedItWhileItShows)
     EXPECT_EQ(sure.parentWidget(), nullptr) << "the shared form belongs to no caller once closed";
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &m_board) << "the keyboard is back on the board";
+}
+
+TEST_F(DialogWindows, QtsOwnButtonsAndEditMenuSpeakChinese)
+{
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("存檔嗎?"),
+                    QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    QStringList texts;
+    for (QAbstractButton *b : box.buttons())
+        texts << b->text();
+    EXPECT_FALSE(hasLatinLetters(texts)) << texts.join(QLatin1Char('|')).toStdString();
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().section(QLatin1Char('\t'), 0, 0);   // without the shortcut keys
+    EXPECT_FALSE(items.isEmpty());
+    EXPECT_FALSE(hasLatinLetters(items)) << items.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DialogWindows, SaveDialogIsParentedAndChinese)
