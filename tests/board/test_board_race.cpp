@@ -2,6 +2,7 @@
 // or the same tables at the same moment, round after round. Every round must end in a state that
 // running the two commands one after the other, in some order, gives.
 #include "board_fixture.h"
+#include "platform/system.h"
 #include "support/fake_change_tbl.h"
 #include "support/fake_seat.h"
 
@@ -26,7 +27,7 @@ constexpr int kRounds = 6;
 constexpr int kArea = 4;   // the fourth grid of the board holds the race tables
 
 // Table k of round r: "Q<r><k>", numbered so that every round has tables of its own.
-QString tbl(int round, int k) { return QStringLiteral("Q%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(QChar(u'a' + k)); }
+QString tbl(int round, int k) { return QStringLiteral("Q%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(QChar(u'A' + k)); }
 int tblNo(int round, int k) { return 100 + round * 8 + k; }
 QString bookX(int round) { return QStringLiteral("20260305-X%1").arg(round, 2, 10, QLatin1Char('0')); }
 QString bookY(int round) { return QStringLiteral("20260305-Y%1").arg(round, 2, 10, QLatin1Char('0')); }
