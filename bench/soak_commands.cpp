@@ -13,6 +13,7 @@
 // PostgreSQL runs when RV_TEST_PG names a server. Exit code 1 when any check failed.
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
+#include "data/grid.h"
 #include "data/retry.h"
 #include "data/suite_db.h"
 #include "support/fake_change_tbl.h"
@@ -27,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
