@@ -117,6 +117,10 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     connect(m_timer, &QTimer::timeout, this, &FmRV::Timer1_Timer);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
 
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
@@ -218,6 +222,9 @@ QWidget *FmRV::buildBoardTab()
         connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
             if (b == Qt::RightButton && !takeTableUnderMouse(i))
                 return;
+            // A drag runs its own event loop until the drop: no refresh may move the rows.
+            m_dragging = true;
+            app::Finally dragEnd([&] { m_dragging = false; });
             fgListTbl_MouseDown(i, b);
         });
         connect(g, &FlexGrid::OLEDragDrop, this, [this, i](FlexGrid *source, int sourceRow, int row, int) {
@@ -528,6 +535,7 @@ bool FmRV::InitForm()
         m_chkMsgDisplayTbl->setChecked(booking::BoardSetting(QStringLiteral("chkMsgDisplayTbl")).toInt() != 0);
         m_chkGenCheck->setChecked(booking::BoardSetting(QStringLiteral("chkGenCheck")).toInt() != 0);
         m_timer->setInterval(1000);
+        watchChanges();
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         ok = true;
@@ -590,6 +598,10 @@ bool FmRV::QryData()
 {
     bool ok = false;
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
+        // Whatever a change asked for is read by this refresh.
+        m_refreshPending = false;
+        ++m_refreshCount;
+        m_sinceRefresh.start();
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
@@ -934,6 +946,7 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
 {
     m_form.enableTimer(false);
     m_form.setEnabled(false);
+    ++m_form.m_commandDepth;
 }
 
 CommandFrame::~CommandFrame()
@@ -944,6 +957,9 @@ CommandFrame::~CommandFrame()
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();
+    // A change announced during the command and not read by its refresh follows now.
+    if (--m_form.m_commandDepth == 0 && m_form.m_refreshPending)
+        m_form.m_refreshTimer->start(0);
 }
 
 void FmRV::commandDone(const QString &messageBefore)

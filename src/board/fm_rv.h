@@ -4,13 +4,17 @@
 #include <QMainWindow>
 #include <QList>
 #include <QPair>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include "app/error_trail.h"
 
 #include <array>
 
 class QCheckBox;
+class QSqlDriver;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -91,6 +95,33 @@ public:
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
+    // The live board (fm_rv_live.cpp). Changes made elsewhere reach the board through the
+    // database's own change signal: PostgreSQL notifications on the board channel, SQLite's
+    // data_version read on each tick. Such a change asks for a refresh; requests are coalesced
+    // (at most one refresh every kRefreshSpacingMs) and held while a command, a modal dialog or a
+    // drag is under way, then run as soon as it ends. A live refresh keeps the operator's
+    // selected tables and current table.
+    static constexpr int kRefreshSpacingMs = 250;
+    static const QString kChangeChannel;   // the notification channel of the booking tables
+    void requestRefresh();
+    // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
+    // the next try. The refresh timer's slot.
+    void runPendingRefresh();
+    bool refreshPending() const { return m_refreshPending; }
+    // Refreshes the board now, keeping the selected tables and the current table.
+    void refreshKeepingSelection();
+    // The change test of a tick: SQLite reads data_version (the only statement of a quiet tick);
+    // PostgreSQL only checks, without a statement, that the board still listens (a connection
+    // that was opened again needs a new LISTEN, and what was missed meanwhile a refresh).
+    void watchChanges();
+    // A notification as the driver delivers it.
+    void onChangeNotice(const QString &name, int source, const QVariant &payload);
+    // Refreshes run since start (any path) and those run by the live path.
+    int refreshCount() const { return m_refreshCount; }
+    int liveRefreshCount() const { return m_liveRefreshCount; }
+    // True while a refresh must wait: a command, a modal dialog, a drag or a held mouse button.
+    bool refreshBlocked() const;
+
     // Board context.
     QString boardDate() const;              // storage form of txtDate
     QString boardTerm() const;              // period code (txtTerm's tag)
@@ -147,6 +178,7 @@ private:
     // The right button drags the table under the mouse: it becomes the current table first.
     // False when the press is not on a table.
     bool takeTableUnderMouse(int g);
+    void watchChangesOnce();
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
@@ -180,6 +212,18 @@ private:
     int m_tick = 0;
     int m_dragGrid = -1;   // where a right-button drag started
     int m_dragRow = -1;
+
+    // Live board state.
+    QTimer *m_refreshTimer = nullptr;
+    QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
+    bool m_refreshPending = false;
+    bool m_dragging = false;
+    int m_commandDepth = 0;
+    int m_refreshCount = 0;
+    int m_liveRefreshCount = 0;
+    QString m_dataVersion;               // SQLite: data_version at the last tick
+    QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
+    bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)
 
     friend class CommandFrame;
 };

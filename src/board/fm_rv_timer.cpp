@@ -29,6 +29,7 @@ void FmRV::Timer1_Timer()
         const QString date = boardDate();
         const QString hhmm = now.toString(QStringLiteral("HH:mm"));
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
+        watchChanges();
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();
@@ -46,8 +47,8 @@ void FmRV::Timer1_Timer()
         auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
                               + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
                               + QStringLiteral("   And Status <> '' "));
-        if (checks.eof())
-            return;   // the counter stays at 30: the check repeats on the next tick
+        // A period without live rows is refreshed like any other: a booking made elsewhere in an
+        // empty period must still reach the board.
         for (; !checks.eof(); checks.moveNext()) {
             const QString checkNo = checks.value(0);
             if (checkNo.isEmpty())
@@ -72,7 +73,10 @@ void FmRV::Timer1_Timer()
                        + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
         }
         m_tick = 0;
-        QryData();
+        if (refreshBlocked())
+            requestRefresh();
+        else
+            refreshKeepingSelection();
     });
 }
 

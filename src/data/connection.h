@@ -74,6 +74,7 @@ public:
 
 private:
     void record(const QString &sql);
+    void useWriteAheadLog(const QString &file);
 
     QSqlDatabase m_db;
     QString m_name;

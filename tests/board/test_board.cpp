@@ -147,14 +147,16 @@ TEST_P(BoardTimer, BoardOnAnotherDateChangesNothing)
     EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook")), QStringLiteral("1"));
 }
 
-TEST_P(BoardTimer, CheckRepeatsEveryTickWhileThePeriodIsEmpty)
+// A period without live rows is checked and refreshed like any other: a booking that appears
+// in it meanwhile is on the board after the next check.
+TEST_P(BoardTimer, EmptyPeriodIsCheckedAndRefreshedLikeAnyOther)
 {
     auto &f = open();
     tick(30);
-    EXPECT_EQ(f.tickCount(), 30);
-    tick(1);
-    EXPECT_EQ(f.tickCount(), 31) << "no row: the counter is not reset";
+    EXPECT_EQ(f.tickCount(), 0) << "the check ran to its end";
     addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("入座"), 2, 2);
+    tick(29);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QString()) << "written on the board's own connection";
     tick(1);
     EXPECT_EQ(f.tickCount(), 0);
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("入座")) << "refreshed by the timer";

@@ -1,0 +1,174 @@
+// The live board: changes made by other workstations (and by the suite's other programs) reach
+// the board through the database's own change signal, and the refresh they ask for waits for the
+// operator: never in the middle of a command, a dialog or a drag, and never losing a selection.
+#include "board/fm_rv.h"
+#include "data/connection.h"
+#include "data/grid.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSqlDriver>
+#include <QTimer>
+
+namespace rv::board {
+using data::FlexGrid;
+
+const QString FmRV::kChangeChannel = QStringLiteral("rv_board");
+
+namespace {
+// While a refresh is held, how often the board looks whether the way is clear again.
+constexpr int kHeldPollMs = 50;
+} // namespace
+
+bool FmRV::refreshBlocked() const
+{
+    if (m_commandDepth > 0 || m_dragging || !isEnabled())
+        return true;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    // A press that may become a click, a selection sweep or a drag.
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void FmRV::requestRefresh()
+{
+    m_refreshPending = true;
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start(0);
+}
+
+void FmRV::runPendingRefresh()
+{
+    if (!m_refreshPending)
+        return;
+    if (refreshBlocked()) {
+        m_refreshTimer->start(kHeldPollMs);
+        return;
+    }
+    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kRefreshSpacingMs) {
+        m_refreshTimer->start(static_cast<int>(kRefreshSpacingMs - m_sinceRefresh.elapsed()));
+        return;
+    }
+    ++m_liveRefreshCount;
+    refreshKeepingSelection();
+}
+
+void FmRV::refreshKeepingSelection()
+{
+    // Tables are kept by their number within their area: the rows may move when tables are
+    // added or removed meanwhile.
+    struct Kept { int grid; QString tblNo; };
+    QList<Kept> selected;
+    std::array<int, kAreaGrids> top{};
+    for (int i = 0; i < kAreaGrids; ++i) {
+        FlexGrid &g = fgListTbl(i);
+        top[static_cast<size_t>(i)] = g.Rows() > 1 ? g.TopRow() : 1;
+        for (int r : g.SelectedRows())
+            if (r >= 1)
+                selected.append({i, g.TextMatrix(r, ColTblNo)});
+    }
+    const auto tblAt = [&](int gi, int r) {
+        if (gi < 0 || gi >= kAreaGrids)
+            return QString();
+        const FlexGrid &g = fgListTbl(gi);
+        return r >= 1 && r < g.Rows() ? g.TextMatrix(r, ColTblNo) : QString();
+    };
+    const int currentGrid = m_currentArea;
+    const QString currentTbl = currentGrid >= 0 ? tblAt(currentGrid, fgListTbl(currentGrid).Row()) : QString();
+    const int lastGrid = m_lastClickGrid;
+    const QString lastTbl = tblAt(m_lastClickGrid, m_lastClickRow);
+
+    QryData();
+
+    const auto rowOf = [&](int gi, const QString &tblNo) {
+        const FlexGrid &g = fgListTbl(gi);
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, ColTblNo) == tblNo)
+                return r;
+        return -1;
+    };
+    for (int i = 0; i < kAreaGrids; ++i) {
+        FlexGrid &g = fgListTbl(i);
+        const int t = top[static_cast<size_t>(i)];
+        if (t > 1 && t < g.Rows())
+            g.setTopRow(t);
+    }
+    if (!currentTbl.isEmpty()) {
+        const int r = rowOf(currentGrid, currentTbl);
+        if (r > 0) {
+            fgListTbl(currentGrid).setRow(r);
+            m_currentArea = currentGrid;
+        }
+    }
+    // After the current row: in list-box mode moving the current row leaves the selection alone,
+    // but the selection is the operator's and is put back last.
+    for (const Kept &k : selected) {
+        const int r = rowOf(k.grid, k.tblNo);
+        if (r > 0)
+            fgListTbl(k.grid).setSelectedRow(r, true);
+    }
+    if (!lastTbl.isEmpty()) {
+        const int r = rowOf(lastGrid, lastTbl);
+        m_lastClickRow = r;
+        m_lastClickGrid = r > 0 ? lastGrid : -1;
+    }
+}
+
+void FmRV::watchChanges()
+{
+    try {
+        watchChangesOnce();
+    } catch (const std::exception &) {
+        // The test runs again on the next tick; the 30-second check refreshes in any case.
+    }
+}
+
+void FmRV::watchChangesOnce()
+{
+    auto &cn = data::gCN();
+    if (!cn.isOpen())
+        return;
+    const auto &d = cn.dialect();
+    if (d.isSQLite()) {
+        // data_version moves when another connection commits to the file; our own commits
+        // refresh through their commands.
+        const QString version = cn.Open(QStringLiteral("PRAGMA data_version")).value(0);
+        if (!m_dataVersion.isEmpty() && version != m_dataVersion)
+            requestRefresh();
+        m_dataVersion = version;
+        return;
+    }
+    if (!d.isPostgres())
+        return;   // other servers: the 30-second check
+    QSqlDriver *driver = cn.db().driver();
+    if (!driver)
+        return;
+    if (m_listening == driver && driver->subscribedToNotifications().contains(kChangeChannel))
+        return;
+    if (!driver->subscribeToNotification(kChangeChannel))
+        return;   // tried again on the next tick   // tried again on the next tick
+    if (m_listening != driver)
+        connect(driver, &QSqlDriver::notification, this,
+                [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
+                    onChangeNotice(name, static_cast<int>(source), payload);
+                });
+    m_listening = driver;
+    // Whatever changed while the board was not listening is not announced again.
+    if (m_listened)
+        requestRefresh();
+    m_listened = true;
+}
+
+void FmRV::onChangeNotice(const QString &name, int source, const QVariant &payload)
+{
+    if (name != kChangeChannel || source == static_cast<int>(QSqlDriver::SelfSource))
+        return;   // the board's own commands refresh when they end
+    // "TblBook|date|period" for a booking row, "TblBook" or "TblInfo" for a whole table.
+    const QStringList parts = payload.toString().split(QLatin1Char('|'));
+    if (parts.size() >= 3 && parts.at(0) == QLatin1String("TblBook")
+        && (parts.at(1) != boardDate() || parts.at(2) != boardTerm()))
+        return;
+    requestRefresh();
+}
+
+} // namespace rv::board

@@ -1,0 +1,259 @@
+// The live board: another workstation's change reaches the board through the database's change
+// signal (PostgreSQL notifications, SQLite data_version), the refresh waits for dialogs and
+// commands, keeps the operator's selection and coalesces bursts.
+#include "board_fixture.h"
+#include "data/connection_string.h"
+#include "data/suite_connection.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace rv;
+using rv::board::FmRV;
+
+namespace rv::test {
+namespace {
+
+class LiveBoard : public BoardTest {
+protected:
+    void TearDown() override
+    {
+        m_other.close();
+        BoardTest::TearDown();
+    }
+    bool isPg() const { return GetParam() == "pg"; }
+
+    // A second workstation on the same database.
+    data::Connection &other()
+    {
+        if (!m_other.isOpen()) {
+            EXPECT_TRUE(data::ConnectADO(m_db->connString(), m_other));
+            data::SetDBType(&m_other, m_db->connString());
+        }
+        return m_other;
+    }
+    void book(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &name,
+              const QString &term = QStringLiteral("2"))
+    {
+        booking::TblBookRecord r;
+        r.OPDate = QStringLiteral("2026/03/05");
+        r.BookNo = bookNo;
+        r.AreaNo = QString::number(area);
+        r.TblNo = QString::number(tblNo);
+        r.TblName = tblName;
+        r.BookTerm = term;
+        r.BookTime = QStringLiteral("19:00");
+        r.Status = QStringLiteral("1");
+        r.CustName = name;
+        r.BookCust = QStringLiteral("2");
+        r.CustTotal = QStringLiteral("0");
+        ASSERT_TRUE(booking::ADD_TblBook(r, other()));
+    }
+    // What a workstation does between changes: its one-second tick (SQLite learns of a change
+    // there) and the window messages (PostgreSQL notices arrive there).
+    void settle()
+    {
+        // Short of the 30-second check, whose refresh would hide a missing change signal.
+        if (form().tickCount() < 25)
+            form().Timer1_Timer();
+        form().Timer1().stop();
+        QCoreApplication::processEvents();
+    }
+    // Waits until the board shows the name on the table, ticking as the board would.
+    bool shows(int g, const QString &tbl, const QString &name)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (rowOf(g, tbl) > 0 && cell(g, tbl, FmRV::ColName) == name)
+                return true;
+            settle();
+            QTest::qWait(20);
+        }
+        return false;
+    }
+    FmRV &shown()
+    {
+        auto &f = open();
+        f.setAttribute(Qt::WA_DontShowOnScreen);
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        f.setGeometry(0, 0, 1024, 768);
+        QCoreApplication::processEvents();
+        return f;
+    }
+    void click(int g, const QString &tbl)
+    {
+        const QPoint p = grid(g).visualRect(grid(g).model()->index(rowOf(g, tbl), FmRV::ColTblName)).center();
+        QTest::mouseClick(grid(g).viewport(), Qt::LeftButton, {}, p);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    }
+    QStringList selected()
+    {
+        QStringList out;
+        for (const auto &[g, r] : form().selectedTables())
+            out << grid(g).TextMatrix(r, FmRV::ColTblName);
+        return out;
+    }
+
+    data::Connection m_other;
+};
+
+TEST_P(LiveBoard, AnotherWorkstationsBookingReachesTheBoardBeforeTheCheck)
+{
+    auto &f = open();
+    const int before = f.liveRefreshCount();
+    book(QStringLiteral("L-001"), 1, 2, QStringLiteral("A2"), QStringLiteral("遠端客"));
+    ASSERT_TRUE(shows(0, QStringLiteral("A2"), QStringLiteral("遠端客")));
+    EXPECT_LT(f.tickCount(), 30) << "reached the board by its change signal, not the 30-second check";
+    EXPECT_GT(f.liveRefreshCount(), before);
+    EXPECT_EQ(grid(0).CellBackColor(rowOf(0, QStringLiteral("A2")), 1), f.statusColor(QStringLiteral("1")));
+
+    // A change of the tables is a change of the board too.
+    other().Execute(QStringLiteral("Update TblInfo Set TblName = 'A2X' Where AreaNo = 1 And TblNo = 2"));
+    other().Execute(QStringLiteral("Update TblBook Set TblName = 'A2X' Where BookNo = 'L-001'"));
+    ASSERT_TRUE(shows(0, QStringLiteral("A2X"), QStringLiteral("遠端客")));
+
+    if (isPg()) {
+        // Another period's change is announced with its period: this board is not refreshed.
+        for (int i = 0; i < 5; ++i)
+            settle();
+        QTest::qWait(FmRV::kRefreshSpacingMs + 50);
+        const int settled = f.liveRefreshCount();
+        book(QStringLiteral("L-002"), 1, 1, QStringLiteral("A1"), QStringLiteral("午餐客"), QStringLiteral("1"));
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(30);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(f.liveRefreshCount(), settled);
+        EXPECT_FALSE(f.refreshPending());
+    }
+}
+
+TEST_P(LiveBoard, QuietTickRunsOnlyTheChangeTest)
+{
+    auto &f = open();
+    settle();   // the first tick after start may subscribe again or take the version
+    data::gCN().clearTrace();
+    for (int i = 0; i < 5; ++i)
+        settle();
+    const QStringList expected = isPg() ? QStringList() : QStringList(5, QStringLiteral("PRAGMA data_version"));
+    EXPECT_EQ(data::gCN().trace(), expected);
+    EXPECT_EQ(f.liveRefreshCount(), 0);
+}
+
+TEST_P(LiveBoard, RefreshWaitsForAnOpenDialogAndFollowsItsClose)
+{
+    auto &f = open();
+    QDialog dialog;
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    const int before = f.liveRefreshCount();
+    book(QStringLiteral("L-010"), 2, 1, QStringLiteral("B1"), QStringLiteral("等一下"));
+    QElapsedTimer t;
+    t.start();
+    while (!f.refreshPending() && t.elapsed() < 3000) {
+        settle();
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(f.refreshPending()) << "the change was noticed";
+    QTest::qWait(FmRV::kRefreshSpacingMs * 2);
+    EXPECT_EQ(f.liveRefreshCount(), before) << "no refresh under an open dialog";
+    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QString());
+
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.liveRefreshCount() == before + 1; }, 2000));
+    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QStringLiteral("等一下"));
+    EXPECT_FALSE(f.refreshPending());
+}
+
+TEST_P(LiveBoard, SelectionAndCurrentTableSurviveARefresh)
+{
+    auto &f = shown();
+    click(0, QStringLiteral("A1"));
+    click(0, QStringLiteral("A3"));
+    click(1, QStringLiteral("B1"));
+    const QStringList picked{QStringLiteral("A1"), QStringLiteral("A3"), QStringLiteral("B1")};
+    ASSERT_EQ(selected(), picked);
+    int g = -1, row = -1;
+    ASSERT_TRUE(f.currentTable(g, row));
+    ASSERT_EQ(g, 1);
+
+    book(QStringLiteral("L-020"), 1, 2, QStringLiteral("A2"), QStringLiteral("別桌"));
+    ASSERT_TRUE(shows(0, QStringLiteral("A2"), QStringLiteral("別桌")));
+    EXPECT_EQ(selected(), picked);
+    ASSERT_TRUE(f.currentTable(g, row));
+    EXPECT_EQ(g, 1);
+    EXPECT_EQ(grid(1).TextMatrix(row, FmRV::ColTblName), QStringLiteral("B1"));
+
+}
+
+TEST_P(LiveBoard, BurstOfChangesGivesFewRefreshes)
+{
+    auto &f = open();
+    settle();
+    QTest::qWait(FmRV::kRefreshSpacingMs + 50);
+    const int before = f.liveRefreshCount();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 50; ++i) {
+        if (i % 2 == 0)
+            book(QStringLiteral("L-1%1").arg(i, 2, 10, QLatin1Char('0')), 1, 2, QStringLiteral("A2"), QStringLiteral("連續%1").arg(i));
+        else
+            book(QStringLiteral("L-1%1").arg(i, 2, 10, QLatin1Char('0')), 2, 1, QStringLiteral("B1"), QStringLiteral("連續%1").arg(i));
+        if (i % 5 == 4)
+            settle();
+        else
+            QCoreApplication::processEvents();
+    }
+    const qint64 burstMs = t.elapsed();
+    book(QStringLiteral("L-199"), 1, 1, QStringLiteral("A1"), QStringLiteral("最後"));
+    ASSERT_TRUE(shows(0, QStringLiteral("A1"), QStringLiteral("最後")));
+    QTest::qWait(FmRV::kRefreshSpacingMs + 50);
+    QCoreApplication::processEvents();
+    const int refreshes = f.liveRefreshCount() - before;
+    // One refresh per spacing window of the burst at most, and the one that shows the end.
+    EXPECT_LE(refreshes, 2 + burstMs / FmRV::kRefreshSpacingMs);
+    EXPECT_LT(refreshes, 10);
+}
+
+TEST_P(LiveBoard, BoardListensAgainOnAReopenedConnection)
+{
+    if (!isPg())
+        GTEST_SKIP() << "notifications are a PostgreSQL matter";
+    auto &f = open();
+    // The connection goes and comes back, as after a lost server.
+    data::gCN().close();
+    ASSERT_TRUE(data::ConnectADO(m_db->connString(), data::gCN()));
+    data::SetDBType(&data::gCN(), m_db->connString());
+    const int before = f.liveRefreshCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return f.liveRefreshCount() > before; }, 3000))
+        << "what was missed meanwhile is read once";
+    book(QStringLiteral("L-030"), 3, 1, QStringLiteral("C1"), QStringLiteral("重連後"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(2, QStringLiteral("C1"), FmRV::ColName) == QStringLiteral("重連後"); }, 3000));
+}
+
+TEST_P(LiveBoard, StartUpUpgradeAddsTheMissingChangeTriggers)
+{
+    if (!isPg())
+        GTEST_SKIP() << "SQLite boards read data_version";
+    const auto count = [&] {
+        return scalar(QStringLiteral("Select count(*) From pg_trigger Where tgname like 'rv\\_%\\_notify'"));
+    };
+    ASSERT_EQ(count(), QStringLiteral("3")) << "the suite's schema has them";
+    exec(QStringLiteral("Drop Trigger rv_tblbook_notify On tblbook"));
+    exec(QStringLiteral("Drop Trigger rv_tblinfo_notify On tblinfo"));
+    booking::UpdateDB(data::gCN());
+    EXPECT_EQ(count(), QStringLiteral("3"));
+    booking::UpdateDB(data::gCN());
+    EXPECT_EQ(count(), QStringLiteral("3")) << "a second start changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LiveBoard, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
+} // namespace rv::test
