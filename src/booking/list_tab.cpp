@@ -505,17 +505,13 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
 }
 
 bool ListTab::writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
-                           const std::optional<QString> &newDate, const std::optional<QString> &newTerm,
-                           bool statusLineRefusal)
+                           const std::optional<QString> &newDate, const std::optional<QString> &newTerm)
 {
     switch (writeRow(rno, setSql, newTable, newDate, newTerm)) {
     case WriteResult::Written:
         return true;
     case WriteResult::Taken:
-        if (statusLineRefusal)
-            say(kTaken);
-        else
-            showNotice(kTaken);
+        showNotice(kTaken);
         return false;
     case WriteResult::Gone:
         say(kRowGone);
@@ -564,7 +560,7 @@ void ListTab::tapCell(int row, int col)
         const long long rno = rnoOf(row);
         const auto setText = [&](const QString &sql, const QString &cell, const std::optional<QString> &newDate = {},
                                  const std::optional<QString> &newTerm = {}) {
-            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm, false))
+            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm))
                 m_grid->setTextMatrix(row, col, cell);
         };
         QString entry;
@@ -612,7 +608,7 @@ void ListTab::tapCell(int row, int col)
             const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(name) + QStringLiteral(" , AreaNO = ")
                                 + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName)
                                 + QStringLiteral(" , tblno = ") + tblNo;
-            if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt, false))
+            if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                 return;
             m_grid->setTextMatrix(row, ColTblName, name);
             m_grid->setTextMatrix(row, ColAreaNo, areaNo);
@@ -818,11 +814,11 @@ void ListTab::afterEdit(int row, int col)
             const QString date = toStorage(v);
             shown = app::DBDateDisp(date);
             written = writeChecked(rno, QStringLiteral("update tblbook set opdate = ") + QuotDate(date), std::nullopt,
-                                   date, std::nullopt, false);
+                                   date, std::nullopt);
             break;
         }
         case ColBookTerm:
-            written = writeChecked(rno, text("bookterm"), std::nullopt, std::nullopt, v, false);
+            written = writeChecked(rno, text("bookterm"), std::nullopt, std::nullopt, v);
             break;
         case ColTblName: {
             const TableRef table{edit.areaNo, edit.tblNo, v, edit.areaName};
@@ -830,7 +826,7 @@ void ListTab::afterEdit(int row, int col)
                                    QStringLiteral("update tblbook set tblname = ") + SQLStr(v) + QStringLiteral(" , AreaNO = ")
                                        + edit.areaNo + QStringLiteral(" , areaname = ") + SQLStr(edit.areaName)
                                        + QStringLiteral(" , tblno = ") + edit.tblNo,
-                                   table, std::nullopt, std::nullopt, false);
+                                   table, std::nullopt, std::nullopt);
             if (written) {
                 m_grid->setTextMatrix(row, ColAreaNo, edit.areaNo);
                 m_grid->setTextMatrix(row, ColTblNo, edit.tblNo);
@@ -849,7 +845,7 @@ void ListTab::afterEdit(int row, int col)
                     break;
                 }
             }
-            written = writeChecked(rno, text("tel"), std::nullopt, std::nullopt, std::nullopt, false);
+            written = writeChecked(rno, text("tel"), std::nullopt, std::nullopt, std::nullopt);
             break;
         case ColBookCust:
         case ColCustTotal: {
@@ -858,16 +854,16 @@ void ListTab::afterEdit(int row, int col)
                                    QStringLiteral("update tblbook set ")
                                        + (col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"))
                                        + QStringLiteral(" = ") + shown,
-                                   std::nullopt, std::nullopt, std::nullopt, false);
+                                   std::nullopt, std::nullopt, std::nullopt);
             break;
         }
-        case ColCustName: written = writeChecked(rno, text("custname"), {}, {}, {}, false); break;
-        case ColBookTime: written = writeChecked(rno, text("booktime"), {}, {}, {}, false); break;
-        case ColContact: written = writeChecked(rno, text("contact"), {}, {}, {}, false); break;
-        case ColSalesRep: written = writeChecked(rno, text("salesrep"), {}, {}, {}, false); break;
-        case ColCFlag: written = writeChecked(rno, text("Cflag"), {}, {}, {}, false); break;
-        case ColCustMark: written = writeChecked(rno, text("custmark"), {}, {}, {}, false); break;
-        case ColStatus: written = writeChecked(rno, text("status"), {}, {}, {}, false); break;
+        case ColCustName: written = writeChecked(rno, text("custname"), {}, {}, {}); break;
+        case ColBookTime: written = writeChecked(rno, text("booktime"), {}, {}, {}); break;
+        case ColContact: written = writeChecked(rno, text("contact"), {}, {}, {}); break;
+        case ColSalesRep: written = writeChecked(rno, text("salesrep"), {}, {}, {}); break;
+        case ColCFlag: written = writeChecked(rno, text("Cflag"), {}, {}, {}); break;
+        case ColCustMark: written = writeChecked(rno, text("custmark"), {}, {}, {}); break;
+        case ColStatus: written = writeChecked(rno, text("status"), {}, {}, {}); break;
         default: break;
         }
     });

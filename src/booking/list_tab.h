@@ -87,8 +87,7 @@ private:
                          const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
     // Runs writeRow and tells the operator about a refusal; true when the row was written.
     bool writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
-                      const std::optional<QString> &newDate, const std::optional<QString> &newTerm,
-                      bool statusLineRefusal);
+                      const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
 
     data::ElasticPanel *m_status = nullptr;
     data::ElasticPanel *m_ownStatus = nullptr;

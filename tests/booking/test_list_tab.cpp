@@ -316,6 +316,42 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureNotice(QStringLiteral("未設定時段別"))});
 }
 
+TEST_P(ListTabTest, SiteEditionChecksATypedTelephoneWithTheTicketSystem)
+{
+    QTemporaryDir ctk;
+    platform::SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("CTK"), QStringLiteral("Folder"), ctk.path());
+    app::G().gsCustApp = QStringLiteral("ZAVQ");
+    const long long rno = listRow(QStringLiteral("20260305-001"), QStringLiteral("客"));
+    tab();
+    answerTicket(QStringLiteral("MOHTQUERY   0001查無此電話"));
+    type(1, ListTab::ColTel, QStringLiteral("0900000000"));
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureNotice(QStringLiteral("主機回傳錯誤碼:0001,查無此電話\r\n無法繼續訂位作業"))});
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColTel), QStringLiteral("0912000000"));
+    EXPECT_EQ(db(rno, QStringLiteral("Tel")), QStringLiteral("0912000000"));
+
+    answerTicket(QStringLiteral("MOHTQUERY   0000王小明:C001"));
+    type(1, ListTab::ColTel, QStringLiteral("0912345678"));
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColTel), QStringLiteral("0912345678"));
+    EXPECT_EQ(db(rno, QStringLiteral("Tel")), QStringLiteral("0912345678"));
+    EXPECT_EQ(ReadBytes(QDir(ctk.path()).filePath(QStringLiteral("IN.txt"))), QByteArray("MOHTQUERY   00000912345678\r\n"));
+}
+
+TEST_P(ListTabTest, EnterMovesOnLikeTab)
+{
+    listRow(QStringLiteral("20260305-001"), QStringLiteral("甲"));
+    listRow(QStringLiteral("20260305-002"), QStringLiteral("乙"));
+    tab();
+    grid().setRow(1);
+    grid().setCol(ListTab::ColCustMark);
+    grid().setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid().Col(), ListTab::ColStatus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid().Row(), 2);
+    EXPECT_EQ(grid().Col(), ListTab::ColOPDate);
+    EXPECT_FALSE(grid().isEditing());
+}
+
 TEST(ListTabCheckTime, FourDigitsToHoursAndMinutes)
 {
     struct Case { QString in; bool allowNull; bool ok; QString out, msg; } cases[] = {
@@ -395,8 +431,9 @@ TEST_P(ListTabTest, TapEditingPerColumn)
         c.script(*this);
         tap(1, c.col);
         EXPECT_EQ(grid().TextMatrix(1, c.col), c.cell);
-        if (!c.column.isEmpty())
+        if (!c.column.isEmpty()) {
             EXPECT_EQ(c.column == QLatin1String("OPDate") ? dbDate(rno) : db(rno, c.column), c.stored);
+        }
         EXPECT_EQ(status(), c.status);
         const auto calls = pickers().takeCalls();
         EXPECT_EQ(calls.size(), c.pickerCalls);
@@ -409,10 +446,12 @@ TEST_P(ListTabTest, TapEditingPerColumn)
             EXPECT_EQ(grid().TextMatrix(1, ListTab::ColAreaName), QStringLiteral("包廂"));
             EXPECT_EQ(db(rno, QStringLiteral("AreaName")), QStringLiteral("包廂"));
         }
-        if (c.col == ListTab::ColStatus && c.pickerCalls)
+        if (c.col == ListTab::ColStatus && c.pickerCalls) {
             EXPECT_EQ(calls[0].heads, QStringList{QStringLiteral("目前狀態")});
-        if (c.col == ListTab::ColCustMark)
+        }
+        if (c.col == ListTab::ColCustMark) {
             EXPECT_EQ(calls[0].rows, (QList<QStringList>{{QStringLiteral("一般訂位")}, {QStringLiteral("VIP")}, {QStringLiteral("指定")}, {QStringLiteral("其他")}}));
+        }
     }
     EXPECT_EQ(count(), 1);
 }
