@@ -236,6 +236,7 @@ protected:
     {
         data::Connection cn;
         m_db->scratch().open(cn);
+        data::SetDBType(&cn, m_db->connString());
         booking::TblBookRecord r;
         r.OPDate = QStringLiteral("2026/03/05");
         r.BookNo = bookNo;
