@@ -13,7 +13,7 @@ const QString kLinkDown = QStringLiteral("資料庫連線中斷，重新連線�
 const QString kLinkBack = QStringLiteral("資料庫連線已恢復");
 const QString kRefused = QStringLiteral("資料庫連線中斷，暫時無法作業，請待連線恢復後再試");
 const QString kCut = QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入");
-const QColor kLinkDownFlood(255, 190, 190);
+const QColor kLinkDownFlood(170, 30, 30);   // the panel writes white over its flood
 } // namespace
 
 void FmRV::showLinkState()
