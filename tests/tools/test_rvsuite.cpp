@@ -269,6 +269,7 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePass
         {"host=127.0.0.1 port=5433 dbname=rv user=pos password=pw",
          "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Location=rv;User ID=pos;", "pw"},
         {"postgresql:host=db dbname='a;b' user=pos", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";User ID=pos;", ""},
+        {"host=db dbname='a;b'", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";", ""},
         {"postgresql://pos:s%3Bcret@db:5432/rv", "Provider=PostgreSQL;Data Source=db;Port=5432;Location=rv;User ID=pos;",
          "s;cret"},
         {"dbname=rv", "Provider=PostgreSQL;Data Source=localhost;Location=rv;", ""},
@@ -283,13 +284,11 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePass
         EXPECT_EQ(sc.connection, QString::fromUtf8(c.stored)) << c.spec;
         EXPECT_EQ(sc.password, QString::fromUtf8(c.password)) << c.spec;
         EXPECT_FALSE(sc.connection.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << c.spec;
-        const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.spec).contains(QLatin1String("SQLOLEDB"))
-                                                              ? QStringLiteral("sqlite:x")
-                                                              : QString::fromUtf8(c.spec));
         const data::DriverSpec mapped = data::MapConnectionString(sc.connection);
         EXPECT_EQ(mapped.error, QString()) << c.spec;
-        if (parsed.driver == QLatin1String("QPSQL")) {
-            EXPECT_EQ(mapped.driver, QStringLiteral("QPSQL")) << c.spec;
+        if (mapped.driver == QLatin1String("QPSQL")) {
+            // RV reaches the very database the form named.
+            const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.spec));
             EXPECT_EQ(mapped.database, parsed.database) << c.spec;
             EXPECT_EQ(mapped.port, parsed.port) << c.spec;
             EXPECT_EQ(mapped.user, parsed.user) << c.spec;

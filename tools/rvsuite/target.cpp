@@ -56,6 +56,30 @@ DbTarget FromLibpq(const QString &s)
     return t;
 }
 
+const QRegularExpression &QtStyle()
+{
+    static const QRegularExpression re(QStringLiteral("^(sqlite|qsqlite|postgresql|postgres|qpsql):(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &Libpq()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(host|dbname|port|user|password)\\s*="),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A suite (ADO-style) string: it names a provider, or it has ';' and reads as no other form
+// (a quoted libpq value may hold a ';' too).
+bool IsSuiteString(const QString &spec)
+{
+    if (QtStyle().match(spec).hasMatch())
+        return false;
+    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive)
+           || (spec.contains(QLatin1Char(';')) && !Libpq().match(spec).hasMatch());
+}
+
 // postgresql://[user[:password]@][host][:port][/dbname][?keyword=value&...]
 DbTarget FromUri(const QString &s)
 {
@@ -109,9 +133,7 @@ DbTarget ParseTarget(const QString &specIn)
     const QString spec = specIn.trimmed();
     if (spec.isEmpty())
         refuse(QStringLiteral("No connection given"));
-    static const QRegularExpression qtStyle(QStringLiteral("^(sqlite|qsqlite|postgresql|postgres|qpsql):(.*)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = qtStyle.match(spec); m.hasMatch()) {
+    if (const auto m = QtStyle().match(spec); m.hasMatch()) {
         const QString kind = m.captured(1).toLower();
         const QString rest = m.captured(2).trimmed();
         if (!kind.contains(QLatin1String("sqlite")) && rest.startsWith(QLatin1String("//")))
@@ -123,11 +145,9 @@ DbTarget ParseTarget(const QString &specIn)
         }
         return FromLibpq(rest);
     }
-    if (spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || spec.contains(QLatin1Char(';')))
+    if (IsSuiteString(spec))
         return FromAdo(spec);
-    static const QRegularExpression libpq(QStringLiteral("^\\s*(host|dbname|port|user)\\s*="),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (libpq.match(spec).hasMatch())
+    if (Libpq().match(spec).hasMatch())
         return FromLibpq(spec);
     if (spec.contains(QLatin1Char('=')))
         refuseForm(QStringLiteral("Unknown connection string"));
@@ -166,11 +186,6 @@ QString WithoutPassword(const QString &cs, QString *password)
         out += key + QLatin1Char('=') + SuiteValue(value) + QLatin1Char(';');
     }
     return out;
-}
-
-bool IsSuiteString(const QString &spec)
-{
-    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || spec.contains(QLatin1Char(';'));
 }
 
 } // namespace
