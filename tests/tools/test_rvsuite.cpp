@@ -299,21 +299,22 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePass
             suite::ResolveStoredConnection(QString::fromLatin1(bad));
             ADD_FAILURE() << "accepted " << bad;
         } catch (const app::RvError &e) {
-            if (QByteArray(bad) != "host=db user=x" && QByteArray(bad) != "postgresql://db")
+            if (QByteArray(bad) != "host=db user=x" && QByteArray(bad) != "postgresql://db") {
                 EXPECT_TRUE(e.description().contains(QLatin1String("Accepted forms: libpq keywords")))
                     << bad << ": " << e.description().toStdString();
+            }
         }
     }
 }
 
 // ---- the command line ------------------------------------------------------------------------
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out, err;
 };
 
-Run RunSuite(const QStringList &args, const QString &cwd = QString(), const QByteArray &input = QByteArray())
+Outcome RunSuite(const QStringList &args, const QString &cwd = QString(), const QByteArray &input = QByteArray())
 {
     QProcess p;
     if (!cwd.isEmpty())
@@ -322,7 +323,7 @@ Run RunSuite(const QStringList &args, const QString &cwd = QString(), const QByt
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(120000))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -367,7 +368,7 @@ TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnything
     };
     for (const Case &c : cases) {
         QTemporaryDir cwd;
-        const Run r = RunSuite(c.args, cwd.path());
+        const Outcome r = RunSuite(c.args, cwd.path());
         const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
         EXPECT_TRUE((c.exitCode == 0 ? r.out : r.err).contains(QString::fromUtf8(c.inOutput)))
@@ -377,7 +378,7 @@ TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnything
     }
     // "--" ends the options: a root whose name begins with a dash is still possible.
     QTemporaryDir cwd;
-    const Run r = RunSuite({QStringLiteral("demo"), QStringLiteral("--"), QStringLiteral("--ws")}, cwd.path());
+    const Outcome r = RunSuite({QStringLiteral("demo"), QStringLiteral("--"), QStringLiteral("--ws")}, cwd.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(cwd.filePath(QStringLiteral("--ws/DAT/demo.db"))));
 }
@@ -546,7 +547,7 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("ws"));
-    const Run r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
+    const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
                             QStringLiteral("--no-start"), QStringLiteral("--connection"),
                             QStringLiteral("host=10.0.0.5 port=5433 dbname=rv user=pos password=pw")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -561,7 +562,7 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     EXPECT_FALSE(settings.readAll().contains("pw;")) << "no password in clear";
 
     // A refused form writes nothing.
-    const Run bad = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
+    const Outcome bad = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
                               QStringLiteral("--no-start"), QStringLiteral("--connection"), QStringLiteral("server=x")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QLatin1String("Accepted forms"))) << bad.err.toStdString();
@@ -581,9 +582,9 @@ TEST(SuiteWorkstations, TwoRootsOnOnePostgresSeeEachOthersBooking)
     test::ScratchDatabase sdb("pg");
     QTemporaryDir dir;
     const QString rootA = dir.filePath(QStringLiteral("ws1")), rootB = dir.filePath(QStringLiteral("ws2"));
-    const Run a = RunSuite({QStringLiteral("demo"), rootA, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    const Outcome a = RunSuite({QStringLiteral("demo"), rootA, QStringLiteral("--connection"), LibpqSpec(sdb)});
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
-    const Run b = RunSuite({QStringLiteral("demo"), rootB, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    const Outcome b = RunSuite({QStringLiteral("demo"), rootB, QStringLiteral("--connection"), LibpqSpec(sdb)});
     ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
     EXPECT_TRUE(b.out.contains(QLatin1String("used as it stands"))) << b.out.toStdString();
 
