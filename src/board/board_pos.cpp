@@ -8,10 +8,12 @@
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
+#include "data/status_panel.h"
 #include "platform/clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 
 namespace rv::board {
 using namespace rv::booking;
@@ -46,11 +48,45 @@ MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString 
     return MarkResult::Marked;
 }
 
+// Why a row of the period was not handed over.
+const QString kNoTable = QStringLiteral("尚未排桌");
+const QString kLeft = QStringLiteral("客人已離場");
+const QString kIgnored = QStringLiteral("此筆訂位不轉入");
+const QString kMissing = QStringLiteral("找不到該桌的設定資料");
+const QString kInUse = QStringLiteral("此桌已入座");
+const QString kStopped = QStringLiteral("轉入已中止");
+
+struct Skipped {
+    QString key;      // area/table; "" for a booking without a table
+    QString label;    // what the operator reads: the table, or the booking without one
+    QString reason;
+};
+
+// The lines that name what was not handed over, in the order met; a table that another row of
+// the period did hand over is not named, and each table and reason is named once.
+QString notHandedOver(const QList<Skipped> &skipped, const QSet<QString> &marked)
+{
+    QStringList lines;
+    for (const Skipped &s : skipped) {
+        if (!s.key.isEmpty() && marked.contains(s.key))
+            continue;
+        const QString line = s.label + QLatin1Char(':') + s.reason;
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("\r\n") + QStringLiteral("下列訂位未轉入:") + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
+}
+
 } // namespace
 
 void FmRV::cmdToPOS01_Click()
 {
     QPushButton *button = m_buttons.value(QStringLiteral("cmdToPOS01"));
+    // Whatever the operator had selected or read on the status strip belongs to before.
+    const QString messageBefore = m_elaMsg->Caption();
+    app::Finally closing([&] { commandDone(messageBefore); });
     app::RunTrail(QStringLiteral("fmRV_cmdToPOS01_Click"), [&] {
         auto &g = app::G();
         auto &cn = data::gCN();
@@ -79,9 +115,31 @@ void FmRV::cmdToPOS01_Click()
             app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
             return;
         }
+        // Rows that hold no table the POS could show, or whose party is gone, are passed over;
+        // the POS is told about every other row until a table turns out to be in use there.
+        QList<Skipped> skipped;
+        QSet<QString> marked;
+        QString inUse;
         for (; !rs.eof(); rs.moveNext()) {
             const QString areaNo = rs.value(QStringLiteral("AreaNo"));
             const QString tblName = rs.value(QStringLiteral("TblName"));
+            const QString st = rs.value(QStringLiteral("Status"));
+            const QString key = QString::number(LeadingNumber(areaNo)) + QLatin1Char('/') + tblName;
+            const QString label = tblName.trimmed().isEmpty()
+                                      ? rs.value(QStringLiteral("BookNo")) + QLatin1Char(' ') + rs.value(QStringLiteral("CustName"))
+                                      : tblName;
+            if (tblName.trimmed().isEmpty()) {
+                skipped.append({QString(), label, kNoTable});
+                continue;
+            }
+            if (st.isEmpty() || st == status::Ignored) {
+                skipped.append({key, label, st.isEmpty() ? kLeft : kIgnored});
+                continue;
+            }
+            if (!inUse.isEmpty()) {
+                skipped.append({key, label, kStopped});
+                continue;
+            }
             QString mark = rs.value(QStringLiteral("CustMark")) + QLatin1Char('/') + rs.value(QStringLiteral("CFlag"));
             if (mark == QLatin1String("/"))
                 mark.clear();
@@ -89,19 +147,26 @@ void FmRV::cmdToPOS01_Click()
             switch (markTable(cn, areaNo, tblName, mark, seqCount)) {
             case MarkResult::Missing:
                 app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
-                return;
+                skipped.append({key, label, kMissing});
+                break;
             case MarkResult::InUse:
                 app::WriteLog(QStringLiteral("此桌已入座,無法轉入訂位資料:") + areaNo + QLatin1Char('/') + tblName
                               + QStringLiteral("/SeqCount=") + seqCount);
-                g.gvMsg = QStringLiteral("此桌已入座,無法轉入訂位資料:") + tblName;
-                app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
-                                       QStringLiteral("取消"));
-                return;
+                inUse = tblName;
+                skipped.append({key, label, kInUse});
+                break;
             case MarkResult::Marked:
+                marked.insert(key);
                 break;
             }
         }
-        g.gvMsg = QStringLiteral("已轉入") + termName + QStringLiteral("的訂位資料");
+        if (!inUse.isEmpty())
+            g.gvMsg = QStringLiteral("此桌已入座,無法轉入訂位資料:") + inUse;
+        else if (marked.isEmpty())
+            g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
+        else
+            g.gvMsg = QStringLiteral("已轉入") + termName + QStringLiteral("的訂位資料");
+        g.gvMsg += notHandedOver(skipped, marked);
         app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
         QryData();
     });
@@ -110,7 +175,8 @@ void FmRV::cmdToPOS01_Click()
 void FmRV::Label2_DblClick()
 {
     app::RunTrail(QStringLiteral("fmRV_Label2_DblClick"), [&] {
-        if (!app::SysMsgBox().ask(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle))
+        if (app::frmSure().SHOWMSG(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle, QStringLiteral("Y"),
+                                   nullptr, QStringLiteral("是"), QStringLiteral("否")) == 0)
             return;
         auto &cn = data::gCN();
         auto rs = cn.Open(QStringLiteral("Select OPDate , OrderPID , orderdate From orderH ")
@@ -123,7 +189,8 @@ void FmRV::Label2_DblClick()
                        + QStringLiteral("  And orderPID = ") + SQLStr(rs.value(QStringLiteral("OrderPID")))
                        + QStringLiteral("  And orderdate is null "));
         }
-        app::SysMsgBox().show(QStringLiteral("更新完成"), app::kProgramTitle, app::ISysMsgBox::Icon::Information);
+        app::frmSure().SHOWMSG(QStringLiteral("更新完成"), app::kProgramTitle, QStringLiteral("N"), nullptr,
+                               QStringLiteral("確定"));
     });
 }
 

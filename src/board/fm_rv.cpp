@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -43,6 +45,8 @@ namespace {
 
 const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
 const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
+// The area grids' text: the first size that lets every shown column keep its text.
+const int kAreaPointSizes[] = {10, 9};
 
 // Colour settings of the board: key, box, default (&HBBGGRR).
 struct ColourSetting { const char *key; const char *box; unsigned int def; const char *caption; };
@@ -181,18 +185,38 @@ QWidget *FmRV::buildBoardTab()
     auto *grids = new QHBoxLayout;
     grids->setSpacing(8);
     for (int i = 0; i < kAreaGrids; ++i) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *name = new QLabel(m_board);
+        name->setObjectName(QStringLiteral("lblArea_%1").arg(i));
+        name->setAlignment(Qt::AlignCenter);
+        QFont nf = name->font();
+        nf.setBold(true);
+        name->setFont(nf);
+        m_areaNames[static_cast<size_t>(i)] = name;
         auto *g = new FlexGrid(m_board);
         g->setObjectName(QStringLiteral("fgListTbl_%1").arg(i));
         m_grids[static_cast<size_t>(i)] = g;
         prepareAreaGrid(*g);
-        grids->addWidget(g, 1);
+        column->addWidget(name);
+        column->addWidget(g, 1);
+        grids->addLayout(column, 1);
         g->installEventFilter(this);
         connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
         connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
             fgListTbl_MouseMove(i);
         });
-        connect(g, &FlexGrid::DblClick, this, [this, i] { fgListTbl_DblClick(i); });
+        connect(g, &FlexGrid::DblClick, this, [this, i, g] {
+            // The first press of a double-click toggles the row's selection: the table that was
+            // double-clicked is booked whatever that press left.
+            const int r = g->MouseRow();
+            if (r >= 1 && r < g->Rows())
+                g->setSelectedRow(r, true);
+            fgListTbl_DblClick(i);
+        });
         connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+            if (b == Qt::RightButton && !takeTableUnderMouse(i))
+                return;
             fgListTbl_MouseDown(i, b);
         });
         connect(g, &FlexGrid::OLEDragDrop, this, [this, i](FlexGrid *source, int sourceRow, int row, int) {
@@ -229,7 +253,12 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
     connect(m_buttons.value(QStringLiteral("cmdQry")), &QPushButton::clicked, this, &FmRV::cmdQry_Click);
     connect(m_buttons.value(QStringLiteral("cmdUpdate")), &QPushButton::clicked, this, &FmRV::cmdUpdate_Click);
-    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, &FmRV::cmdAsignTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, [this] {
+        // This command runs outside the command frame; it ends the same way.
+        const QString before = m_elaMsg->Caption();
+        cmdAsignTbl_Click();
+        commandDone(before);
+    });
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     // The booking lists' reports are not part of the board yet.
     m_buttons.value(QStringLiteral("cmdPrintA"))->setEnabled(false);
@@ -239,33 +268,70 @@ QWidget *FmRV::buildBoardTab()
 
 void FmRV::fitAreaColumns(FlexGrid &g)
 {
-    // The names share what the figures leave, in the proportion of their design widths; below
-    // the design width the grid keeps the design widths and scrolls.
-    g.setColWidth(ColTFlag, kAreaWidths[ColTFlag]);
-    g.AutoSize(ColSeats, ColSeatTime);
-    int used = 0;
-    for (int c : {int(ColTFlag), int(ColSeats), int(ColGuests), int(ColBookTime), int(ColSeatTime)})
-        used += g.columnWidth(c);
+    // Every shown column is fitted to its widest text; the customer's name always has the room
+    // of five characters. What is left goes to the names in the proportion of their design
+    // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
+    // grid's text steps down a point; below that the seat time gives way first, then the
+    // booking time, so the names stay whole.
+    const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 1;
+    // The scroll bar's room is kept only when the area's tables are more than the grid shows.
     // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
-    // The vertical scroll bar's room is always kept, so a long area does not push a column out.
-    const int free = g.width() - 2 * g.frameWidth() - g.verticalScrollBar()->sizeHint().width() - used - 2;
-    // On a narrow screen the names give way first (down to two thirds of their design width).
-    const int nameMin = g.twipsToPxX(kAreaWidths[ColName]) * 2 / 3;
-    const int tableMin = g.twipsToPxX(kAreaWidths[ColTblName]) * 2 / 3;
-    if (free <= nameMin + tableMin) {
-        g.setColumnWidth(ColName, nameMin);
-        g.setColumnWidth(ColTblName, tableMin);
-        return;
+    const QHeaderView *head = g.horizontalHeader();
+    const int rowsRoom = g.height() - 2 * g.frameWidth() - (head->isHidden() ? 0 : head->height());
+    const bool scrolls = g.verticalHeader()->length() > rowsRoom;
+    const int avail = g.width() - 2 * g.frameWidth() - (scrolls ? g.verticalScrollBar()->sizeHint().width() : 0);
+    const QString fiveChars(5, QChar(0x570B));
+
+    int width[ColCustTotal] = {};
+    int pointSize = kAreaPointSizes[0];
+    for (int pt : kAreaPointSizes) {
+        pointSize = pt;
+        QFont f = g.font();
+        f.setPointSize(pt);
+        const QFontMetrics fm(f);
+        for (int c = 0; c < ColCustTotal; ++c) {
+            int w = 0;
+            for (int r = 0; r < g.Rows(); ++r)
+                w = std::max(w, fm.horizontalAdvance(g.TextMatrix(r, c)));
+            width[c] = w + pad;
+        }
+        width[ColTFlag] = std::max(width[ColTFlag], g.twipsToPxX(kAreaWidths[ColTFlag]));
+        width[ColName] = std::max(width[ColName], fm.horizontalAdvance(fiveChars) + pad);
+        int sum = 0;
+        for (int w : width)
+            sum += w;
+        if (sum <= avail)
+            break;
     }
-    const int name = free * kAreaWidths[ColName] / (kAreaWidths[ColName] + kAreaWidths[ColTblName]);
-    g.setColumnWidth(ColName, name);
-    g.setColumnWidth(ColTblName, free - name);
+    if (g.font().pointSize() != pointSize) {
+        QFont f = g.font();
+        f.setPointSize(pointSize);
+        g.setFont(f);
+    }
+    int used = 0;
+    for (int w : width)
+        used += w;
+    int spare = avail - used;
+    for (int c : {int(ColSeatTime), int(ColBookTime)}) {
+        if (spare >= 0)
+            break;
+        const int give = std::min(-spare, width[c] - pad);
+        width[c] -= give;
+        spare += give;
+    }
+    if (spare > 0) {
+        const int toName = spare * kAreaWidths[ColName] / (kAreaWidths[ColName] + kAreaWidths[ColTblName]);
+        width[ColName] += toName;
+        width[ColTblName] += spare - toName;
+    }
+    for (int c = 0; c < ColCustTotal; ++c)
+        g.setColumnWidth(c, width[c]);
 }
 
 void FmRV::prepareAreaGrid(FlexGrid &g)
 {
     QFont f = g.font();
-    f.setPointSize(10);
+    f.setPointSize(kAreaPointSizes[0]);
     g.setFont(f);
     g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g.setSelectionMode(FlexGrid::Selection::ListBox);
@@ -527,13 +593,17 @@ bool FmRV::QryData()
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
-        for (auto *g : m_grids)
-            g->hide();
+        for (int i = 0; i < kAreaGrids; ++i) {
+            m_grids[static_cast<size_t>(i)]->hide();
+            m_areaNames[static_cast<size_t>(i)]->hide();
+        }
         for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i) {
             FlexGrid &g = *m_grids[static_cast<size_t>(i)];
             g.setTag(m_fgArea->TextMatrix(i, 1));
             DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
             g.show();
+            m_areaNames[static_cast<size_t>(i)]->setText(g.Tag());
+            m_areaNames[static_cast<size_t>(i)]->show();
         }
         ClearCurrentRow();
         m_currentArea = -1;
@@ -774,7 +844,8 @@ void FmRV::cmdQry_Click()
 {
     enableTimer(false);
     app::Finally closing([&] {
-        ClearCurrentRow();
+        // The message named a table as the board showed it before: it goes with every answer.
+        commandDone(m_elaMsg->Caption());
         enableTimer(true);
     });
     app::RunTrail(QStringLiteral("fmRV_cmdQry_Click"), [&] {
@@ -858,7 +929,8 @@ int FmRV::gridIndex(const FlexGrid *grid) const
     return -1;
 }
 
-CommandFrame::CommandFrame(FmRV &form, bool refresh) : m_form(form), m_refresh(refresh)
+CommandFrame::CommandFrame(FmRV &form, bool refresh)
+    : m_form(form), m_refresh(refresh), m_message(form.m_elaMsg->Caption())
 {
     m_form.enableTimer(false);
     m_form.setEnabled(false);
@@ -868,9 +940,32 @@ CommandFrame::~CommandFrame()
 {
     if (m_refresh)
         m_form.QryData();
+    m_form.commandDone(m_message);
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();
+}
+
+void FmRV::commandDone(const QString &messageBefore)
+{
+    for (auto *g : m_grids)
+        g->clearSelection();
+    ClearCurrentRow();
+    m_lastClickGrid = -1;
+    m_lastClickRow = -1;
+    if (m_elaMsg->Caption() == messageBefore)
+        m_elaMsg->setCaption(QString());
+}
+
+bool FmRV::takeTableUnderMouse(int g)
+{
+    FlexGrid &grid = fgListTbl(g);
+    const int r = grid.MouseRow();
+    if (r < 1 || r >= grid.Rows())
+        return false;
+    grid.setRow(r);
+    m_currentArea = g;
+    return true;
 }
 
 void FmRV::closeEvent(QCloseEvent *event)

@@ -140,8 +140,16 @@ private:
     // Gives the figures their room and the names the rest of the grid's width.
     void fitAreaColumns(data::FlexGrid &grid);
     void applyBoardColour();
+    // The end of every board command, as a refresh ends it: no table stays selected or current,
+    // and the status strip drops the message that was there before the command (a message the
+    // command wrote itself stays).
+    void commandDone(const QString &messageBefore);
+    // The right button drags the table under the mouse: it becomes the current table first.
+    // False when the press is not on a table.
+    bool takeTableUnderMouse(int g);
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
+    std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
     data::FlexGrid *m_fgArea = nullptr;
     data::FlexGrid *m_fgCustList = nullptr;
     data::ElasticPanel *m_elaHead = nullptr;
@@ -188,6 +196,7 @@ public:
 private:
     FmRV &m_form;
     bool m_refresh;
+    QString m_message;   // the status strip when the command began
 };
 
 template <class F>

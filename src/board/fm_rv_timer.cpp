@@ -59,6 +59,8 @@ void FmRV::Timer1_Timer()
                           + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
             if (bill.eof() || bill.value(0).isEmpty())
                 continue;
+            // A party that has left, or a row the board ignores, keeps its status: as "3" it would
+            // come back onto the board.
             cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
                        + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                        + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
@@ -66,7 +68,8 @@ void FmRV::Timer1_Timer()
             cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
                        + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                        + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
-                       + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled));
+                       + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+                       + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
         }
         m_tick = 0;
         QryData();

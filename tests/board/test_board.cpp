@@ -1,11 +1,23 @@
 #include "board_fixture.h"
 #include "data/status_panel.h"
+#include "support/fake_seat.h"
 
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
 
 using namespace rv;
 using board::FmRV;
 using rv::test::BoardTest;
+using rv::test::FakeSeat;
+using rv::test::MsgNotice;
+using rv::test::Prompt;
+using rv::test::SureQuestion;
 
 namespace {
 
@@ -201,6 +213,231 @@ TEST_P(BoardTimer, GuestTotalsCountOrdersAndPartiesWithoutOrders)
     EXPECT_EQ(f.fgCustList().TextMatrix(2, 1), QStringLiteral("3"));
 }
 
+// Parties that left, and rows the board ignores, keep their status when their bill is settled:
+// as "3" they would come back onto the board.
+TEST_P(BoardTimer, SettledBillLeavesPartiesThatLeftAlone)
+{
+    addRow(QStringLiteral("L1"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("還在"), 2, 2, QStringLiteral("18:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P005"));
+    addRow(QStringLiteral("L1"), 1, 2, QStringLiteral("A2"), QString(), QStringLiteral("走了"), 2, 2, QStringLiteral("18:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P005"));
+    addRow(QStringLiteral("L1"), 1, 3, QStringLiteral("A3"), QStringLiteral("6"), QStringLiteral("不理"), 2, 2, QStringLiteral("18:00"),
+           QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P005"));
+    exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P005', NULL, %1)").arg(app::QuotDate(QStringLiteral("2026/03/05 17:00"))));
+    open();
+    tick(30);
+    const auto st = [&](const char *tbl) {
+        return scalar(QStringLiteral("Select Status From TblBook Where TblName = '%1'").arg(QLatin1String(tbl)));
+    };
+    EXPECT_EQ(st("A1"), QStringLiteral("3"));
+    EXPECT_EQ(st("A2"), QString());
+    EXPECT_EQ(st("A3"), QStringLiteral("6"));
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColBookNo), QString()) << "the party that left stays off the board";
+    EXPECT_EQ(cell(0, QStringLiteral("A3"), FmRV::ColBookNo), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BoardTimer, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+// ---- the board under the operator's mouse -------------------------------------------------------
+
+// The board on the screen at 1024x768, driven with real mouse events.
+class BoardMouse : public BoardTest {
+protected:
+    FmRV &show()
+    {
+        auto &f = open();
+        // Laid out at the workstation's screen size, whatever the test screen's size.
+        f.setAttribute(Qt::WA_DontShowOnScreen);
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        f.setGeometry(0, 0, 1024, 768);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.size(), QSize(1024, 768));
+        return f;
+    }
+    QPoint at(int g, const QString &tblName)
+    {
+        return grid(g).visualRect(grid(g).model()->index(rowOf(g, tblName), board::FmRV::ColTblName)).center();
+    }
+    QWidget *viewport(int g) { return grid(g).viewport(); }
+    void click(int g, const QString &tblName) { QTest::mouseClick(viewport(g), Qt::LeftButton, {}, at(g, tblName)); }
+    void doubleClick(int g, const QString &tblName)
+    {
+        QTest::mouseClick(viewport(g), Qt::LeftButton, {}, at(g, tblName));
+        QTest::mouseDClick(viewport(g), Qt::LeftButton, {}, at(g, tblName));
+    }
+    void press(const char *button) { QTest::mouseClick(form().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton); }
+    QStringList selected()
+    {
+        QStringList out;
+        for (const auto &[g, r] : form().selectedTables())
+            out << grid(g).TextMatrix(r, board::FmRV::ColTblName);
+        return out;
+    }
+    QStringList bookedTables(const QString &name)
+    {
+        QStringList out;
+        auto rs = data::gCN().Open(QStringLiteral("Select TblName From TblBook Where CustName = '") + name
+                                   + QStringLiteral("' Order by TblName"));
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.value(0);
+        return out;
+    }
+    static booking::SeatValues guest(const QString &name)
+    {
+        booking::SeatValues v;
+        v.pvCustName = name;
+        v.pvBookTime = QStringLiteral("1900");
+        v.pvBookCust = QStringLiteral("2");
+        return v;
+    }
+};
+
+// A right-button press drags the table under the mouse, whichever table was clicked before.
+TEST_P(BoardMouse, RightButtonDragsTheTableUnderTheMouse)
+{
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 4, 0);
+    addRow(QStringLiteral("20260305-002"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("李大同"), 4, 0);
+    auto &f = show();
+    click(0, QStringLiteral("A1"));
+    ASSERT_EQ(grid(0).Row(), rowOf(0, QStringLiteral("A1")));
+
+    // The press starts the drag; what it carries is dropped onto C1 as the platform would.
+    int dragged = -1;
+    QObject::connect(&grid(0), &data::FlexGrid::OLEStartDrag, &f, [&](int row) { dragged = row; });
+    QTest::mousePress(viewport(0), Qt::RightButton, {}, at(0, QStringLiteral("A2")));
+    ASSERT_EQ(dragged, rowOf(0, QStringLiteral("A2")));
+    EXPECT_EQ(f.currentArea(), 0);
+    EXPECT_EQ(grid(0).Row(), rowOf(0, QStringLiteral("A2"))) << "the dragged table is the current one";
+    std::unique_ptr<QMimeData> data(grid(0).dragData(dragged));
+    const QPoint c1 = at(2, QStringLiteral("C1"));
+    QDragEnterEvent enter(c1, Qt::MoveAction, data.get(), Qt::RightButton, {});
+    QApplication::sendEvent(viewport(2), &enter);
+    QDragMoveEvent move(c1, Qt::MoveAction, data.get(), Qt::RightButton, {});
+    QApplication::sendEvent(viewport(2), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(c1), Qt::MoveAction, data.get(), Qt::RightButton, {});
+    dialogs().answer(0);
+    QApplication::sendEvent(viewport(2), &drop);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要將A2換到C1嗎?"), app::kProgramTitle)});
+    EXPECT_EQ(f.currentArea(), -1);
+}
+
+// After every command, done, refused or cancelled, no table stays selected; a double-click books
+// the table double-clicked, and only the tables the operator chose since.
+TEST_P(BoardMouse, CommandsLeaveNoSelectionAndADoubleClickBooksItsTable)
+{
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 4, 0);
+    auto &f = show();
+    auto &seat = FakeSeat::instance();
+    struct Case {
+        const char *name;
+        std::function<void()> command;   // run with A2 (and maybe A1) selected
+        QList<Prompt> prompts;
+    };
+    const std::vector<Case> cases{
+        {"booking cancelled", [&] { seat.cancel(); press("cmdBook"); }, {}},
+        {"booking refused", [&] { click(0, QStringLiteral("A1")); press("cmdBook"); },
+         {MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))}},
+        {"cancel refused", [&] { press("cmdCancelBook"); }, {MsgNotice(QStringLiteral("未訂位"))}},
+        {"change tables refused", [&] { press("cmdChangeTbl"); }, {MsgNotice(QStringLiteral("此為空桌"))}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        click(0, QStringLiteral("A2"));
+        ASSERT_EQ(selected(), QStringList{QStringLiteral("A2")});
+        c.command();
+        if (c.name == std::string("booking cancelled"))
+            seat.takeOpenings();
+        EXPECT_EQ(dialogs().takePrompts(), c.prompts);
+        EXPECT_EQ(selected(), QStringList()) << "the command's selection is gone";
+        EXPECT_EQ(f.currentArea(), -1);
+
+        const QString name = QStringLiteral("客%1").arg(++n);
+        seat.confirm(guest(name));
+        doubleClick(1, QStringLiteral("B1"));
+        const auto openings = seat.takeOpenings();
+        ASSERT_EQ(openings.size(), 1);
+        EXPECT_EQ(openings.at(0).tblList, QStringLiteral("B1 "));
+        EXPECT_EQ(bookedTables(name), QStringList{QStringLiteral("B1")});
+        exec(QStringLiteral("Delete From TblBook Where CustName = '") + name + QLatin1Char('\''));
+        f.QryData();
+    }
+
+    // A table clicked once and then double-clicked is booked: the double-click's first press
+    // must not take it out again.
+    click(2, QStringLiteral("C1"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    seat.confirm(guest(QStringLiteral("再點")));
+    doubleClick(2, QStringLiteral("C1"));
+    ASSERT_EQ(seat.takeOpenings().size(), 1);
+    EXPECT_EQ(bookedTables(QStringLiteral("再點")), QStringList{QStringLiteral("C1")});
+    EXPECT_EQ(selected(), QStringList());
+}
+
+// The status strip shows what a click found; a command or a period change leaves no stale text.
+TEST_P(BoardMouse, StatusStripClearsAfterACommandAndAPeriodChange)
+{
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 4, 0);
+    auto &f = show();
+    const QString shown = QStringLiteral("王小明     TEL:0912345678     訂位:4");
+    click(0, QStringLiteral("A1"));
+    ASSERT_EQ(f.elaMsg().Caption(), shown);
+    dialogs().answer(0);
+    press("cmdCancelBook");
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(f.elaMsg().Caption(), QString()) << "after a cancelled command";
+
+    click(0, QStringLiteral("A1"));
+    EXPECT_EQ(f.elaMsg().Caption(), shown) << "the same table clicked after the command shows its message again";
+    test::FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("1"), QStringLiteral("午餐"), false);
+    press("cmdQry");
+    test::FakeDatePickers::instance().takePrompts();
+    EXPECT_EQ(f.elaMsg().Caption(), QString()) << "after a period change";
+}
+
+// At 1024x768 every area shows its name above its grid, names of five characters and every table
+// name whole, and the figures and times beside them.
+TEST_P(BoardMouse, NamesAndTablesWholeAt1024x768)
+{
+    addTable(2, 2, QStringLiteral("牡丹廳"), 20, QString());
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("歐陽小明明"), 12, 10,
+           QStringLiteral("18:30"), QStringLiteral("2"), QStringLiteral("2026/03/05"), QString(), QStringLiteral("Y"));
+    exec(QStringLiteral("Update TblBook Set SeatTime = '18:45'"));
+    addRow(QStringLiteral("20260305-002"), 2, 2, QStringLiteral("牡丹廳"), QStringLiteral("1"), QStringLiteral("司馬大中華"), 20, 0);
+    addRow(QStringLiteral("20260305-003"), 4, 1, QStringLiteral("D1"), QStringLiteral("1"), QStringLiteral("上官婉兒兒"), 2, 0);
+    // A long area: its grid scrolls, and the scroll bar must not cover a column.
+    for (int i = 2; i <= 30; ++i)
+        addTable(4, i, QStringLiteral("D%1").arg(i), 4, QString());
+    auto &f = show();
+    const QStringList areas{QStringLiteral("大廳"), QStringLiteral("包廂"), QStringLiteral("露台"), QStringLiteral("二樓")};
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        const data::FlexGrid &grid = this->grid(g);
+        auto *label = f.findChild<QLabel *>(QStringLiteral("lblArea_%1").arg(g));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), areas.at(g));
+        EXPECT_LE(label->mapTo(&f, QPoint(0, label->height())).y(), grid.mapTo(&f, QPoint(0, 0)).y()) << "above its grid";
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+
+        const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+        int used = 0;
+        for (int c = 0; c < FmRV::ColCustTotal; ++c)
+            used += grid.columnWidth(c);
+        EXPECT_LE(used, grid.viewport()->width()) << "every shown column inside the grid";
+        for (int c = FmRV::ColName; c <= FmRV::ColSeatTime; ++c)
+            for (int r = 0; r < grid.Rows(); ++r) {
+                const QString text = grid.TextMatrix(r, c);
+                EXPECT_GE(grid.columnWidth(c), grid.fontMetrics().horizontalAdvance(text) + margin)
+                    << "column " << c << " cuts " << text.toStdString();
+            }
+        EXPECT_GE(grid.columnWidth(FmRV::ColName), grid.fontMetrics().horizontalAdvance(QStringLiteral("五個字名字")) + margin)
+            << "room for five characters";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardMouse, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "board_fixture.h"
+#include "move_fixture.h"
+#include "app/error_trail.h"
 #include "platform/codepage.h"
 
 #include <QPushButton>
@@ -69,20 +70,25 @@ TEST_P(BoardHandOver, MarksEveryRowsTableTheLaterMarkWinning)
     EXPECT_FALSE(button().isHidden());
 }
 
-// The POS holds a table: the hand-over stops there with a notice; an unknown table stops it
-// silently. Tables before the stop stay marked, tables after it are untouched.
-TEST_P(BoardHandOver, StopsAtATableInUseOrUnknown)
+// The POS holds a table: the hand-over stops there and says which tables it left; a table the
+// suite does not know is named and passed over. Tables before a stop stay marked, tables after
+// it are untouched.
+TEST_P(BoardHandOver, StopsAtATableInUseAndPassesOverAnUnknownOne)
 {
     struct Case {
         const char *name;
         const char *second;     // the second row's table
         int seqCount;           // the second table's SeqCount
-        const char *notice;     // the question shown after the stop, "" for none
+        const char *notice;
+        const char *a3;         // A3's mark afterwards
         const char *logLine;
     };
     const Case cases[] = {
-        {"in use", "A2", 3, "此桌已入座,無法轉入訂位資料:A2", "此桌已入座,無法轉入訂位資料:1/A2/SeqCount=3"},
-        {"unknown", "Z9", 0, "", "找不到該桌的設定資料:1/Z9"},
+        {"in use", "A2", 3,
+         "此桌已入座,無法轉入訂位資料:A2\r\n下列訂位未轉入:\r\nA2:此桌已入座\r\nA3:轉入已中止", "0|",
+         "此桌已入座,無法轉入訂位資料:1/A2/SeqCount=3"},
+        {"unknown", "Z9", 0, "已轉入晚餐的訂位資料\r\n下列訂位未轉入:\r\nZ9:找不到該桌的設定資料", "-1|素食/",
+         "找不到該桌的設定資料:1/Z9"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,19 +101,65 @@ TEST_P(BoardHandOver, StopsAtATableInUseOrUnknown)
         setMarks(QStringLiteral("A3"), QStringLiteral("素食"), QString());
         auto &f = open();
         dialogs().answer(-1);
-        QList<Prompt> expected{SureQuestion(kAsk)};
-        if (*c.notice) {
-            dialogs().answer(0);
-            expected << SureQuestion(QString::fromUtf8(c.notice));
-        }
         f.cmdToPOS01_Click();
-        EXPECT_EQ(dialogs().takePrompts(), expected);
+        EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(kAsk), SureNotice(QString::fromUtf8(c.notice))}));
         EXPECT_EQ(mark(QStringLiteral("A1")), QStringLiteral("-1|"));
         EXPECT_EQ(mark(QStringLiteral("A2")), QStringLiteral("%1|").arg(c.seqCount));
-        EXPECT_EQ(mark(QStringLiteral("A3")), QStringLiteral("0|")) << "after the stop";
+        EXPECT_EQ(mark(QStringLiteral("A3")), QString::fromUtf8(c.a3));
         EXPECT_TRUE(programLog().contains(QString::fromUtf8(c.logLine))) << programLog().toStdString();
         EXPECT_FALSE(button().isHidden());
     }
+}
+
+// A period with a list booking (no table yet), a party that has left and an ignored row: every
+// other table is handed over, the passed-over rows are named, and a table in use at the POS
+// whose party has left does not stop the hand-over.
+TEST_P(BoardHandOver, PassesOverRowsWithoutTableAndPartiesGone)
+{
+    struct Case {
+        const char *name;
+        const char *leftStatus;   // status of the party on A2
+        const char *notice;
+        const char *a2;           // A2's mark afterwards
+    };
+    const Case cases[] = {
+        {"left", "", "已轉入晚餐的訂位資料\r\n下列訂位未轉入:\r\n20260305-004 清單客:尚未排桌\r\nA2:客人已離場", "5|"},
+        {"ignored", "6", "已轉入晚餐的訂位資料\r\n下列訂位未轉入:\r\n20260305-004 清單客:尚未排桌\r\nA2:此筆訂位不轉入", "5|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("Delete From TblBook"));
+        exec(QStringLiteral("Update TblInfo Set SeqCount = 0, Remark = ''"));
+        // The POS has seated the next party at A2 after the booked one left.
+        exec(QStringLiteral("Update TblInfo Set SeqCount = 5 Where TblName = 'A2'"));
+        // The list booking comes first: it used to end the hand-over before any table.
+        addRow(QStringLiteral("20260305-004"), 0, 0, QString(), QStringLiteral("1"), QStringLiteral("清單客"), 6, 0);
+        addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("甲"), 4, 0);
+        addRow(QStringLiteral("20260305-002"), 1, 2, QStringLiteral("A2"), QString::fromUtf8(c.leftStatus), QStringLiteral("走了"), 2, 2);
+        addRow(QStringLiteral("20260305-003"), 2, 1, QStringLiteral("B1"), QStringLiteral("2"), QStringLiteral("丙"), 4, 4);
+        auto &f = open();
+        dialogs().answer(-1);
+        f.cmdToPOS01_Click();
+        EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(kAsk), SureNotice(QString::fromUtf8(c.notice))}));
+        EXPECT_EQ(mark(QStringLiteral("A1")), QStringLiteral("-1|"));
+        EXPECT_EQ(mark(QStringLiteral("A2")), QString::fromUtf8(c.a2)) << "a party that left is not handed over";
+        EXPECT_EQ(mark(QStringLiteral("B1")), QStringLiteral("-1|"));
+        EXPECT_FALSE(button().isHidden());
+    }
+}
+
+// Only rows that hold nothing to hand over: nothing is marked and the notice says so.
+TEST_P(BoardHandOver, NothingToHandOverNamesTheRows)
+{
+    addRow(QStringLiteral("20260305-004"), 0, 0, QString(), QStringLiteral("1"), QStringLiteral("清單客"), 6, 0);
+    addRow(QStringLiteral("20260305-002"), 1, 2, QStringLiteral("A2"), QString(), QStringLiteral("走了"), 2, 2);
+    auto &f = open();
+    dialogs().answer(-1);
+    f.cmdToPOS01_Click();
+    EXPECT_EQ(dialogs().takePrompts(),
+              (QList<Prompt>{SureQuestion(kAsk),
+                             SureNotice(QStringLiteral("沒有晚餐的訂位資料\r\n下列訂位未轉入:\r\n20260305-004 清單客:尚未排桌\r\nA2:客人已離場"))}));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblInfo Where SeqCount = -1")), QStringLiteral("0"));
 }
 
 // Order lines without an order date take their header's; dated lines and lines of other days
@@ -139,16 +191,23 @@ TEST_P(BoardHandOver, OrderDateRepairFillsOnlyMissingDates)
     };
     const QStringList before = orderDates();
 
-    const Prompt ask{QStringLiteral("SysMsgBox"), QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle, QStringLiteral("Yes|No")};
+    // The boxes are the program's own, with Chinese buttons.
+    test::SureSpy spy;
+    app::DialogRegistry::install<app::IFrmSure>(&spy);
+    app::Finally restore([] { app::DialogRegistry::install<app::IFrmSure>(&test::FakeDialogs::instance()); });
+    const Prompt ask = SureQuestion(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle);
+    const QString askCaptions = QStringLiteral("要修正點單明細檔的點單日期嗎?|是|否");
     dialogs().answer(0);
     f.Label2_DblClick();
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{ask});
+    EXPECT_EQ(spy.captions, QStringList{askCaptions});
     EXPECT_EQ(orderDates(), before);
 
+    spy.captions.clear();
     dialogs().answer(-1);
     f.Label2_DblClick();
-    EXPECT_EQ(dialogs().takePrompts(),
-              (QList<Prompt>{ask, {QStringLiteral("SysMsgBox"), QStringLiteral("更新完成"), app::kProgramTitle, QStringLiteral("OK:Information")}}));
+    EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{ask, SureNotice(QStringLiteral("更新完成"), app::kProgramTitle)}));
+    EXPECT_EQ(spy.captions, (QStringList{askCaptions, QStringLiteral("更新完成|確定|取消")}));
     EXPECT_EQ(orderDates(), (QStringList{QStringLiteral("2026/03/05 12:30"), QStringLiteral("2026/03/01 08:00"), QString(),
                                          QStringLiteral("2026/03/05 19:00"), QString()}));
 }
