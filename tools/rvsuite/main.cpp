@@ -4,6 +4,7 @@
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
+#include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
 #include "data/connection.h"
@@ -51,6 +52,7 @@ struct Command {
 int InitDb(const Args &args);
 int Demo(const Args &args);
 int Login(const Args &args);
+int Ticket(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -75,6 +77,12 @@ const std::vector<Command> &Commands()
          {{"user", true}, {"group", true}, {"apid", true}, {"connection", true}, {"menu-connection", true},
           {"password-stdin", false}, {"no-start", false}},
          1, 1, Login},
+        {"ticket",
+         "  rvsuite ticket <folder> <database> [--delay MS] [--never] [--short] [--gotk POINTS]\n"
+         "                 [--idle SECONDS]\n"
+         "      a stand-in for the ticket and membership program: answers each request written to\n"
+         "      <folder>/IN.txt in <folder>/OUT.txt from the members of <database>.\n",
+         {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}}, 2, 2, Ticket},
     };
     return commands;
 }
@@ -210,6 +218,18 @@ int Login(const Args &args)
     if (!start)
         return 0;
     return Fail(rv::suite::StartRv(r.root));
+}
+
+// The stand-in reads its own arguments; they reach it as they were given, already checked here.
+int Ticket(const Args &args)
+{
+    QStringList raw = args.positional;
+    for (auto it = args.options.cbegin(); it != args.options.cend(); ++it) {
+        raw << QStringLiteral("--") + it.key();
+        if (it.key() != QLatin1String("never") && it.key() != QLatin1String("short"))
+            raw << it.value();
+    }
+    return rv::suite::RunTicket(raw);
 }
 
 } // namespace
