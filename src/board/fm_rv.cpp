@@ -7,6 +7,7 @@
 #include "booking/booking_row.h"
 #include "booking/date_picker_forms.h"
 #include "booking/date_pickers.h"
+#include "booking/list_tab.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
@@ -113,6 +114,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    m_listTab->setStatusLine(m_elaMsg);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -357,9 +359,8 @@ void FmRV::prepareAreaGrid(FlexGrid &g)
 
 QWidget *FmRV::buildListTab()
 {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("tabBookingList"));
-    return w;
+    m_listTab = new booking::ListTab;
+    return m_listTab;
 }
 
 QLineEdit *FmRV::addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
@@ -528,6 +529,7 @@ bool FmRV::InitForm()
         SetForm();
         DispDate(date, term, termName, holiday);
         QryData();
+        m_listTab->InitList(boardDate(), boardTerm());
         // The board fills the screen (a window manager maximises it; without one it is sized here).
         if (QScreen *screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());
@@ -597,6 +599,8 @@ bool FmRV::isHoliday() const { return !m_lblHoliday->isHidden(); }
 bool FmRV::QryData()
 {
     bool ok = false;
+    if (data::gCN().isLost())
+        return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
         // Whatever a change asked for is read by this refresh.
         m_refreshPending = false;
@@ -947,13 +951,18 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
     m_form.enableTimer(false);
     m_form.setEnabled(false);
     ++m_form.m_commandDepth;
+    m_admitted = m_form.admitCommand();
 }
 
 CommandFrame::~CommandFrame()
 {
-    if (m_refresh)
+    if (m_admitted && data::gCN().isLost())
+        m_form.commandCut();
+    else if (m_admitted && m_refresh)
         m_form.QryData();
     m_form.commandDone(m_message);
+    if (m_form.linkDown())
+        m_form.showLinkState();   // the outage stays on the status line
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();

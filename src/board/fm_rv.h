@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "app/error_trail.h"
+#include "data/link_state.h"
 
 #include <array>
 
@@ -24,6 +25,7 @@ class QTimer;
 class QWidget;
 
 namespace rv::data { class ElasticPanel; class FlexGrid; }
+namespace rv::booking { class ListTab; }
 
 namespace rv::board {
 
@@ -95,6 +97,21 @@ public:
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
+    // The database link as the board sees it (fm_rv_link.cpp). While the link is down the board
+    // keeps its last picture, says so on the status line, refuses commands and retries the
+    // connection with a bounded back-off; once back it refreshes.
+    bool linkDown() const { return m_linkDown; }
+    // Takes note of a link the connection found lost: status line, first retry planned.
+    void noteLink();
+    // The link part of a timer tick: false while the link is down (a retry runs when due, and a
+    // successful one refreshes the board), true when the tick may go on.
+    bool linkTick();
+    // Before a command: true when the database is reachable; otherwise the command is refused
+    // with a message.
+    bool admitCommand();
+    // After a command the link was lost in: what was cut is not written; the operator is told.
+    void commandCut();
+
     // The live board (fm_rv_live.cpp). Changes made elsewhere reach the board through the
     // database's own change signal: PostgreSQL notifications on the board channel, SQLite's
     // data_version read on each tick. Such a change asks for a refresh; requests are coalesced
@@ -143,6 +160,7 @@ public:
     QLineEdit &txtTerm() const { return *m_txtTerm; }
     QLabel &lblHoliday() const { return *m_lblHoliday; }
     QWidget &vsElastic1() const { return *m_board; }
+    booking::ListTab &listTab() const { return *m_listTab; }
     // A totals box of the settings tab by name ("txtTotalCust" ...).
     QString totalText(const QString &name) const;
 
@@ -171,6 +189,8 @@ private:
     // Gives the figures their room and the names the rest of the grid's width.
     void fitAreaColumns(data::FlexGrid &grid);
     void applyBoardColour();
+    void showLinkState();
+    bool tryReconnect();
     // The end of every board command, as a refresh ends it: no table stays selected or current,
     // and the status strip drops the message that was there before the command (a message the
     // command wrote itself stays).
@@ -188,6 +208,7 @@ private:
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
     QTabWidget *m_tabPage = nullptr;
+    booking::ListTab *m_listTab = nullptr;
     QWidget *m_board = nullptr;
     QTimer *m_timer = nullptr;
     QLineEdit *m_txtDate = nullptr;
@@ -212,6 +233,8 @@ private:
     int m_tick = 0;
     int m_dragGrid = -1;   // where a right-button drag started
     int m_dragRow = -1;
+    bool m_linkDown = false;
+    data::ReconnectPlan m_reconnect;
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;
@@ -236,10 +259,13 @@ public:
     CommandFrame(const CommandFrame &) = delete;
     CommandFrame &operator=(const CommandFrame &) = delete;
     void setRefresh(bool on) { m_refresh = on; }
+    // False when the command was refused because the database is out of reach.
+    bool admitted() const { return m_admitted; }
 
 private:
     FmRV &m_form;
     bool m_refresh;
+    bool m_admitted = false;
     QString m_message;   // the status strip when the command began
 };
 
@@ -247,7 +273,8 @@ template <class F>
 void FmRV::runCommand(const QString &trail, F &&body, bool refresh)
 {
     CommandFrame frame(*this, refresh);
-    app::RunTrail(trail, std::forward<F>(body));
+    if (frame.admitted())
+        app::RunTrail(trail, std::forward<F>(body));
 }
 
 } // namespace rv::board
