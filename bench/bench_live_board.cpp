@@ -7,6 +7,7 @@
 // The writer process is this program again: bench_live_board --write <connection> <no>.
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
+#include "data/grid.h"
 #include "data/suite_connection.h"
 #include "data/suite_db.h"
 #include "support/fake_date_pickers.h"

@@ -144,31 +144,11 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
         // A backslash must not be able to end a quoted literal.
         addSessionSetting(QStringLiteral("SET standard_conforming_strings = on"));
     }
-    if (driver == QLatin1String("QSQLITE")) {
+    if (driver == QLatin1String("QSQLITE"))
         addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        useWriteAheadLog(database);
-    }
     rememberFile();
     m_trace.clear();
     return true;
-}
-
-// Write-ahead logging lets readers (other boards) go on while one workstation writes. It needs a
-// file in a folder the program may write to (the log and index files lie beside it); a database
-// that is already in WAL mode stays so, and one that cannot switch keeps its journal.
-void Connection::useWriteAheadLog(const QString &file)
-{
-    if (file.isEmpty() || file == QLatin1String(":memory:") || file.startsWith(QLatin1String("file:")))
-        return;
-    const QFileInfo info(file);
-    if (!info.exists() || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
-        return;
-    QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next()
-        && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-        return;
-    q.finish();
-    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 void Connection::addSessionSetting(const QString &sql)

@@ -88,7 +88,6 @@ public:
 
 private:
     void record(const QString &sql);
-    void useWriteAheadLog(const QString &file);
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;
     void markLost(const QString &why);

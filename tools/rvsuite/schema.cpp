@@ -140,6 +140,9 @@ void ApplySchema(data::Connection &cn, SqlDialect dialect)
             cn.Execute(s);
         return;
     }
+    // SQLite: write-ahead logging, kept in the file, lets boards read while one writes.
+    if (dialect == SqlDialect::SQLite)
+        cn.Open(QStringLiteral("PRAGMA journal_mode = WAL"));
     data::Transaction tx(cn);
     for (const QString &s : statements)
         cn.Execute(s);
