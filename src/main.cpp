@@ -2,6 +2,7 @@
 #include "board/fm_rv.h"
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
+#include "dialogs/color_dialog.h"
 #include "startup/startup.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(RV_VERSION));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 11));
     rv::dialogs::InstallProductionDialogs();
+    rv::dialogs::InstallProductionColorDialog();
     rv::booking::InstallBookingDialogs();
     rv::board::InstallBoardDialogs();
 

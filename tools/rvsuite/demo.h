@@ -18,7 +18,9 @@ QString DemoConnectionString(const QString &root);
 // Builds a complete workstation root: bin/ (message catalogue IDMSG.MDB, and the RV program
 // when rvProgram names one), DAT/IDPARAM.INI, LOG/, and DAT/demo.db filled with areas, tables,
 // meal periods, phrases, parameters, users and rights, members, orders and checks, and bookings
-// of today in every state. Refuses (app::RvError) when the root already holds a demo database.
+// of today in every state; stores a board colour of its own for every booking state in the
+// user's settings (colours already set are kept). Refuses (app::RvError) when the root already
+// holds a demo database.
 void CreateDemoRoot(const QString &root, const QString &rvProgram = QString());
 
 // The message catalogue (table Msg) with the five messages RV asks for, as an SQLite file.
