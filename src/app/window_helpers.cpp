@@ -1,8 +1,12 @@
 #include "app/window_helpers.h"
+#include "platform/codepage.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QValidator>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,6 +90,46 @@ protected:
         return false;
     }
 };
+
+// Raises and activates a dialog whenever it is shown: a reused window keeps its old place in the
+// stacking order, which without a window manager can lie below the window that opened it.
+class RaiseOnShow final : public QObject {
+public:
+    explicit RaiseOnShow(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *w = static_cast<QWidget *>(watched);
+            w->raise();
+            w->activateWindow();
+        }
+        return false;
+    }
+};
+
+// Refuses any edit that leaves a text longer than its column.
+class LengthValidator final : public QValidator {
+public:
+    LengthValidator(int size, TextUnit unit, QObject *parent) : QValidator(parent), m_size(size), m_unit(unit) {}
+    State validate(QString &input, int &) const override
+    {
+        return TextLength(input, m_unit) <= m_size ? Acceptable : Invalid;
+    }
+    int size() const { return m_size; }
+    TextUnit unit() const { return m_unit; }
+
+private:
+    int m_size;
+    TextUnit m_unit;
+};
+
+bool isOwnWindow(const QWidget *dialog, const QWidget *w)
+{
+    return dialog && w && (w == dialog || dialog->isAncestorOf(w));
+}
+
 } // namespace
 
 int TwipsToPixelsX(double twips, const QScreen *screen) { return qRound(twips * dpiX(screen) / kTwipsPerInch); }
@@ -97,6 +141,88 @@ QColor VbColor(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr 
 
 void CenterForm(QWidget *form) { place(form, false); }
 void CornerForm(QWidget *form) { place(form, true); }
+
+QWidget *CallerWindow(const QWidget *dialog)
+{
+    for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (w)
+            w = w->window();
+        if (w && w->isVisible() && !isOwnWindow(dialog, w))
+            return w;
+    }
+    // Nothing active (no window manager gave the focus back): the visible window that is no dialog.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->isVisible() && !qobject_cast<QDialog *>(w) && !isOwnWindow(dialog, w) && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+int ExecAbove(QDialog *dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    QPointer<QWidget> caller = CallerWindow(dialog);
+    QPointer<QWidget> owner = dialog->parentWidget();
+    const bool adopt = caller && caller != owner;
+    // A window the program placed keeps its place; one never placed is centred on its caller.
+    const auto reparent = [dialog](QWidget *parent) {
+        const bool placed = dialog->testAttribute(Qt::WA_Moved);
+        const QPoint at = dialog->pos();
+        dialog->setParent(parent, dialog->windowFlags());
+        if (placed)
+            dialog->move(at);
+    };
+    if (adopt)
+        reparent(caller);   // parented only while shown: the forms of the registry outlive any one caller
+    static const char *const kMark = "rvRaiseOnShow";
+    if (!dialog->property(kMark).toBool()) {
+        dialog->setProperty(kMark, true);
+        new RaiseOnShow(dialog);
+    }
+    QPointer<QDialog> guard = dialog;
+    const int result = dialog->exec();
+    if (guard && adopt)
+        reparent(owner);
+    if (caller && caller->isVisible()) {
+        caller->raise();
+        caller->activateWindow();
+    }
+    return result;
+}
+
+qsizetype TextLength(const QString &text, TextUnit unit)
+{
+    if (unit == TextUnit::CodePageBytes)
+        return platform::CodePage::fromUnicode(text).size();
+    qsizetype n = 0;
+    for (auto it = text.cbegin(); it != text.cend(); ++it) {
+        if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate())
+            ++it;
+        ++n;
+    }
+    return n;
+}
+
+void LimitText(QLineEdit *field, int size, TextUnit unit)
+{
+    if (!field)
+        return;
+    auto *old = const_cast<QValidator *>(field->validator());
+    field->setValidator(new LengthValidator(size, unit, field));
+    if (dynamic_cast<LengthValidator *>(old))
+        delete old;
+}
+
+int TextLimit(const QLineEdit *field, TextUnit *unit)
+{
+    const auto *v = field ? dynamic_cast<const LengthValidator *>(field->validator()) : nullptr;
+    if (!v)
+        return 0;
+    if (unit)
+        *unit = v->unit();
+    return v->size();
+}
 
 void SelectAllText(QWidget *control)
 {

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QString>
 
+class QDialog;
+class QLineEdit;
 class QScreen;
 class QWidget;
 
@@ -22,6 +24,27 @@ inline constexpr quint32 kEditBack = 0x00C0FFFF;       // light yellow
 // Dialog placement on the primary screen, 375 twips clear of the task bar.
 void CenterForm(QWidget *form);
 void CornerForm(QWidget *form);   // bottom-right corner: keypads and code pickers
+
+// The window a dialog opened now belongs to: the modal dialog in front, else the active window,
+// else the first visible main window. Never the dialog itself or one of its own windows.
+QWidget *CallerWindow(const QWidget *dialog = nullptr);
+
+// Shows a dialog modally above the window that opens it. For the time it is shown the dialog has
+// that window as its parent, so it stacks above it even where no window manager keeps transient
+// windows in front; it is raised and activated when it appears, and the caller is activated again
+// when it closes, so the keyboard goes back to where it was. Returns exec()'s result.
+int ExecAbove(QDialog *dialog);
+
+// How a column counts the length of a text: characters (SQLite, PostgreSQL, SQL Server's
+// nvarchar) or bytes in the workstation's code page (SQL Server's varchar).
+enum class TextUnit { Characters, CodePageBytes };
+qsizetype TextLength(const QString &text, TextUnit unit);
+
+// Keeps an entry field to what its column holds: typing or pasting beyond size units is refused
+// as it happens. Calling again replaces the limit. A text set by the program is not cut.
+void LimitText(QLineEdit *field, int size, TextUnit unit);
+// The limit LimitText gave the field (size 0 when it has none).
+int TextLimit(const QLineEdit *field, TextUnit *unit = nullptr);
 
 // Selects the whole text of an entry field (line edit, text edit, editable combo box).
 void SelectAllText(QWidget *control);

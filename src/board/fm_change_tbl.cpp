@@ -119,7 +119,7 @@ void FmChangeTbl::ShowForm(const QString &pvTblList, const QString &pvBookNo, co
 {
     app::RunTrail(QStringLiteral("fmChangeTbl_ShowForm"), [&] {
         prepare(pvTblList, pvBookNo, pvCustCnt, pvDate, pvTerm);
-        exec();
+        app::ExecAbove(this);
     });
 }
 

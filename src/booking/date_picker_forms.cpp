@@ -259,7 +259,7 @@ bool FrmFgDate::PickDate(const std::optional<QString> &pvDate)
     bool ok = false;
     app::RunTrail(QStringLiteral("frmFgDate_PickDate"), [&] {
         prepare(pvDate);
-        exec();
+        app::ExecAbove(this);
         ok = answer();
     });
     return ok;
@@ -413,7 +413,7 @@ bool FmSelectTime::ShowForm(QString &pvDate, QString &pvTerm, QString &pvTermNam
     bool ok = false;
     app::RunTrail(QStringLiteral("fmSelectTime_ShowForm"), [&] {
         if (!prepare(pvEnterToday))
-            exec();
+            app::ExecAbove(this);
         ok = answer(pvDate, pvTerm, pvTermName, pbHoliday);
     });
     return ok;

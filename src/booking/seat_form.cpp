@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -37,13 +38,6 @@ double numericValue(const QString &text)
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }
-
-bool isNumeric(const QString &text)
-{
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
-}
 
 QFont sizedFont(int points, bool bold = false)
 {
@@ -99,6 +93,19 @@ QString TimeFieldError(const QString &text)
     return {};
 }
 
+QString CountFieldError(const QString &text)
+{
+    QString digits = text.trimmed();
+    for (const QChar c : std::as_const(digits))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("一定要是數字");
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() > 3)
+        return QStringLiteral("人數不可超過999");
+    return {};
+}
+
 FmSeat::FmSeat(QWidget *parent)
     : QDialog(parent), m_txtTblList(addField(QStringLiteral("txtTblList"))),
       m_txtCustName(addField(QStringLiteral("txtCustName"))), m_txtCustCnt(addField(QStringLiteral("txtCustCnt"))),
@@ -124,9 +131,10 @@ FmSeat::FmSeat(QWidget *parent)
     m_txtTblList->setFocusPolicy(Qt::NoFocus);   // written by the caller, never edited here
     for (QLineEdit *e : std::as_const(m_fields)) {
         e->setFixedHeight(fieldHeight);
-        e->installEventFilter(this);
         if (e != m_txtCustName && e != m_txtTblList)
             app::UseEntryKeys(e);
+        // Installed last, so the field checks see a key before the entry keys move the focus.
+        e->installEventFilter(this);
     }
     m_txtCustCnt->setAlignment(Qt::AlignCenter);
     m_txtBookTime->setAlignment(Qt::AlignCenter);
@@ -286,15 +294,42 @@ void FmSeat::setTblList(const QString &tables) { m_txtTblList->setText(tables); 
 bool FmSeat::ShowForm(SeatValues &values)
 {
     prepare(values);
-    exec();
+    app::ExecAbove(this);
     return answer(values);
+}
+
+void FmSeat::applyColumnLimits()
+{
+    // Sizes of the TblBook columns each box feeds (the optional columns are nvarchar, as the
+    // start-up upgrade adds them). SQL Server counts a varchar in code-page bytes, so a Chinese
+    // character takes two of them there; the other databases count characters.
+    struct Column {
+        QLineEdit *field;
+        int size;
+        bool varchar;
+    };
+    const Column columns[] = {
+        {m_txtCustName, 40, false},  // CustName nvarchar(40)
+        {m_txtTel, 30, true},        // Tel varchar(30)
+        {m_txtContact, 20, false},   // Contact nvarchar(20)
+        {m_txtSalesRep, 20, false},  // SalesRep nvarchar(20)
+        {m_txtPAmtNote, 20, false},  // PAmtNote nvarchar(20)
+        {m_txtCustMark, 40, false},  // CustMark nvarchar(40)
+        {m_txtVIPNo, 20, true},      // CustNo varchar(20)
+        {m_txtBookTime, 4, true},    // BookTime varchar(5): four digits, stored as "HH:mm"
+        {m_txtSeatTime, 4, true},    // SeatTime varchar(5)
+    };
+    const bool sqlServer = data::gCN().dialect().isSqlServer();
+    for (const Column &c : columns)
+        app::LimitText(c.field, c.size,
+                       sqlServer && c.varchar ? app::TextUnit::CodePageBytes : app::TextUnit::Characters);
 }
 
 void FmSeat::prepare(const SeatValues &v)
 {
     m_confirmed = false;
-    m_refused = nullptr;
     app::RunTrail(QStringLiteral("fmSeat_ShowForm"), [&] {
+        applyColumnLimits();
         const QString jCaption = BoardSetting(QStringLiteral("JFlag"));
         const QString tCaption = BoardSetting(QStringLiteral("TFlag"));
         m_chkJFlag->setText(jCaption);
@@ -437,29 +472,24 @@ void FmSeat::timeFieldDoubleClicked(QLineEdit *field)
         return;
     }
     data::DispElaMsg(*m_elaMsg, error);
-    field->setFocus();
-    field->selectAll();
+    focusField(field);
 }
 
-void FmSeat::refuseLeaving(QLineEdit *field)
+void FmSeat::refuseLeaving(QLineEdit *field, const QString &message)
 {
     field->selectAll();
-    m_refused = field;
-    app::frmMsg().SHOWMSG(QStringLiteral("一定要是數字"));
+    app::frmMsg().SHOWMSG(message);
 }
 
 bool FmSeat::custCntLeft()
 {
     const QString text = m_txtCustCnt->text();
-    if (text.trimmed().isEmpty()) {
-        m_refused = nullptr;
+    if (text.trimmed().isEmpty())
         return true;
-    }
-    if (!isNumeric(text)) {
-        refuseLeaving(m_txtCustCnt);
+    if (const QString error = CountFieldError(text); !error.isEmpty()) {
+        refuseLeaving(m_txtCustCnt, error);
         return false;
     }
-    m_refused = nullptr;
     const double capacity = numericValue(m_totalSeat);
     if (capacity == 0)
         m_elaMsg->setCaption(QString());
@@ -470,27 +500,100 @@ bool FmSeat::custCntLeft()
 
 bool FmSeat::breakdownFieldLeft(QLineEdit *field)
 {
-    if (field->text().isEmpty() || field->isReadOnly()) {
-        m_refused = nullptr;
+    if (field->text().isEmpty() || field->isReadOnly())
         return true;
-    }
     m_elaMsg->setCaption(QString());
-    if (!isNumeric(field->text())) {
-        refuseLeaving(field);
+    if (const QString error = CountFieldError(field->text()); !error.isEmpty()) {
+        refuseLeaving(field, error);
         return false;
     }
-    m_refused = nullptr;
     return true;
 }
 
-bool FmSeat::countIsRefused() const
+bool FmSeat::isCountField(const QLineEdit *field) const
 {
-    return m_refused && !m_refused->text().trimmed().isEmpty() && !isNumeric(m_refused->text());
+    return field == m_txtCustCnt || field == m_txtCust[0] || field == m_txtCust[1] || field == m_txtCust[2];
+}
+
+bool FmSeat::isTimeField(const QLineEdit *field) const
+{
+    return field == m_txtBookTime || field == m_txtSeatTime;
+}
+
+bool FmSeat::checkLeaving(QLineEdit *field)
+{
+    if (m_checking)
+        return true;
+    m_checking = true;
+    bool leave = true;
+    if (isTimeField(field))
+        leave = timeFieldLeft(field);
+    else if (field == m_txtCustCnt)
+        leave = custCntLeft();
+    else if (isCountField(field))
+        leave = breakdownFieldLeft(field);
+    m_checking = false;
+    return leave;
+}
+
+void FmSeat::checkAfterLeaving(QLineEdit *field, bool takeBackFocus)
+{
+    // Runs once the event that moved the focus is done: a message shown in the middle of a mouse
+    // press would let the release overtake the press, and the button under it would never click.
+    QTimer::singleShot(0, this, [this, field = QPointer<QLineEdit>(field), takeBackFocus] {
+        if (!field || !isVisible())
+            return;
+        if (!checkLeaving(field) && takeBackFocus)
+            focusField(field);
+    });
+}
+
+void FmSeat::focusField(QLineEdit *field)
+{
+    if (!isActiveWindow())
+        activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+bool FmSeat::fieldsConfirmable()
+{
+    for (QLineEdit *e : std::as_const(m_fields)) {
+        // Hidden and locked fields carry their values through as they came.
+        if (e == m_txtTblList || !e->isVisibleTo(this) || e->isReadOnly())
+            continue;
+        QString error;
+        if (isTimeField(e))
+            error = TimeFieldError(e->text());
+        if (!error.isEmpty()) {
+            data::DispElaMsg(*m_elaMsg, error);
+            focusField(e);
+            return false;
+        }
+        if (isCountField(e))
+            error = CountFieldError(e->text());
+        if (!error.isEmpty()) {
+            focusField(e);
+            refuseLeaving(e, error);
+            focusField(e);
+            return false;
+        }
+        app::TextUnit unit = app::TextUnit::Characters;
+        const int limit = app::TextLimit(e, &unit);
+        if (limit > 0 && app::TextLength(e->text(), unit) > limit) {
+            data::DispElaMsg(*m_elaMsg, unit == app::TextUnit::Characters
+                                            ? QStringLiteral("內容過長,最多%1個字").arg(limit)
+                                            : QStringLiteral("內容過長,最多%1個位元組").arg(limit));
+            focusField(e);
+            return false;
+        }
+    }
+    return true;
 }
 
 void FmSeat::okClicked()
 {
-    if (countIsRefused())
+    if (!fieldsConfirmable())
         return;
     m_confirmed = true;
     accept();
@@ -498,8 +601,6 @@ void FmSeat::okClicked()
 
 void FmSeat::cancelClicked()
 {
-    if (countIsRefused())
-        return;
     m_confirmed = false;
     reject();
 }
@@ -516,13 +617,27 @@ bool FmSeat::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<QLineEdit *>(watched);
     switch (event->type()) {
     case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        const int k = key->key();
+        const bool moves = ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down || k == Qt::Key_Up
+                             || k == Qt::Key_Tab) && !mods)
+                           || k == Qt::Key_Backtab;
+        if (edit && moves && edit != m_txtTblList) {
+            // A count that cannot be stored keeps the focus: the key is swallowed. Everything
+            // else is reported once the focus has moved on.
+            if (isCountField(edit) && !edit->isReadOnly() && !CountFieldError(edit->text()).isEmpty()) {
+                checkLeaving(edit);
+                return true;
+            }
+            checkAfterLeaving(edit, false);
+        }
         // The other entry fields move on through their shared entry keys.
         if (watched != m_txtCustName && !qobject_cast<QCheckBox *>(watched))
             break;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        if (mods)
             break;
-        return app::EnterToTab(static_cast<QWidget *>(watched), key->key());
+        return app::EnterToTab(static_cast<QWidget *>(watched), k);
     }
     case QEvent::FocusIn:
         // The name box keeps its text unselected, so that a phrase or a typed word is added to it.
@@ -533,30 +648,22 @@ bool FmSeat::eventFilter(QObject *watched, QEvent *event)
             });
         break;
     case QEvent::MouseButtonDblClick:
-        if (edit == m_txtBookTime || edit == m_txtSeatTime) {
+        if (isTimeField(edit)) {
             timeFieldDoubleClicked(edit);
             return true;
         }
         break;
     case QEvent::FocusOut: {
-        // Leaving the window (a message box, another program) is no leaving of the field.
+        // Keys were checked as they were pressed; the program's own focus moves and leaving the
+        // window (a message box, another program) are no leaving of the field. A click on "確定"
+        // or "取消" leaves the checks to the button, which always acts.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!edit || m_checking || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (!edit || m_checking || (reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason))
             break;
-        m_checking = true;
-        bool stay = false;
-        if (edit == m_txtBookTime || edit == m_txtSeatTime)
-            timeFieldLeft(edit);
-        else if (edit == m_txtCustCnt)
-            stay = !custCntLeft();
-        else if (edit == m_txtCust[0] || edit == m_txtCust[1] || edit == m_txtCust[2])
-            stay = !breakdownFieldLeft(edit);
-        m_checking = false;
-        if (stay)
-            QTimer::singleShot(0, edit, [edit] {
-                edit->setFocus();
-                edit->selectAll();
-            });
+        const QWidget *next = QApplication::focusWidget();
+        if (next == m_cmdOK || next == m_cmdCancel)
+            break;
+        checkAfterLeaving(edit, true);
         break;
     }
     default:

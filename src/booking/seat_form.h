@@ -30,6 +30,10 @@ QString BuildBreakdown(const GuestBreakdown &b);
 // day. Returns the status-line message for a bad one, "" when it is acceptable.
 QString TimeFieldError(const QString &text);
 
+// A guest count as the operator types it: empty, or a whole number 0..999 in digits. Returns the
+// message that refuses a bad one, "" when it is acceptable.
+QString CountFieldError(const QString &text);
+
 // fmSeat: the standard booking dialog. prepare() runs the opening steps, show() and the buttons
 // then drive it without a modal loop, answer() writes the fields back and tells the result.
 class FmSeat final : public QDialog, public IFmSeat {
@@ -58,6 +62,9 @@ public:
     bool timeFieldLeft(QLineEdit *field);
     bool custCntLeft();
     bool breakdownFieldLeft(QLineEdit *field);
+    // Every field "確定" stores is checked again: false, with the field's message shown and the
+    // focus in the field, when one of them cannot be stored.
+    bool fieldsConfirmable();
     // Double-click on a time field: the numeric keypad.
     void timeFieldDoubleClicked(QLineEdit *field);
 
@@ -74,8 +81,13 @@ protected:
 
 private:
     QLineEdit *addField(const QString &name);
-    void refuseLeaving(QLineEdit *field);
-    bool countIsRefused() const;
+    void refuseLeaving(QLineEdit *field, const QString &message);
+    bool isCountField(const QLineEdit *field) const;
+    bool isTimeField(const QLineEdit *field) const;
+    bool checkLeaving(QLineEdit *field);
+    void checkAfterLeaving(QLineEdit *field, bool takeBackFocus);
+    void focusField(QLineEdit *field);
+    void applyColumnLimits();
 
     QList<QLineEdit *> m_fields;   // every entry field, filled while the fields are made
     QLineEdit *m_txtTblList;
@@ -104,8 +116,7 @@ private:
     bool m_confirmed = false;
     int m_upTarget = 0;
     int m_downTarget = 0;
-    QLineEdit *m_refused = nullptr;   // the field whose check keeps the focus, while it does
-    bool m_checking = false;
+    bool m_checking = false;   // a field check is running (its message box moves the focus)
 };
 
 } // namespace rv::booking

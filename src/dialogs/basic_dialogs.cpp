@@ -1,16 +1,33 @@
 #include "dialogs/basic_dialogs.h"
 #include "app/dialog_registry.h"
+#include "app/window_helpers.h"
 #include "dialogs/keypad_forms.h"
 #include "dialogs/message_forms.h"
 #include "dialogs/pickers.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
+
+#include <algorithm>
 
 namespace rv::dialogs {
 namespace {
 
 using app::ISysMsgBox;
+
+// The operator reads Traditional Chinese only: the platform box's buttons get the suite's words.
+void chineseButtons(QMessageBox &box)
+{
+    const std::pair<QMessageBox::StandardButton, const char *> texts[] = {
+        {QMessageBox::Ok, "確定"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto &[which, text] : texts)
+        if (QAbstractButton *b = box.button(which))
+            b->setText(QString::fromUtf8(text));
+}
 
 class SysMsgBox final : public ISysMsgBox {
 public:
@@ -23,22 +40,70 @@ public:
         case Icon::Question: i = QMessageBox::Question; break;
         case Icon::Information: break;
         }
-        QMessageBox box(i, title, text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        QMessageBox box(i, title, text, QMessageBox::Ok);
+        chineseButtons(box);
+        app::ExecAbove(&box);
         return 1;
     }
     bool ask(const QString &text, const QString &title) override
     {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                        QApplication::activeWindow());
-        return box.exec() == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+        chineseButtons(box);
+        app::ExecAbove(&box);
+        return box.clickedButton() == box.button(QMessageBox::Yes);
     }
 };
+
+// Qt's own words on standard buttons and edit menus, for workstations without Qt's translation
+// files: the operator reads Traditional Chinese only.
+class QtWordsInChinese final : public QTranslator {
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> words = {
+            {"OK", QStringLiteral("確定")},       {"Cancel", QStringLiteral("取消")},
+            {"&Yes", QStringLiteral("是")},       {"&No", QStringLiteral("否")},
+            {"Yes to &All", QStringLiteral("全部皆是")}, {"N&o to All", QStringLiteral("全部皆否")},
+            {"Save", QStringLiteral("存檔")},     {"Save All", QStringLiteral("全部存檔")},
+            {"Open", QStringLiteral("開啟")},     {"Close", QStringLiteral("關閉")},
+            {"Abort", QStringLiteral("中止")},    {"Retry", QStringLiteral("重試")},
+            {"Ignore", QStringLiteral("略過")},   {"Discard", QStringLiteral("放棄")},
+            {"Help", QStringLiteral("說明")},     {"Apply", QStringLiteral("套用")},
+            {"Reset", QStringLiteral("重設")},    {"Restore Defaults", QStringLiteral("還原預設值")},
+            {"&Undo", QStringLiteral("復原")},    {"&Redo", QStringLiteral("取消復原")},
+            {"Cu&t", QStringLiteral("剪下")},     {"&Copy", QStringLiteral("複製")},
+            {"&Paste", QStringLiteral("貼上")},   {"Delete", QStringLiteral("刪除")},
+            {"Select All", QStringLiteral("全選")}, {"Show Details...", QStringLiteral("顯示詳細資料...")},
+            {"Hide Details...", QStringLiteral("隱藏詳細資料...")},
+        };
+        static const QByteArray contexts[] = {"QPlatformTheme", "QMessageBox", "QDialogButtonBox", "QLineEdit",
+                                              "QWidgetTextControl", "QFileDialog"};
+        if (!context || !sourceText || std::find(std::begin(contexts), std::end(contexts), context) == std::end(contexts))
+            return {};
+        return words.value(QByteArray(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+void installQtTranslations()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Qt's own catalogue where the machine has it, the short list above everywhere.
+    static auto *qtCatalogue = new QTranslator;
+    if (qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtCatalogue);
+    static auto *words = new QtWordsInChinese;
+    QCoreApplication::installTranslator(words);
+}
 
 } // namespace
 
 void InstallProductionDialogs()
 {
+    installQtTranslations();
     // Single instances for the whole run, as every caller shares one form of each kind. The forms
     // are never deleted: widgets must not outlive QApplication in static destructors.
     static SysMsgBox sysBox;

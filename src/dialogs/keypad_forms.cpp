@@ -150,7 +150,7 @@ bool KeypadForm::run(const char *trail, Prepare prepareStep, QString &pvInputTex
     bool ok = false;
     app::RunTrail(QString::fromUtf8(trail), [&] {
         prepareStep();
-        exec();
+        app::ExecAbove(this);
         ok = answer(pvInputText);
     });
     return ok;

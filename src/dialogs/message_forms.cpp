@@ -143,9 +143,9 @@ bool FrmMsgForm::eventFilter(QObject *watched, QEvent *event)
 void FrmMsg::SHOWMSG(const QString &pvMsg, int pvSeconds)
 {
     app::RunTrail(QStringLiteral("frmMsg_ShowMsg"), [&] {
-        FrmMsgForm form(QApplication::activeWindow());
+        FrmMsgForm form;
         form.start(pvMsg, pvSeconds);
-        form.exec();
+        app::ExecAbove(&form);
     });
 }
 
@@ -189,11 +189,14 @@ FrmSure::FrmSure(QWidget *parent)
         m_optionBtn->setObjectName(QStringLiteral("cmdOption"));
         m_optionBtn->setText(QStringLiteral("選項"));
         m_optionBtn->hide();
+        // Enter presses the button that has the focus (OK when the box opens), as on every
+        // platform message box; a notice is closed by Enter.
         for (QPushButton *b : {m_optionBtn, m_ok, m_cancel}) {
             b->setFont(boldFont(16));
-            b->setAutoDefault(false);
+            b->setAutoDefault(true);
             b->resize(app::TwipsToPixelsX(kButtonWidth), app::TwipsToPixelsX(kButtonHeight));
         }
+        m_ok->setDefault(true);
         connect(m_ok, &QPushButton::clicked, this, [this] { finish(-1, false); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { finish(0, false); });
         connect(m_optionBtn, &QPushButton::clicked, this, [this] { finish(-1, true); });
@@ -317,7 +320,7 @@ int FrmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QString
         QCoreApplication::processEvents();
         prepare(pvMsg, pvTitle, pvReturn, pRST, pvButtonOKTitle, pvButtonCancelTitle, pbShortSize,
                 pvButtonOptionTitle);
-        exec();
+        app::ExecAbove(this);
         result = m_result;
     });
     return result;

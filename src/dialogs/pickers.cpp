@@ -140,7 +140,7 @@ void FrmCombo::Begin()
 bool FrmCombo::runModal()
 {
     Begin();
-    exec();
+    app::ExecAbove(this);
     return m_picked;
 }
 
@@ -297,7 +297,7 @@ bool FrmPickF2::PickRST(data::Recordset &pRST, const QString &pvColHead1, const 
     bool picked = false;
     app::RunTrail(QStringLiteral("fmCode_PickCode"), [&] {
         Load(pRST, pvColHead1, pvColHead2);
-        exec();
+        app::ExecAbove(this);
         picked = Finish();
     });
     return picked;
@@ -376,7 +376,7 @@ bool FrmSelect::PickRST(data::Recordset &pRST, const QString &pvHead, const QStr
     app::RunTrail(QStringLiteral("fmCode_PickRST"), [&] {
         if (!Load(pRST, pvHead, pvTitle, pbSingleButton))
             return;
-        exec();
+        app::ExecAbove(this);
         picked = !m_cancelled;
     });
     return picked;
@@ -427,15 +427,28 @@ QString QtFilter(const QString &commonDialogFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
+void ChineseLabels(QFileDialog &dialog)
+{
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("儲存於"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("檔案名稱"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("存檔類型"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("存檔"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+}
+
 bool QtFileDialog::SaveFileName(QString &path, const QString &folder, const QString &filter,
                                 const QString &proposedName, const QString &title)
 {
-    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), title,
-                                                        QDir(folder).filePath(proposedName), QtFilter(filter));
-    if (chosen.isEmpty())
+    // Qt's own dialog, so that every word on it is the operator's language.
+    QFileDialog dialog(nullptr, title, QDir(folder).filePath(proposedName), QtFilter(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    ChineseLabels(dialog);
+    if (app::ExecAbove(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    path = chosen;
-    return true;
+    path = dialog.selectedFiles().constFirst();
+    return !path.isEmpty();
 }
 
 void InstallProductionPickers()

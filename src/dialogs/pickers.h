@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QFileDialog;
 class QCheckBox;
 class QPushButton;
 class QToolButton;
@@ -112,6 +113,9 @@ private:
     bool m_cancelled = true;
     QString m_code, m_dscp;
 };
+
+// Gives Qt's file dialog the captions of the operator's language.
+void ChineseLabels(QFileDialog &dialog);
 
 // The platform's save dialog.
 class QtFileDialog final : public IFileDialog {

@@ -3,12 +3,16 @@
 #include "data/connection.h"
 #include "data/status_panel.h"
 #include "data/suite_db.h"
+#include "app/window_helpers.h"
+#include "rvsuite/schema.h"
 #include "support/fake_keypads.h"
 #include "support/test_util.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace rv;
@@ -52,6 +56,46 @@ protected:
         return out;
     }
     rv::test::FakeKeypads &keypads() { return rv::test::FakeKeypads::instance(); }
+
+    // The dialog as the operator meets it: shown, active, the focus in the name box.
+    FmSeat &openActive(const SeatValues &v)
+    {
+        auto &f = open(v);
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        QCoreApplication::processEvents();
+        return f;
+    }
+    QPushButton *button(const char *name) { return m_form->findChild<QPushButton *>(QLatin1String(name)); }
+    static QWidget *focused() { return QApplication::focusWidget(); }
+    // Keys typed on the keyboard go to whatever has the focus; any text, one character a key.
+    static void typeKeys(const QString &text)
+    {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    static void pressKey(Qt::Key key)
+    {
+        QTest::keyClick(focused(), key);
+        QCoreApplication::processEvents();
+    }
+    // Clicks into a field and types text over what it held.
+    void typeInto(QLineEdit *e, const QString &text)
+    {
+        QTest::mouseClick(e, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(focused(), e);
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        typeKeys(text);
+    }
+    void click(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<rv::test::SuiteDb> m_db;
     std::unique_ptr<FmSeat> m_form;
@@ -280,15 +324,18 @@ TEST_F(SeatForm, GuestCountWarnsAboveCapacityAndRefusesNonNumbers)
         EXPECT_EQ(field("txtCustCnt")->text(), c.count);
     }
 
-    // A non-number keeps the focus and keeps OK and cancel from acting until it is corrected.
+    // A non-number keeps the focus; OK refuses it again with the same message, cancel always acts.
     auto &f = open(sample());
     field("txtCustCnt")->setText(QStringLiteral("六"));
     EXPECT_FALSE(f.custCntLeft());
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
     EXPECT_EQ(field("txtCustCnt")->selectedText(), QStringLiteral("六"));
     f.okClicked();
-    f.cancelClicked();
     EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+    f.cancelClicked();
+    EXPECT_FALSE(f.isVisible());
+    open(sample());
     field("txtCustCnt")->setText(QStringLiteral("6"));
     f.okClicked();
     EXPECT_FALSE(f.isVisible());
@@ -301,12 +348,14 @@ TEST_F(SeatForm, BreakdownFieldsRefuseNonNumbers)
     auto &f = open(sample());
     f.findChild<rv::data::ElasticPanel *>(QStringLiteral("elaMsg"))->setCaption(QStringLiteral("x"));
     QLineEdit *adults = field("txtCust1");
+    adults->show();   // as a layout that shows the breakdown has it
     adults->setText(QStringLiteral("四"));
     EXPECT_FALSE(f.breakdownFieldLeft(adults));
     EXPECT_EQ(f.statusText(), QString());
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
     f.okClicked();
     EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
     adults->setText(QStringLiteral("5"));
     EXPECT_TRUE(f.breakdownFieldLeft(adults));
     adults->setText(QString());
@@ -379,6 +428,206 @@ TEST_F(SeatForm, EnterAndArrowsWalkTheFieldsInOrder)
     QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), field("txtCustCnt"));
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+}
+
+TEST_F(SeatForm, ConfirmStoresOnlyAValidTimeOrNone)
+{
+    struct Case { QString typed; QString refusal; };
+    const Case cases[] = {
+        {QStringLiteral("2599"), QStringLiteral("格式錯誤")},
+        {QStringLiteral("12"), QStringLiteral("請輸入四位數字")},
+        {QStringLiteral("abcd"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("930"), QStringLiteral("請輸入四位數字")},
+        {QStringLiteral("0930"), QString()},
+        {QStringLiteral("2359"), QString()},
+        {QStringLiteral("0000"), QString()},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto &f = openActive(sample());
+        QLineEdit *time = field("txtBookTime");
+        typeInto(time, c.typed);
+        click(button("cmdOK"));
+        SeatValues out;
+        if (c.refusal.isEmpty()) {
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_TRUE(f.answer(out));
+            EXPECT_EQ(out.pvBookTime, c.typed);
+            continue;
+        }
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.statusText(), c.refusal);
+        EXPECT_EQ(focused(), time);
+        EXPECT_EQ(time->selectedText(), c.typed) << "the next keys replace the bad time";
+        EXPECT_FALSE(f.answer(out));
+
+        // Corrected in place, the booking goes through.
+        typeKeys(QStringLiteral("1830"));
+        click(button("cmdOK"));
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.answer(out));
+        EXPECT_EQ(out.pvBookTime, QStringLiteral("1830"));
+    }
+}
+
+TEST_F(SeatForm, GuestCountIsAWholeNumberUpTo999)
+{
+    struct Case { QString typed; QString refusal; };
+    const Case cases[] = {
+        {QStringLiteral("1e3"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("99999999999999999999"), QStringLiteral("人數不可超過999")},
+        {QStringLiteral("1000"), QStringLiteral("人數不可超過999")},
+        {QStringLiteral("1.5"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("-3"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("+3"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("0"), QString()},
+        {QStringLiteral("999"), QString()},
+        {QStringLiteral("0012"), QString()},
+        {QString(), QString()},
+    };
+    SeatValues v = sample();
+    v.pvTotalSeat = QStringLiteral("0");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto &f = openActive(v);
+        QLineEdit *count = field("txtCustCnt");
+        typeInto(count, c.typed);
+        pressKey(Qt::Key_Return);
+        SeatValues out;
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(focused(), field("txtBookTime"));
+            click(button("cmdOK"));
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_TRUE(f.answer(out));
+            EXPECT_EQ(out.pvBookCust, c.typed);
+            continue;
+        }
+        const QList<rv::test::Prompt> refused{MsgNotice(c.refusal)};
+        EXPECT_EQ(dialogs().takePrompts(), refused);
+        EXPECT_EQ(focused(), count) << "Enter does not leave a refused count";
+        EXPECT_EQ(count->selectedText(), c.typed);
+        click(button("cmdOK"));
+        EXPECT_EQ(dialogs().takePrompts(), refused) << "OK refuses it too";
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(focused(), count);
+        click(button("cmdCancel"));
+        EXPECT_FALSE(f.isVisible()) << "cancel always acts";
+        EXPECT_FALSE(f.answer(out));
+    }
+}
+
+TEST_F(SeatForm, ARefusedFieldKeepsTheFocusAndTheButtonsKeepWorking)
+{
+    SeatValues v = sample();
+    v.pvTotalSeat = QStringLiteral("0");
+    auto &f = openActive(v);
+    QLineEdit *count = field("txtCustCnt");
+    typeInto(count, QStringLiteral("abc"));
+
+    // A click into another field: the message, then the focus is back in the count.
+    click(field("txtTel"));
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+    EXPECT_EQ(focused(), count);
+    typeKeys(QStringLiteral("7"));
+    EXPECT_EQ(count->text(), QStringLiteral("7")) << "the next keys go into the refused field";
+    EXPECT_EQ(field("txtTel")->text(), QStringLiteral("0912345678"));
+    click(button("cmdOK"));
+    SeatValues out;
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.answer(out));
+    EXPECT_EQ(out.pvBookCust, QStringLiteral("7"));
+
+    // Still refused: cancel closes all the same.
+    openActive(v);
+    typeInto(count, QStringLiteral("x"));
+    click(field("txtContact"));
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
+    EXPECT_EQ(focused(), count);
+    click(button("cmdCancel"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.answer(out));
+}
+
+TEST_F(SeatForm, AQuickClickOnOkWhileAWarningShowsActs)
+{
+    // The count is above the tables' seats: leaving it warns on the status line, and a click
+    // whose release is already waiting behind its press must still confirm.
+    auto &f = openActive(sample());
+    typeInto(field("txtCustCnt"), QStringLiteral("12"));
+    QPushButton *ok = button("cmdOK");
+    const QPoint at = ok->rect().center();
+    QCoreApplication::postEvent(ok, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at), QPointF(ok->mapToGlobal(at)),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(ok, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ok->isDown()) << "the button is not left drawn pressed";
+    EXPECT_FALSE(f.isVisible());
+    SeatValues out;
+    EXPECT_TRUE(f.answer(out));
+    EXPECT_EQ(out.pvBookCust, QStringLiteral("12"));
+}
+
+TEST_F(SeatForm, TextBoxesTakeNoMoreThanTheirColumnHolds)
+{
+    struct Case { const char *field; int size; bool bytesOnSqlServer; };
+    const Case cases[] = {
+        {"txtCustName", 40, false}, {"txtTel", 30, true},      {"txtContact", 20, false},
+        {"txtSalesRep", 20, false}, {"txtPAmtNote", 20, false}, {"txtCustMark", 40, false},
+        {"txtBookTime", 4, true},
+    };
+    const QString wide = QString(45, QChar(0x738B));   // 王: one character, two bytes in Big5
+    const QString narrow = QString(45, QLatin1Char('8'));
+    auto &dialect = data::gCN().dialect();
+    const data::Engine engine = dialect.engine;
+    for (const bool sqlServer : {false, true}) {
+        dialect.engine = sqlServer ? data::Engine::SqlServer : engine;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.field) + (sqlServer ? " on SQL Server" : ""));
+            const int chars = sqlServer && c.bytesOnSqlServer ? c.size / 2 : c.size;
+            openActive(SeatValues{});
+            typeInto(field(c.field), wide);
+            EXPECT_EQ(field(c.field)->text(), wide.left(chars));
+            typeInto(field(c.field), narrow);
+            EXPECT_EQ(field(c.field)->text(), narrow.left(c.size));
+            m_form->cancelClicked();
+        }
+    }
+    dialect.engine = engine;
+}
+
+TEST_F(SeatForm, ColumnLimitsAreTheSuiteSchemasSizes)
+{
+    struct Case { const char *field; const char *column; };
+    const Case cases[] = {{"txtCustName", "CustName"}, {"txtTel", "Tel"}, {"txtVIPNo", "CustNo"}};
+    auto &dialect = data::gCN().dialect();
+    const data::Engine engine = dialect.engine;
+    using suite::SqlDialect;
+    for (const SqlDialect d : {SqlDialect::SQLite, SqlDialect::PostgreSQL, SqlDialect::SqlServer}) {
+        const QString schema = suite::SchemaText(d);
+        const auto table = QRegularExpression(QStringLiteral("CREATE TABLE tblbook \\((.*?)\\n\\)"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption)
+                               .match(schema);
+        ASSERT_TRUE(table.hasMatch());
+        dialect.engine = d == SqlDialect::SqlServer ? data::Engine::SqlServer : engine;
+        open(SeatValues{});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.column) + " " + std::to_string(int(d)));
+            const auto col = QRegularExpression(QStringLiteral("^\\s*%1\\s+(n?)varchar\\((\\d+)\\)").arg(c.column),
+                                                QRegularExpression::CaseInsensitiveOption
+                                                    | QRegularExpression::MultilineOption)
+                                 .match(table.captured(1));
+            ASSERT_TRUE(col.hasMatch());
+            app::TextUnit unit = app::TextUnit::Characters;
+            EXPECT_EQ(app::TextLimit(field(c.field), &unit), col.captured(2).toInt());
+            const bool bytes = d == SqlDialect::SqlServer && col.captured(1).isEmpty();
+            EXPECT_EQ(unit, bytes ? app::TextUnit::CodePageBytes : app::TextUnit::Characters);
+        }
+    }
+    dialect.engine = engine;
 }
 
 TEST_F(SeatForm, InstalledAsTheBookingDialog)

@@ -224,3 +224,25 @@ TEST_F(MsgSureTest, HeightMessageAreaAndList)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MsgSureTest, EnterPressesTheFocusedButtonSoItClosesANotice)
+{
+    struct Case { QString pvReturn; };
+    for (const Case c : {Case{QStringLiteral("N")}, Case{QStringLiteral("Y")}}) {
+        SCOPED_TRACE(c.pvReturn.toStdString());
+        FrmSure sure;
+        sure.prepare(QStringLiteral("訂位完成"), QStringLiteral("訊息視窗"), c.pvReturn, nullptr, QStringLiteral("確定"),
+                     QStringLiteral("取消"), false, QString());
+        sure.show();
+        sure.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sure));
+        ASSERT_EQ(QApplication::focusWidget(), sure.findChild<QPushButton *>(QStringLiteral("cmdOK")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(sure.isVisible());
+        EXPECT_EQ(sure.answer(), -1);
+    }
+}
+
+} // namespace
