@@ -87,6 +87,7 @@ FmSeatZAVQ::FmSeatZAVQ(QWidget *parent)
         b->hide();
 
     auto *reasons = new QHBoxLayout;
+    reasons->setSpacing(app::TwipsToPixelsX(360));
     for (int i = 0; i < kReasons; ++i) {
         m_chkCFlag[i] = new QCheckBox(kReasonCaptions[i], this);
         m_chkCFlag[i]->setObjectName(QStringLiteral("chkCFlag_%1").arg(i));
@@ -95,6 +96,7 @@ FmSeatZAVQ::FmSeatZAVQ(QWidget *parent)
     }
     reasons->addStretch(1);
     auto *kinds = new QHBoxLayout;
+    kinds->setSpacing(app::TwipsToPixelsX(360));
     for (int i = 0; i < kKinds; ++i) {
         m_optCustMark[i] = new QRadioButton(kKindCaptions[i], this);
         m_optCustMark[i]->setObjectName(QStringLiteral("optCustMark_%1").arg(i));
