@@ -1,6 +1,7 @@
 // rvsuite: what the rest of the suite provides for RV on a fresh machine (schema, demo
 // workstation, the menu program's login hand-over).
 #include "rvsuite/demo.h"
+#include "rvsuite/demo_site.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
@@ -25,8 +26,9 @@ const char *const kUsage =
     "      <connection>: an SQLite file, sqlite:<file>, postgresql:<libpq keywords>,\n"
     "      \"host=... port=... dbname=... user=...\", or a suite connection string\n"
     "      (\"Provider=SQLite3;Data Source=<file>;\", or one naming PostgreSQL).\n"
-    "  rvsuite demo <root> [--rv <RV program>]\n"
-    "      builds a demo workstation root with a filled SQLite database.\n"
+    "  rvsuite demo <root> [--rv <RV program>] [--site]\n"
+    "      builds a demo workstation root with a filled SQLite database; --site makes it the\n"
+    "      site edition (CustApp ZAVQ, <root>/CTK/CTK runs the stand-in ticket program).\n"
     "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
     "                [--menu-connection C] [--password-stdin] [--no-start]\n"
     "      stores the connection and the hand-over as the menu program does, then starts\n"
@@ -54,9 +56,12 @@ int Demo(const QStringList &args)
         return Fail(QStringLiteral("demo needs a root folder"));
     const QString root = args.at(0);
     QString rv;
+    bool site = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rv") && i + 1 < args.size())
             rv = args.at(++i);
+        else if (args.at(i) == QLatin1String("--site"))
+            site = true;
         else
             return Fail(QStringLiteral("unknown option ") + args.at(i));
     }
@@ -66,6 +71,8 @@ int Demo(const QStringList &args)
             rv = beside;
     }
     rv::suite::CreateDemoRoot(root, rv);
+    if (site)
+        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath());
     std::cout << "demo workstation ready in " << QFileInfo(root).absoluteFilePath().toStdString() << "\n";
     return 0;
 }
