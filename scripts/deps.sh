@@ -12,6 +12,7 @@ PACKAGES=(
   sqlite3                                          # inspecting demo and test databases
   xvfb xdotool imagemagick                         # running and screenshotting without a display
   fonts-noto-cjk fonts-arphic-ukai                 # Traditional Chinese UI and report faces
+  poppler-utils                                    # reading report PDFs back in tests (pdftotext)
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "board/fm_rv.h"
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
+#include "startup/report_command.h"
 #include "startup/startup.h"
 
 #include <QApplication>
@@ -9,10 +10,16 @@
 
 int main(int argc, char *argv[])
 {
+    // The headless report needs no display.
+    const bool report = rv::startup::IsReportCommand(argc, argv);
+    if (report)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     QApplication::setApplicationVersion(QStringLiteral(RV_VERSION));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 11));
+    if (report)
+        return rv::startup::RunReportCommand(QApplication::arguments());
     rv::dialogs::InstallProductionDialogs();
     rv::booking::InstallBookingDialogs();
     rv::board::InstallBoardDialogs();

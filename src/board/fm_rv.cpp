@@ -14,6 +14,7 @@
 #include "data/status_panel.h"
 #include "platform/clock.h"
 #include "platform/system.h"
+#include "reports/booking_reports.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -260,9 +261,8 @@ QWidget *FmRV::buildBoardTab()
         commandDone(before);
     });
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
-    // The booking lists' reports are not part of the board yet.
-    m_buttons.value(QStringLiteral("cmdPrintA"))->setEnabled(false);
-    m_buttons.value(QStringLiteral("cmdPrintList"))->setEnabled(false);
+    reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
+                                   [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
     return m_board;
 }
 

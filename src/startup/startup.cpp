@@ -178,7 +178,7 @@ Startup::Startup(MainOptions options) : m_options(std::move(options)) {}
 Startup::~Startup()
 {
     // The run's connections end with the instance that opened them, while Qt is still up.
-    if (m_lock) {
+    if (m_started) {
         m_board.reset();
         data::gCN().close();
         data::CloseMsgDB();
@@ -197,13 +197,16 @@ bool Startup::Main()
     bool run = false;
     app::RunTrail(QStringLiteral("sub_Main"), [&] {
         // One instance per workstation root; a second one ends without a word.
-        const QString lockPath = LockPath(m_options);
-        QDir().mkpath(QFileInfo(lockPath).absolutePath());
-        auto lock = std::make_unique<QLockFile>(lockPath);
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
-            return;
-        m_lock = std::move(lock);
+        if (m_options.singleInstance) {
+            const QString lockPath = LockPath(m_options);
+            QDir().mkpath(QFileInfo(lockPath).absolutePath());
+            auto lock = std::make_unique<QLockFile>(lockPath);
+            lock->setStaleLockTime(0);
+            if (!lock->tryLock(0))
+                return;
+            m_lock = std::move(lock);
+        }
+        m_started = true;
 
         const QString programFolder = m_options.programFolder.isEmpty() ? platform::ProgramFolder() : m_options.programFolder;
         QDir::setCurrent(platform::ProgramFolder());

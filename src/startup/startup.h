@@ -18,6 +18,8 @@ struct MainOptions {
     // Loads the created board once the user's right is known (the board's own start-up, which
     // asks for the first date and period); false ends the program.
     std::function<bool(QWidget *)> loadBoard;
+    // Off for a run that shows no board (the headless report): it may run beside the board.
+    bool singleInstance = true;
 };
 
 // The program's start-up and what it keeps for the run: the single-instance lock and the board.
@@ -39,6 +41,7 @@ public:
 private:
     MainOptions m_options;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_started = false;
     std::unique_ptr<QWidget> m_board;
 };
 

@@ -1,0 +1,319 @@
+#include "reports/print_form.h"
+#include "reports/export_xlsx.h"
+
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "data/grid.h"
+#include "dialogs/file_dialog.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rv::reports {
+namespace {
+const QString kMsgTitle = QStringLiteral("訊息視窗");
+
+// The pointer shows the hourglass while a scope runs.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+FrmPrint::FrmPrint(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("報表預覽畫面"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("tbrMain"));
+    m_toolbar->installEventFilter(this);
+    auto *h = new QHBoxLayout(m_toolbar);
+    h->setContentsMargins(6, 4, 6, 4);
+    v->addWidget(m_toolbar);
+
+    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    m_preview = new QPrintPreviewWidget(m_previewPrinter.get(), this);
+    m_preview->setObjectName(QStringLiteral("vsp"));
+    v->addWidget(m_preview, 1);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *p) { m_doc.print(*p); });
+
+    m_fg = new data::FlexGrid(this);
+    m_fg->setObjectName(QStringLiteral("fg"));
+    m_fg->setFixedRows(0);
+    m_fg->setFixedCols(0);
+    m_fg->hide();
+
+    auto *setup = addButton("cmdSetupPrinter", QStringLiteral("指定印表機"));
+    auto *first = addButton("cmdFirst", QStringLiteral("|<"), QStringLiteral("第一頁"));
+    auto *previous = addButton("cmdPrevious", QStringLiteral("<"), QStringLiteral("上一頁"));
+    auto *next = addButton("cmdNext", QStringLiteral(">"), QStringLiteral("下一頁"));
+    auto *last = addButton("cmdLast", QStringLiteral(">|"), QStringLiteral("最後一頁"));
+    auto *xls = addButton("cmdSaveXLS", QStringLiteral("存檔XLS"));
+    auto *csv = addButton("cmdSaveDoc", QStringLiteral("存檔CSV"));
+    auto *pdf = addButton("cmdSavePDF", QStringLiteral("存檔PDF"));
+    auto *page = addButton("cmdPrintPage", QStringLiteral("列印本頁"));
+    auto *print = addButton("cmdPrint", QStringLiteral("&P 列印"));
+    auto *exit = addButton("cmdExit", QStringLiteral("離開"));
+    h->addStretch(1);
+
+    connect(setup, &QAbstractButton::clicked, this, [this] {
+        app::RunTrail(QStringLiteral("frmPrint_cmdSetupPrinter_Click"), [&] {
+            if (m_doc.PageCount() == 0)
+                return;
+            QPrinter printer(QPrinter::HighResolution);
+            QPrintDialog dlg(&printer, this);
+            if (dlg.exec() == QDialog::Accepted)
+                printPages(printer, 0, 0);
+        });
+    });
+    auto go = [this](int page) {
+        app::RunTrail(QStringLiteral("frmPrint_Paging"), [&] {
+            if (page >= 1 && page <= m_preview->pageCount())
+                m_preview->setCurrentPage(page);
+        });
+    };
+    connect(first, &QAbstractButton::clicked, this, [go] { go(1); });
+    connect(previous, &QAbstractButton::clicked, this, [this, go] { go(currentPage() - 1); });
+    connect(next, &QAbstractButton::clicked, this, [this, go] { go(currentPage() + 1); });
+    connect(last, &QAbstractButton::clicked, this, [this, go] { go(m_preview->pageCount()); });
+    connect(xls, &QAbstractButton::clicked, this, &FrmPrint::cmdSaveXLS_Click);
+    connect(csv, &QAbstractButton::clicked, this, &FrmPrint::cmdSaveDoc_Click);
+    connect(pdf, &QAbstractButton::clicked, this, &FrmPrint::cmdSavePDF_Click);
+    connect(page, &QAbstractButton::clicked, this, [this] {
+        app::RunTrail(QStringLiteral("frmPrint_cmdPrintPage_Click"), [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printPages(printer, currentPage(), currentPage());
+        });
+    });
+    connect(print, &QAbstractButton::clicked, this, [this, print] {
+        app::RunTrail(QStringLiteral("frmPrint_cmdPrint_Click"), [&] {
+            print->setEnabled(false);
+            const app::Finally enable([print] { print->setEnabled(true); });
+            QPrinter printer(QPrinter::HighResolution);
+            printPages(printer, 0, 0);
+        });
+    });
+    connect(exit, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    m_doc.setFrameSource([this] {
+        return Document::Frame{app::G().gsCustName, fvHeader, app::DBDateDisp(platform::Clock::today()), fvProgID, m_logo};
+    });
+    const QString logo = app::G().gsLogoFile;
+    if (!logo.isEmpty() && QFileInfo(logo).isFile())
+        m_logo.load(logo);
+    ResetPage();
+}
+
+FrmPrint::~FrmPrint() = default;
+
+QAbstractButton *FrmPrint::addButton(const char *name, const QString &caption, const QString &tip)
+{
+    QAbstractButton *b = nullptr;
+    if (tip.isEmpty()) {
+        b = new QPushButton(caption, m_toolbar);
+    } else {
+        auto *t = new QToolButton(m_toolbar);
+        t->setText(caption);
+        b = t;
+    }
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumHeight(32);
+    m_toolbar->layout()->addWidget(b);
+    m_buttons.insert(b->objectName(), b);
+    return b;
+}
+
+void FrmPrint::ResetPage(std::optional<int> pvFGCols)
+{
+    m_doc.setTableSeparators(QStringLiteral("#;"));
+    m_doc.setMargins(1200, 1000, 720, 720);
+    m_doc.setFontName(ReportFontFamily());
+    m_doc.setFontSize(10);
+    m_doc.setFontBold(false);
+    m_doc.setTextAlign(Document::Align::Left);
+    m_doc.setOrientation(0);
+    m_doc.StartDoc();
+    m_doc.EndDoc();
+    setZoomMode(false);
+    m_fg->setRows(0);
+    m_fg->setCols(pvFGCols.value_or(100));
+    m_buttons.value(QStringLiteral("cmdSaveXLS"))->setVisible(pvFGCols.has_value());
+    m_buttons.value(QStringLiteral("cmdSaveDoc"))->setVisible(pvFGCols.has_value());
+}
+
+void FrmPrint::AddFGLine(const QString &pvLine)
+{
+    QString line = pvLine;
+    if (!line.isEmpty() && line.endsWith(m_doc.rowSeparator()))
+        line.chop(1);
+    const int r = m_fg->Rows();
+    m_fg->setRows(r + 1);
+    if (line.isEmpty())
+        return;
+    const QStringList cells = line.split(m_doc.colSeparator());
+    for (int c = 0; c < cells.size() && c < m_fg->Cols(); ++c)
+        m_fg->setTextMatrix(r, c, cells.at(c));
+}
+
+QList<QStringList> FrmPrint::exportRows() const
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < m_fg->Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m_fg->Cols(); ++c)
+            cells.append(m_fg->TextMatrix(r, c));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+int FrmPrint::currentPage() const { return m_preview->currentPage(); }
+
+void FrmPrint::setZoomMode(bool percent)
+{
+    m_percentZoom = percent;
+    if (percent) {
+        m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        m_preview->setZoomFactor(0.8);
+    } else {
+        m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    }
+}
+
+void FrmPrint::refreshPreview()
+{
+    m_preview->updatePreview();
+    if (m_preview->pageCount() > 0)
+        m_preview->setCurrentPage(1);
+}
+
+void FrmPrint::showReport(bool modal)
+{
+    refreshPreview();
+    // A window left open by a modeless report takes the new modality only when shown again.
+    if (isVisible() && isModal() != modal)
+        hide();
+    setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    // The whole screen even where no window manager maximises windows.
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    if (modal) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        exec();
+        return;
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void FrmPrint::printPages(QPrinter &printer, int from, int to)
+{
+    const WaitCursor wait;
+    if (!m_doc.print(printer, from, to))
+        throw app::RvError(482, QStringLiteral("Printer error"));
+}
+
+QString FrmPrint::defaultFileName() const
+{
+    return fvHeader.isEmpty() ? QStringLiteral("報表輸出") + platform::ExeBaseName() : fvHeader;
+}
+
+bool FrmPrint::chooseFile(QString &path, const QString &filter, const QString &extension) const
+{
+    // A cancelled dialog writes nothing.
+    if (!dialogs::FileDialog().SaveFileName(path, QDir::currentPath(), filter, defaultFileName() + extension))
+        return false;
+    QDir::setCurrent(platform::ProgramFolder());
+    return !path.isEmpty();
+}
+
+void FrmPrint::cannotWrite(const QString &path) const
+{
+    app::G().gvMsg = QStringLiteral("無法開啟輸出檔:") + path;
+    app::frmSure().SHOWMSG(app::G().gvMsg, kMsgTitle, QStringLiteral("N"));
+}
+
+void FrmPrint::cmdSaveDoc_Click()
+{
+    app::RunTrail(QStringLiteral("frmPrint_cmdSaveDoc_Click"), [&] {
+        QString path;
+        if (!chooseFile(path, QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), QStringLiteral(".csv")))
+            return;
+        try {
+            m_fg->SaveCSV(path);
+        } catch (const app::RvError &) {
+            cannotWrite(path);
+        }
+    });
+}
+
+QString FrmPrint::TemplatePath() { return platform::ProgramFolder() + QStringLiteral("/Report.xlsx"); }
+
+void FrmPrint::cmdSaveXLS_Click()
+{
+    app::RunTrail(QStringLiteral("frmPrint_cmdSaveXLS_Click"), [&] {
+        QString path;
+        if (!chooseFile(path, QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|"), QStringLiteral(".xlsx")))
+            return;
+        const WaitCursor wait;
+        if (!WriteXlsx(exportRows(), m_fg->Cols(), path, TemplatePath()))
+            cannotWrite(path);
+    });
+}
+
+bool FrmPrint::SavePDF(const QString &path) const
+{
+    if (m_doc.PageCount() == 0)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(defaultFileName());
+    printer.setCreator(platform::ExeBaseName());
+    return m_doc.print(printer) && QFileInfo(path).size() > 0;
+}
+
+void FrmPrint::cmdSavePDF_Click()
+{
+    app::RunTrail(QStringLiteral("frmPrint_cmdSavePDF_Click"), [&] {
+        QString path;
+        if (!chooseFile(path, QStringLiteral("pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|"), QStringLiteral(".pdf")))
+            return;
+        const WaitCursor wait;
+        if (!SavePDF(path))
+            cannotWrite(path);
+    });
+}
+
+bool FrmPrint::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the toolbar strip itself switches between the page view and 80 percent.
+    if (watched == m_toolbar && event->type() == QEvent::MouseButtonPress)
+        setZoomMode(!m_percentZoom);
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace rv::reports

@@ -1,0 +1,156 @@
+#include "startup/report_command.h"
+#include "startup/startup.h"
+
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+#include "reports/booking_reports.h"
+#include "reports/print_form.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <iostream>
+
+namespace rv::startup {
+namespace {
+
+const char *const kUsage =
+    "usage: RV --report list|detail --date YYYY/MM/DD [--term CODE] --pdf FILE\n"
+    "  list:   the bookings of one date and meal period (--term is needed)\n"
+    "  detail: every booking of one date\n"
+    "exit code 0 when the file was written, 1 when it was not, 2 for wrong arguments,\n"
+    "3 when the user's group may not print\n";
+
+void toStderr(const QString &text) { std::cerr << "RV: " << text.toStdString() << std::endl; }
+
+// Without a window every box becomes a line on standard error; questions get "no".
+class ConsoleDialogs final : public app::ISysMsgBox, public app::IFrmMsg, public app::IFrmSure {
+public:
+    int show(const QString &text, const QString &, Icon) override { toStderr(text); return 1; }
+    bool ask(const QString &text, const QString &) override { toStderr(text); return false; }
+    void SHOWMSG(const QString &pvMsg, int) override { toStderr(pvMsg); }
+    int SHOWMSG(const QString &pvMsg, const QString &, const QString &, const app::SureList *, const QString &,
+                const QString &, bool, const QString &) override
+    {
+        toStderr(pvMsg);
+        return 0;
+    }
+    bool BUTTONOPTION() const override { return false; }
+};
+
+int writeReport(const ReportCommand &cmd)
+{
+    if (!reports::HasPrintRight()) {
+        toStderr(QStringLiteral("the user's group may not print reports"));
+        return kReportRefused;
+    }
+    reports::FrmPrint f;
+    const QString dateText = app::DBDateDisp(cmd.date);
+    bool built = false;
+    if (cmd.kind == QLatin1String("list")) {
+        QString termName;
+        if (!app::RunTrail(QStringLiteral("RV_Report"), [&] {
+                termName = data::gCN()
+                               .Open(QStringLiteral("Select Dscp From xxCODE Where CodeType = 'RVTerm' And Code = ")
+                                     + app::SQLStr(cmd.term))
+                               .value(QStringLiteral("Dscp"));
+            }))
+            return kReportFailed;
+        if (termName.isEmpty()) {
+            toStderr(QStringLiteral("no meal period ") + cmd.term);
+            return kReportFailed;
+        }
+        built = reports::BuildBookingList(f, {dateText, cmd.term, termName});
+    } else {
+        built = reports::BuildBookingDetail(f, dateText);
+    }
+    if (!built)
+        return kReportFailed;
+    if (!f.SavePDF(cmd.pdf)) {
+        toStderr(QStringLiteral("無法開啟輸出檔:") + cmd.pdf);
+        return kReportFailed;
+    }
+    return kReportWritten;
+}
+
+} // namespace
+
+bool IsReportCommand(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--report") == 0)
+            return true;
+    return false;
+}
+
+ReportCommand ParseReportCommand(const QStringList &arguments)
+{
+    ReportCommand c;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        QString *target = a == QLatin1String("--report") ? &c.kind
+                        : a == QLatin1String("--date")   ? &c.date
+                        : a == QLatin1String("--term")   ? &c.term
+                        : a == QLatin1String("--pdf")    ? &c.pdf : nullptr;
+        if (!target) {
+            c.error = QStringLiteral("unknown argument ") + a;
+            return c;
+        }
+        if (i + 1 >= arguments.size() || !target->isEmpty()) {
+            c.error = QStringLiteral("no value or a second value for ") + a;
+            return c;
+        }
+        *target = arguments.at(++i);
+    }
+    if (c.kind != QLatin1String("list") && c.kind != QLatin1String("detail"))
+        c.error = QStringLiteral("--report is list or detail");
+    else if (!QDate::fromString(c.date, QStringLiteral("yyyy/MM/dd")).isValid())
+        c.error = QStringLiteral("--date is a date YYYY/MM/DD");
+    else if (c.kind == QLatin1String("list") && c.term.trimmed().isEmpty())
+        c.error = QStringLiteral("list needs --term");
+    else if (c.term.size() > 10)   // TblBook.BookTerm
+        c.error = QStringLiteral("--term is a period code of up to 10 characters");
+    else if (c.pdf.isEmpty())
+        c.error = QStringLiteral("--pdf names the file to write");
+    return c;
+}
+
+int RunReportCommand(const QStringList &arguments)
+{
+    ReportCommand cmd = ParseReportCommand(arguments);
+    if (!cmd.error.isEmpty()) {
+        toStderr(cmd.error);
+        std::cerr << kUsage;
+        return kReportUsage;
+    }
+    // Start-up moves into the program folder; a relative name means the caller's folder.
+    cmd.pdf = QFileInfo(cmd.pdf).absoluteFilePath();
+    static ConsoleDialogs console;
+    app::DialogRegistry::install<app::ISysMsgBox>(&console);
+    app::DialogRegistry::install<app::IFrmMsg>(&console);
+    app::DialogRegistry::install<app::IFrmSure>(&console);
+
+    int code = kReportFailed;
+    MainOptions options;
+    options.singleInstance = false;
+    options.createBoard = [] {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName(QStringLiteral("fmRV"));
+        return w;
+    };
+    // Start-up has checked the right when it loads the board; the report runs there and the
+    // board is never shown.
+    options.loadBoard = [&](QWidget *) {
+        code = writeReport(cmd);
+        return false;
+    };
+    Startup startup(options);
+    startup.Main();
+    return code;
+}
+
+} // namespace rv::startup

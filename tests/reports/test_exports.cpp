@@ -1,0 +1,212 @@
+// The exports of the preview window: CSV in the workstation's code page, Excel workbooks new and
+// from a template, PDF; a cancelled dialog writes nothing, a file that cannot be written says so.
+#include "support/test_util.h"
+#include "xlsx_reader.h"
+
+#include "app/shared_values.h"
+#include "platform/codepage.h"
+#include "platform/system.h"
+#include "reports/export_xlsx.h"
+#include "reports/print_form.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <xlsxwriter.h>
+
+using namespace rv;
+using reports::FrmPrint;
+
+namespace {
+
+class ExportTest : public test::RvTest {
+protected:
+    void SetUp() override { app::SharedValues::reset(); }
+    void TearDown() override
+    {
+        QFile::remove(FrmPrint::TemplatePath());
+        app::SharedValues::reset();
+        test::RvTest::TearDown();
+    }
+    // Three export columns with the lines of a small report.
+    void fill(FrmPrint &f)
+    {
+        f.fvHeader = QStringLiteral("訂位明細表");
+        f.ResetPage(3);
+        f.vsp().setTableSeparators(QStringLiteral("|;"));
+        f.vsp().StartDoc();
+        f.vsp().Paragraph(QStringLiteral("訂位日期:2026/03/05"));
+        f.vsp().EndDoc();
+        f.AddFGLine(QStringLiteral("訂位日期:2026/03/05"));
+        f.AddFGLine(QStringLiteral("王先生, 陳小姐|說 \"好\"|一樓\n靠窗;"));
+        f.AddFGLine(QString());
+        f.AddFGLine(QStringLiteral("  甲  |7|;"));
+    }
+    void click(FrmPrint &f, const char *name) { QTest::mouseClick(f.button(QLatin1String(name)), Qt::LeftButton); }
+    // The file dialog's one call: the filter and the proposed name.
+    void expectDialog(const QString &filter, const QString &name)
+    {
+        const auto calls = pickers().takeCalls();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0].method, QStringLiteral("SaveFileName"));
+        EXPECT_TRUE(calls[0].text.endsWith(QLatin1Char('|') + filter + QLatin1Char('|') + name)) << calls[0].text.toStdString();
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ExportTest, CsvIsBig5WithCrLfAndQuotedCells)
+{
+    FrmPrint f;
+    fill(f);
+    const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+    pickers().saveAs(path);
+    click(f, "cmdSaveDoc");
+    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), QStringLiteral("訂位明細表.csv"));
+    const QString expected = QStringLiteral("訂位日期:2026/03/05,,\r\n"
+                                            "\"王先生, 陳小姐\",\"說 \"\"好\"\"\",\"一樓\n靠窗\"\r\n"
+                                            ",,\r\n"
+                                            "  甲  ,7,\r\n");
+    const QByteArray bytes = test::ReadBytes(path);
+    EXPECT_EQ(bytes, platform::CodePage::fromUnicode(expected));
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\xad\x71\xa6\xec", 4))) << "訂位 in Big5";
+}
+
+TEST_F(ExportTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReported)
+{
+    FrmPrint f;
+    fill(f);
+    struct Case { const char *button; const char *filter; const char *ext; };
+    const Case cases[] = {{"cmdSaveDoc", "csv檔案(*.csv)|*.csv|所有檔案|*.*|", ".csv"},
+                          {"cmdSaveXLS", "xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|", ".xlsx"},
+                          {"cmdSavePDF", "pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|", ".pdf"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        pickers().cancelSave();
+        click(f, c.button);
+        expectDialog(QString::fromUtf8(c.filter), QStringLiteral("訂位明細表") + QLatin1String(c.ext));
+        EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+
+        const QString bad = m_dir.filePath(QStringLiteral("no/such/folder/out") + QLatin1String(c.ext));
+        pickers().saveAs(bad);
+        click(f, c.button);
+        pickers().takeCalls();
+        EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureNotice(QStringLiteral("無法開啟輸出檔:") + bad)});
+    }
+    // Without a title the name comes from the program.
+    f.fvHeader.clear();
+    pickers().cancelSave();
+    click(f, "cmdSaveDoc");
+    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"),
+                 QStringLiteral("報表輸出") + platform::ExeBaseName() + QStringLiteral(".csv"));
+}
+
+// A template as a shop would keep it: a heading in its own style, a wide first column, and a
+// second sheet before "REPORT".
+QString MakeTemplate(const QString &path)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    workbook_add_worksheet(wb, "封面");
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "REPORT");
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    format_set_font_size(bold, 16);
+    worksheet_set_column(ws, 0, 0, 30, nullptr);
+    worksheet_write_string(ws, 0, 0, "好吃餐廳 訂位報表", bold);
+    worksheet_write_string(ws, 1, 0, "製表:", nullptr);
+    workbook_close(wb);
+    return path;
+}
+
+TEST_F(ExportTest, ExcelWorkbookNewAndFromTheTemplate)
+{
+    FrmPrint f;
+    fill(f);
+    ASSERT_FALSE(QFile::exists(FrmPrint::TemplatePath()));
+
+    // New workbook: sheet REPORT, the column names, then every line as text.
+    const QString plain = m_dir.filePath(QStringLiteral("plain.xlsx"));
+    test::WriteBytes(plain, "an older file");
+    pickers().saveAs(plain);
+    click(f, "cmdSaveXLS");
+    expectDialog(QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|"), QStringLiteral("訂位明細表.xlsx"));
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(test::ZipEntry(plain, QStringLiteral("xl/workbook.xml")).contains("name=\"REPORT\""));
+    auto rows = test::XlsxRows(plain, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_EQ(rows.keys(), (QList<int>{1, 2, 3, 5})) << "an empty line leaves an empty row";
+    EXPECT_EQ(rows[1][QStringLiteral("A")].text, QStringLiteral("F0"));
+    EXPECT_EQ(rows[1][QStringLiteral("C")].text, QStringLiteral("F2"));
+    EXPECT_EQ(rows[2][QStringLiteral("A")].text, QStringLiteral("訂位日期:2026/03/05"));
+    EXPECT_EQ(rows[3][QStringLiteral("A")].text, QStringLiteral("王先生, 陳小姐"));
+    EXPECT_EQ(rows[3][QStringLiteral("B")].text, QStringLiteral("說 \"好\""));
+    EXPECT_EQ(rows[3][QStringLiteral("C")].text, QStringLiteral("一樓\n靠窗"));
+    EXPECT_EQ(rows[5][QStringLiteral("A")].text, QStringLiteral("甲")) << "cells are trimmed";
+    EXPECT_EQ(rows[5][QStringLiteral("B")].text, QStringLiteral("7"));
+    EXPECT_EQ(rows[5][QStringLiteral("B")].type, QStringLiteral("s")) << "a number is written as text";
+
+    // From the template in the program folder: its rows and formatting stay, ours follow.
+    const QString tpl = MakeTemplate(FrmPrint::TemplatePath());
+    const QByteArray styles = test::ZipEntry(tpl, QStringLiteral("xl/styles.xml"));
+    const auto before = test::XlsxRows(tpl, QStringLiteral("xl/worksheets/sheet2.xml"));
+    ASSERT_FALSE(before[1][QStringLiteral("A")].style.isEmpty());
+    const QString filled = m_dir.filePath(QStringLiteral("filled.xlsx"));
+    pickers().saveAs(filled);
+    click(f, "cmdSaveXLS");
+    pickers().takeCalls();
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_EQ(test::ZipEntry(filled, QStringLiteral("xl/styles.xml")), styles);
+    const QByteArray sheet = test::ZipEntry(filled, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(sheet.contains("<cols>")) << "the column width survives";
+    rows = test::XlsxRows(filled, QStringLiteral("xl/worksheets/sheet2.xml"));
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[1][QStringLiteral("A")].text, QStringLiteral("好吃餐廳 訂位報表"));
+    EXPECT_EQ(rows[1][QStringLiteral("A")].style, before[1][QStringLiteral("A")].style);
+    EXPECT_EQ(rows[2][QStringLiteral("A")].text, QStringLiteral("製表:"));
+    EXPECT_EQ(rows[3][QStringLiteral("A")].text, QStringLiteral("訂位日期:2026/03/05"));
+    EXPECT_EQ(rows[4][QStringLiteral("C")].text, QStringLiteral("一樓\n靠窗"));
+    EXPECT_EQ(rows[6][QStringLiteral("A")].text, QStringLiteral("甲"));
+    EXPECT_EQ(rows[6][QStringLiteral("B")].type, QStringLiteral("inlineStr"));
+    EXPECT_TRUE(test::XlsxRows(filled, QStringLiteral("xl/worksheets/sheet1.xml")).isEmpty()) << "the other sheet is untouched";
+    // The template itself is unchanged.
+    EXPECT_EQ(test::XlsxRows(tpl, QStringLiteral("xl/worksheets/sheet2.xml")).size(), 2);
+}
+
+TEST_F(ExportTest, TemplateWithoutReportSheetIsRefused)
+{
+    const QString tpl = m_dir.filePath(QStringLiteral("tpl.xlsx"));
+    lxw_workbook *wb = workbook_new(QFile::encodeName(tpl).constData());
+    workbook_add_worksheet(wb, "Sheet1");
+    workbook_close(wb);
+    const QString out = m_dir.filePath(QStringLiteral("out.xlsx"));
+    QString error;
+    EXPECT_FALSE(reports::WriteXlsx({{QStringLiteral("a")}}, 1, out, tpl, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(reports::XlsxColumnName(0), QStringLiteral("A"));
+    EXPECT_EQ(reports::XlsxColumnName(25), QStringLiteral("Z"));
+    EXPECT_EQ(reports::XlsxColumnName(26), QStringLiteral("AA"));
+}
+
+TEST_F(ExportTest, PdfHoldsTheDocumentText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    FrmPrint f;
+    fill(f);
+    const QString path = m_dir.filePath(QStringLiteral("out.pdf"));
+    pickers().saveAs(path);
+    click(f, "cmdSavePDF");
+    expectDialog(QStringLiteral("pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|"), QStringLiteral("訂位明細表.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("訂位日期:2026/03/05"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("頁次:1/1"))) << text.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The headless report, RV --report ... --pdf FILE: arguments, and whole runs of the program on a
+// demo workstation through its start-up (settings, connection, rights).
+#include "support/test_util.h"
+
+#include "startup/report_command.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace rv;
+
+namespace {
+
+TEST(ReportCommandArguments, AreCheckedBeforeAnythingRuns)
+{
+    struct Case { QStringList args; bool ok; };
+    const Case cases[] = {
+        {{"--report", "list", "--date", "2026/03/05", "--term", "2", "--pdf", "a.pdf"}, true},
+        {{"--report", "detail", "--date", "2026/03/05", "--pdf", "a.pdf"}, true},
+        {{"--report", "detail", "--date", "2026/03/05", "--term", "1", "--pdf", "a.pdf"}, true},
+        {{"--report", "list", "--date", "2026/03/05", "--pdf", "a.pdf"}, false},            // list needs a period
+        {{"--report", "week", "--date", "2026/03/05", "--pdf", "a.pdf"}, false},
+        {{"--report", "detail", "--date", "2026/02/30", "--pdf", "a.pdf"}, false},
+        {{"--report", "detail", "--date", "2026-03-05", "--pdf", "a.pdf"}, false},
+        {{"--report", "detail", "--date", "2026/03/05"}, false},                            // no file
+        {{"--report", "detail", "--date", "2026/03/05", "--pdf"}, false},
+        {{"--report", "detail", "--date", "2026/03/05", "--pdf", "a", "--pdf", "b"}, false},
+        {{"--report", "detail", "--date", "2026/03/05", "--pdf", "a", "--printer", "x"}, false},
+        {{"--report", "list", "--date", "2026/03/05", "--term", "12345678901", "--pdf", "a"}, false},
+    };
+    for (const Case &c : cases) {
+        const startup::ReportCommand cmd = startup::ParseReportCommand(QStringList{QStringLiteral("RV")} + c.args);
+        EXPECT_EQ(cmd.error.isEmpty(), c.ok) << c.args.join(QLatin1Char(' ')).toStdString() << ": " << cmd.error.toStdString();
+    }
+    const auto cmd = startup::ParseReportCommand({"RV", "--report", "list", "--date", "2026/03/05", "--term", "2", "--pdf", "x.pdf"});
+    EXPECT_EQ(cmd.kind, QStringLiteral("list"));
+    EXPECT_EQ(cmd.term, QStringLiteral("2"));
+    EXPECT_EQ(cmd.pdf, QStringLiteral("x.pdf"));
+}
+
+// A demo workstation root with RV installed, as rvsuite builds it.
+class ReportCommandRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_root = s_dir->filePath(QStringLiteral("ws"));
+        QProcess p;
+        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("demo"), s_root, QStringLiteral("--rv"), QStringLiteral(RV_EXE)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    // The menu program's hand-over for one user (it serves one start).
+    static void login(const char *user, const char *group)
+    {
+        QProcess p;
+        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
+                                              QStringLiteral("--group"), QLatin1String(group), QStringLiteral("--no-start")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    static int run(const QStringList &args, QString *err = nullptr, const QString &workDir = QString())
+    {
+        QProcess p;
+        if (!workDir.isEmpty())
+            p.setWorkingDirectory(workDir);
+        p.start(s_root + QStringLiteral("/bin/RV"), args);
+        if (!p.waitForFinished(120000))
+            return -1;
+        if (err)
+            *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+    static QStringList args(const char *kind, const QString &pdf, const char *term = nullptr)
+    {
+        QStringList a{QStringLiteral("--report"), QLatin1String(kind), QStringLiteral("--date"),
+                      QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))};
+        if (term)
+            a << QStringLiteral("--term") << QLatin1String(term);
+        return a << QStringLiteral("--pdf") << pdf;
+    }
+    static QString text(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QString out(const char *name) const { return m_out.filePath(QLatin1String(name)); }
+
+    static QTemporaryDir *s_dir;
+    static QString s_root;
+    QTemporaryDir m_out;
+};
+QTemporaryDir *ReportCommandRun::s_dir = nullptr;
+QString ReportCommandRun::s_root;
+
+TEST_F(ReportCommandRun, WritesThePdfOnlyForAUserWithThePrintRight)
+{
+    const bool pdftotext = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    struct Case {
+        const char *user, *group;   // nullptr: no hand-over (it was used by the run before)
+        const char *kind, *term, *file;
+        int exit;
+        const char *expectText;
+    };
+    const Case cases[] = {
+        {"001", "MANAGER", "list", "2", "list.pdf", startup::kReportWritten, "餐別:晚餐"},
+        {"001", "MANAGER", "detail", nullptr, "detail.pdf", startup::kReportWritten, "統計期間: "},
+        {nullptr, nullptr, "detail", nullptr, "again.pdf", startup::kReportFailed, nullptr},        // hand-over used up
+        {"002", "COUNTER", "detail", nullptr, "clerk.pdf", startup::kReportRefused, nullptr},       // no print right
+        {"001", "MANAGER", "list", "99", "noterm.pdf", startup::kReportFailed, nullptr},            // no such period
+        {"001", "MANAGER", "list", "2", "missing/folder/x.pdf", startup::kReportFailed, nullptr},
+        {nullptr, nullptr, "list", nullptr, "usage.pdf", startup::kReportUsage, nullptr},
+        {"001", "MANAGER", "list", "1", "relative.pdf", startup::kReportWritten, "餐別:午餐"},   // run in the output folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.user)
+            login(c.user, c.group);
+        QString err;
+        const QString pdf = out(c.file);
+        const bool relative = QLatin1String(c.file) == QLatin1String("relative.pdf");
+        EXPECT_EQ(run(args(c.kind, relative ? QLatin1String(c.file) : pdf, c.term), &err, relative ? m_out.path() : QString()),
+                  c.exit) << err.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), c.exit == startup::kReportWritten);
+        if (c.exit == startup::kReportWritten && pdftotext) {
+            const QString t = text(pdf);
+            EXPECT_TRUE(t.contains(QStringLiteral("訂位明細表"))) << t.toStdString();
+            EXPECT_TRUE(t.contains(QString::fromUtf8(c.expectText))) << t.toStdString();
+            EXPECT_TRUE(t.contains(QStringLiteral("頁次:1/"))) << t.toStdString();
+        }
+    }
+}
+
+} // namespace
