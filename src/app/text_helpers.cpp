@@ -147,10 +147,13 @@ QString DBDateSave(const QString &text)
         const QString s = trimBlanks(text);
         const QString cal = G().gsCalendar;
         if (cal == QLatin1String("CC/MM/DD")) {
-            if (text.size() != 8)
+            // Two-digit ROC years end in 1910; every date since 2011 has a three-digit year, the
+            // form the display side writes, so both lengths are read back.
+            if (text.size() != 8 && text.size() != 9)
                 return;
-            const int y = leadingNumber(s.left(2)) + 1911;
-            const QString cand = QString::number(y) + QLatin1Char('/') + s.mid(3, 2) + QLatin1Char('/') + s.right(2);
+            const int yLen = text.size() - 6;
+            const int y = leadingNumber(s.left(yLen)) + 1911;
+            const QString cand = QString::number(y) + QLatin1Char('/') + s.mid(yLen + 1, 2) + QLatin1Char('/') + s.right(2);
             if (IsDate(cand))
                 result = cand;
         } else if (cal == QLatin1String("YYYY/MM/DD") || cal == QLatin1String("yyyy-MM-dd")

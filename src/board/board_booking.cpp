@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/grid.h"
 #include "data/params.h"
+#include "data/retry.h"
 #include "data/status_panel.h"
 #include "dialogs/picker_interfaces.h"
 #include "platform/system.h"
@@ -68,6 +69,29 @@ WriteResult writeBooking(data::Connection &cn, TblBookRecord rec, const QList<Ta
     return WriteResult::Written;
 }
 
+// The carry-over revert of a cancel: the booking's rows of other periods that were carried
+// over become seated again when none of its rows is left in the board period.
+enum class CancelResult { Cancelled, Gone };
+
+CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term)
+{
+    const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And opdate = ")
+                          + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+    // The delete and the carry-over revert stand or fall together.
+    data::Transaction tx(cn);
+    LockBooking(cn, bookNo);
+    if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
+        return CancelResult::Gone;
+    cn.Execute(QStringLiteral("Delete from TblBook ") + where);
+    if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
+        cn.Execute(QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated)
+                   + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")
+                   + SQLStr(status::Carried) + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled)
+                   + QStringLiteral(")"));
+    tx.commit();
+    return CancelResult::Cancelled;
+}
+
 } // namespace
 
 void FmRV::cmdBook_Click()
@@ -97,52 +121,69 @@ void FmRV::cmdBook_Click()
         }
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
-        dialog.setTblList(list);
-        booking::SeatValues v;
-        v.pvTotalSeat = QString::number(seats);
-        if (!dialog.ShowForm(v))
-            return;
-
         const QString date = boardDate();
         const QString term = boardTerm();
-        TblBookRecord rec;
-        rec.OPDate = date;
-        rec.BookTerm = term;
-        rec.BookTime = colonTime(v.pvBookTime);
-        rec.CustTotal = QStringLiteral("0");
-        rec.Status = status::Booked;
-        rec.UserID = g.gsUserID;
-        rec.CustName = v.pvCustName;
-        rec.Tel = v.pvTel;
-        rec.BookCust = v.pvBookCust;
-        rec.CustNo = v.pvCustNo;
-        rec.Remark = v.pvRemark;
-        rec.CFlag = v.pvCFlag;
-        rec.TFlag = v.pvTFlag;
-        rec.JFlag = v.pvJFlag;
-        rec.CustMark = v.pvCustMark;
-        rec.Contact = v.pvContact;
-        rec.PAmtNote = v.pvPAmtNote;
-        rec.SalesRep = v.pvSalesRep;
-        // The number is taken before the rows' transaction: the numbering keeps its own counter
-        // transaction, and a failure must be refused before anything is written.
-        long long number = 0;
-        if (!data::getXXNo(QStringLiteral("RV"), numberKey(date), number, rec.BookNo) || rec.BookNo.isEmpty()) {
-            app::frmMsg().SHOWMSG(g.gvMsg);
-            return;
-        }
+        booking::SeatValues v;
+        QString bookNo;
+        // A write that fails brings the dialog back with what the operator typed, until the
+        // booking is written or the operator gives up; the number taken once is kept.
+        for (;;) {
+            v.pvTotalSeat = QString::number(seats);
+            dialog.setTblList(list);
+            if (!dialog.ShowForm(v))
+                return;
 
-        switch (writeBooking(data::gCN(), rec, tables, date, term)) {
-        case WriteResult::Taken:
-            g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
-            app::frmMsg().SHOWMSG(g.gvMsg);
-            QryData();
-            return;
-        case WriteResult::Failed:
-            return;
-        case WriteResult::Written:
-            QryData();
-            return;
+            TblBookRecord rec;
+            rec.OPDate = date;
+            rec.BookTerm = term;
+            rec.BookTime = colonTime(v.pvBookTime);
+            rec.CustTotal = QStringLiteral("0");
+            rec.Status = status::Booked;
+            rec.UserID = g.gsUserID;
+            rec.CustName = v.pvCustName;
+            rec.Tel = v.pvTel;
+            rec.BookCust = v.pvBookCust;
+            rec.CustNo = v.pvCustNo;
+            rec.Remark = v.pvRemark;
+            rec.CFlag = v.pvCFlag;
+            rec.TFlag = v.pvTFlag;
+            rec.JFlag = v.pvJFlag;
+            rec.CustMark = v.pvCustMark;
+            rec.Contact = v.pvContact;
+            rec.PAmtNote = v.pvPAmtNote;
+            rec.SalesRep = v.pvSalesRep;
+            // The number is taken before the rows' transaction: the numbering keeps its own counter
+            // transaction, and a failure must be refused before anything is written.
+            if (bookNo.isEmpty()) {
+                long long number = 0;
+                if (!data::getXXNo(QStringLiteral("RV"), numberKey(date), number, bookNo) || bookNo.isEmpty()) {
+                    bookNo.clear();
+                    app::frmMsg().SHOWMSG(g.gvMsg);
+                    continue;
+                }
+            }
+            rec.BookNo = bookNo;
+
+            WriteResult result = WriteResult::Failed;
+            try {
+                result = data::RunRetried(data::gCN(), [&] { return writeBooking(data::gCN(), rec, tables, date, term); });
+            } catch (const data::BusyError &) {
+                app::frmMsg().SHOWMSG(data::BusyMessage());
+            } catch (...) {
+                app::ShowErr(QStringLiteral("fmRV_cmdBook_Click"), app::ErrorFrom(std::current_exception()));
+            }
+            switch (result) {
+            case WriteResult::Taken:
+                g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
+                app::frmMsg().SHOWMSG(g.gvMsg);
+                QryData();
+                return;
+            case WriteResult::Failed:
+                continue;
+            case WriteResult::Written:
+                QryData();
+                return;
+            }
         }
     }, false);
 }
@@ -187,27 +228,42 @@ void FmRV::cmdAsignTbl_Click()
         }
         const QString areaName = area.value(0);
 
-        // The test and the write share one transaction under the table's lock.
-        bool taken = false;
-        {
-            data::Transaction tx(cn);
-            LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
-            taken = !cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
+        // The test and the write share one transaction: the booking locked and read again (it may
+        // have been given a table or cancelled meanwhile), then the table's lock.
+        enum class Assign { Done, Taken, Gone };
+        Assign result = Assign::Gone;
+        try {
+            result = data::RunRetried(cn, [&] {
+                data::Transaction tx(cn);
+                LockBooking(cn, bookNo);
+                if (cn.Open(QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
+                            + QStringLiteral("   and opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
+                            + SQLStr(term) + QStringLiteral("   and tblname = '' "))
+                        .eof())
+                    return Assign::Gone;
+                LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
+                if (!cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
                              + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and opdate = ")
                              + QuotDate(date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
-                          .eof();
-            if (!taken) {
+                         .eof())
+                    return Assign::Taken;
                 cn.Execute(QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ")
                            + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ")
                            + tblNo + QStringLiteral(" where bookNo = ") + SQLStr(bookNo));
                 tx.commit();
-            }
+                return Assign::Done;
+            });
+        } catch (const data::BusyError &) {
+            app::frmMsg().SHOWMSG(data::BusyMessage());
+            return;
         }
-        if (taken) {
+        if (result == Assign::Taken) {
             g.gvMsg = QStringLiteral("此桌同日同時段已有訂位");
             app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
             return;
         }
+        if (result == Assign::Gone)
+            app::frmMsg().SHOWMSG(BookingGoneMessage());
         QryData();
     });
 }
@@ -233,19 +289,18 @@ void FmRV::cmdCancelBook_Click()
             return;
         platform::SetClipboardText(name);
 
-        const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And opdate = ")
-                              + QuotDate(boardDate()) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm());
-        auto &cn = data::gCN();
-        {
-            // The delete and the carry-over revert stand or fall together.
-            data::Transaction tx(cn);
-            cn.Execute(QStringLiteral("Delete from TblBook ") + where);
-            if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
-                cn.Execute(QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated)
-                           + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")
-                           + SQLStr(status::Carried) + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled)
-                           + QStringLiteral(")"));
-            tx.commit();
+        CancelResult result = CancelResult::Gone;
+        try {
+            result = data::RunRetried(data::gCN(),
+                                      [&] { return cancelBooking(data::gCN(), bookNo, boardDate(), boardTerm()); });
+        } catch (const data::BusyError &) {
+            app::frmMsg().SHOWMSG(data::BusyMessage());
+            return;
+        }
+        if (result == CancelResult::Gone) {
+            // Cancelled or moved to other tables by another workstation meanwhile.
+            g.gvMsg = BookingGoneMessage();
+            app::frmMsg().SHOWMSG(g.gvMsg);
         }
         QryData();
     }, false);

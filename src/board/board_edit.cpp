@@ -7,6 +7,10 @@
 #include "booking/seat_form.h"
 #include "data/connection.h"
 #include "data/grid.h"
+#include "data/retry.h"
+#include "booking/table_lock.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
 
 namespace rv::board {
 using namespace rv::booking;
@@ -19,6 +23,30 @@ QString storedTime(const QString &typed)
     if (typed.isEmpty() || !booking::TimeFieldError(typed).isEmpty())
         return {};
     return typed.left(2) + QLatin1Char(':') + typed.mid(2, 2);
+}
+
+// The statement that writes the dialog's values into every row of the booking.
+QString updateSql(const booking::SeatValues &v, const QString &bookNo)
+{
+    const auto text = [](const QString &column, const QString &value) {
+        return QLatin1Char(' ') + column + QStringLiteral(" = ") + app::SQLStr(value) + QLatin1Char(',');
+    };
+    QString sql = QStringLiteral("Update TblBook Set ") + text(QStringLiteral("CustName"), v.pvCustName);
+    if (const QString t = storedTime(v.pvBookTime); !t.isEmpty())
+        sql += text(QStringLiteral("BookTime"), t);
+    if (const QString t = storedTime(v.pvSeatTime); !t.isEmpty())
+        sql += text(QStringLiteral("SeatTime"), t);
+    sql += text(QStringLiteral("CustNo"), v.pvCustNo);
+    if (!v.pvCustMark.isEmpty())
+        sql += text(QStringLiteral("CustMark"), v.pvCustMark);
+    if (!v.pvRemark.isEmpty())
+        sql += text(QStringLiteral("Remark"), v.pvRemark);
+    sql += text(QStringLiteral("PAmtNote"), v.pvPAmtNote) + text(QStringLiteral("Contact"), v.pvContact)
+        + text(QStringLiteral("SalesRep"), v.pvSalesRep) + text(QStringLiteral("TFlag"), v.pvTFlag)
+        + text(QStringLiteral("CFlag"), v.pvCFlag) + text(QStringLiteral("JFlag"), v.pvJFlag)
+        + QStringLiteral(" BookCust = ") + QString::number(LeadingNumber(v.pvBookCust)) + QLatin1Char(',')
+        + QStringLiteral(" Tel = ") + app::SQLStr(v.pvTel) + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo);
+    return sql;
 }
 
 } // namespace
@@ -58,30 +86,35 @@ void FmRV::cmdUpdate_Click()
         v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
-        dialog.setTblList(ListTable(bookNo));
-        if (!dialog.ShowForm(v))
-            return;
-
-        const auto text = [](const QString &column, const QString &value) {
-            return QLatin1Char(' ') + column + QStringLiteral(" = ") + app::SQLStr(value) + QLatin1Char(',');
-        };
-        QString sql = QStringLiteral("Update TblBook Set ") + text(QStringLiteral("CustName"), v.pvCustName);
-        if (const QString t = storedTime(v.pvBookTime); !t.isEmpty())
-            sql += text(QStringLiteral("BookTime"), t);
-        if (const QString t = storedTime(v.pvSeatTime); !t.isEmpty())
-            sql += text(QStringLiteral("SeatTime"), t);
-        sql += text(QStringLiteral("CustNo"), v.pvCustNo);
-        if (!v.pvCustMark.isEmpty())
-            sql += text(QStringLiteral("CustMark"), v.pvCustMark);
-        if (!v.pvRemark.isEmpty())
-            sql += text(QStringLiteral("Remark"), v.pvRemark);
-        sql += text(QStringLiteral("PAmtNote"), v.pvPAmtNote) + text(QStringLiteral("Contact"), v.pvContact)
-            + text(QStringLiteral("SalesRep"), v.pvSalesRep) + text(QStringLiteral("TFlag"), v.pvTFlag)
-            + text(QStringLiteral("CFlag"), v.pvCFlag) + text(QStringLiteral("JFlag"), v.pvJFlag)
-            + QStringLiteral(" BookCust = ") + QString::number(LeadingNumber(v.pvBookCust)) + QLatin1Char(',')
-            + QStringLiteral(" Tel = ") + app::SQLStr(v.pvTel) + QStringLiteral(" Where BookNo = ")
-            + app::SQLStr(bookNo);
-        data::gCN().Execute(sql);
+        // A write that fails brings the dialog back with what the operator typed.
+        for (;;) {
+            v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting
+            dialog.setTblList(ListTable(bookNo));
+            if (!dialog.ShowForm(v))
+                return;
+            const QString sql = updateSql(v, bookNo);
+            enum class Result { Written, Gone, Failed } result = Result::Failed;
+            try {
+                result = data::RunRetried(data::gCN(), [&] {
+                    auto &cn = data::gCN();
+                    data::Transaction tx(cn);
+                    // Cancelled by another workstation while the dialog was open: not brought back.
+                    if (LockBooking(cn, bookNo) == 0)
+                        return Result::Gone;
+                    cn.Execute(sql);
+                    tx.commit();
+                    return Result::Written;
+                });
+            } catch (const data::BusyError &) {
+                app::frmMsg().SHOWMSG(data::BusyMessage());
+            } catch (...) {
+                app::ShowErr(QStringLiteral("fmRV_cmdUpdate_Click"), app::ErrorFrom(std::current_exception()));
+            }
+            if (result == Result::Gone)
+                app::frmMsg().SHOWMSG(BookingGoneMessage());
+            if (result != Result::Failed)
+                return;
+        }
     });
 }
 

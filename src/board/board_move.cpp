@@ -5,9 +5,11 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/table_lock.h"
 #include "board/change_tbl_dialog.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
+#include "data/retry.h"
 #include "data/grid.h"
 
 namespace rv::board {
@@ -31,13 +33,15 @@ struct Table {
     QString name;
     QString status;
     QString bookNo;
+    QString areaName;
+    TableRef ref() const { return {area, tblNo, name, areaName}; }
 };
 
 Table tableAt(const FlexGrid &g, int row)
 {
     return {num(g.TextMatrix(row, FmRV::ColAreaNo)), num(g.TextMatrix(row, FmRV::ColTblNo)),
             num(g.TextMatrix(row, FmRV::ColRNo)), g.TextMatrix(row, FmRV::ColTblName),
-            g.TextMatrix(row, FmRV::ColStatus), g.TextMatrix(row, FmRV::ColBookNo)};
+            g.TextMatrix(row, FmRV::ColStatus), g.TextMatrix(row, FmRV::ColBookNo), g.Tag()};
 }
 
 // The booking numbers that hold the table in the date and period right now.
@@ -54,33 +58,149 @@ QStringList holders(const Table &t, const QString &date, const QString &term)
     return out;
 }
 
-void lockTable(const Table &t)
-{
-    LockTblInfo(QStringLiteral(" Where AreaNo = ") + t.area + QStringLiteral(" And TblNo = ") + t.tblNo);
-}
-
 // The target booking's row in the board date and period, the one a joined table copies.
-bool bookingRow(const QString &bookNo, const QString &date, const QString &term, data::Recordset &rs)
+bool bookingRow(const QString &bookNo, const QString &date, const QString &term, TblBookRecord *model = nullptr)
 {
-    rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
-                          + SQLStr(bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                          + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
-                          + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
-    return !rs.eof();
+    auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
+                               + SQLStr(bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
+                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
+                               + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+                               + QStringLiteral(" Order by RNo"));
+    if (rs.eof())
+        return false;
+    if (model)
+        *model = ReadTblBook(rs);
+    return true;
 }
 
 void message(const QString &text, int seconds = 3) { app::frmMsg().SHOWMSG(text, seconds); }
 
-// A refusal inside the write transaction: the lock is let go before the operator reads why.
-void refuse(const QString &text, int seconds = 3)
-{
-    data::gCN().rollback();
-    message(text, seconds);
-}
-
 bool confirm(const QString &text, const QString &ok, const QString &cancel)
 {
     return app::frmSure().SHOWMSG(text, app::kProgramTitle, QStringLiteral("Y"), nullptr, ok, cancel) == -1;
+}
+
+// How a drop's write transaction ended: written (empty text), or refused with a message (the
+// transaction rolled back before the operator reads it). An empty text with written == false
+// means the writer has reported its own error.
+struct Outcome {
+    bool written = false;
+    QString text;
+    int seconds = 3;
+};
+
+Outcome refusal(const QString &text, int seconds = 3) { return {false, text, seconds}; }
+
+// Join: the free table `src` becomes one more table of booking `bookNo`.
+Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, const QString &term)
+{
+    auto &cn = data::gCN();
+    data::Transaction tx(cn);
+    LockBooking(cn, bookNo);
+    TblBookRecord model;
+    if (!bookingRow(bookNo, date, term, &model))
+        return refusal(BookingGoneMessage());
+    LockTables(cn, {src.ref()});
+    // The board may be old: the dragged table must still be free.
+    if (!holders(src, date, term).isEmpty())
+        return refusal(QStringLiteral("此桌已有人訂位或入座"));
+    TblBookRecord rec = RowOnTable(model, src.ref());
+    rec.OPDate = date;
+    rec.BookTerm = term;
+
+    // A party carried into the next period takes the table there too, unless another
+    // booking holds it there.
+    QString next;
+    bool joinNext = false;
+    if (carried(rec.Status) && NextPeriod(cn, term, &next)) {
+        auto nx = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ") + src.area
+                          + QStringLiteral("   And tblNo = ") + src.tblNo + QStringLiteral("   And BookTerm = ")
+                          + SQLStr(next) + QStringLiteral("   And OPDate = ") + QuotDate(date)
+                          + QStringLiteral("   And Status <> '' "));
+        bool there = false;
+        for (; !nx.eof(); nx.moveNext()) {
+            if (nx.value(QStringLiteral("Status")) == status::Ignored)
+                continue;
+            if (nx.value(QStringLiteral("BookNo")) != rec.BookNo)
+                return refusal(QStringLiteral("該桌在下一個時段已有人入座(訂位)"), 15);
+            there = true;
+        }
+        joinNext = !there;
+    }
+    if (!ADD_TblBook(rec, cn))
+        return {};
+    if (joinNext) {
+        rec.BookTerm = next;
+        if (!ADD_TblBook(rec, cn))
+            return {};
+    }
+    tx.commit();
+    return {true, {}};
+}
+
+// Move: the row of `src` (and, for a carried party, its rows of the later periods) takes the
+// free table `tgt`.
+Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const QString &term)
+{
+    auto &cn = data::gCN();
+    data::Transaction tx(cn);
+    LockBooking(cn, src.bookNo);
+    // The row must still be the booking's row on the dragged table.
+    auto row = cn.Open(QStringLiteral("Select * From TblBook Where RNo = ") + src.rno);
+    if (row.eof() || row.value(QStringLiteral("BookNo")) != src.bookNo || num(row.value(QStringLiteral("AreaNo"))) != src.area
+        || num(row.value(QStringLiteral("TblNo"))) != src.tblNo || row.value(QStringLiteral("Status")).isEmpty()
+        || row.value(QStringLiteral("Status")) == status::Ignored)
+        return refusal(BookingGoneMessage());
+    const QString st = row.value(QStringLiteral("Status"));
+    LockTables(cn, {tgt.ref()});
+    // The board may be old: the target must still be free when the row moves onto it.
+    if (!holders(tgt, date, term).isEmpty())
+        return refusal(QStringLiteral("要轉入的桌子已有人坐"));
+    QStringList later;
+    if (carried(st)) {
+        auto rs = cn.Open(QStringLiteral("Select bookTerm from tblbook ") + QStringLiteral(" Where BookNo = ")
+                          + SQLStr(src.bookNo) + QStringLiteral("   And BookTerm > ") + SQLStr(term));
+        for (; !rs.eof(); rs.moveNext())
+            later << rs.value(0);
+        for (const QString &p : later) {
+            auto other = cn.Open(QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ")
+                                 + SQLStr(p) + QStringLiteral("   And OPdate  = ") + QuotDate(date)
+                                 + QStringLiteral("   And AreaNo = ") + tgt.area + QStringLiteral("   And TblNO = ")
+                                 + tgt.tblNo);
+            for (; !other.eof(); other.moveNext())
+                if (other.value(0) != src.bookNo)
+                    return refusal(QStringLiteral("要轉入的桌子，在其它時段已有人座"), 10);
+        }
+    }
+    QString sql = QStringLiteral("update tblbook set ") + QStringLiteral(" areano = ") + tgt.area + QStringLiteral(" ,")
+                  + QStringLiteral(" tblName  = ") + SQLStr(tgt.name) + QStringLiteral(" ,")
+                  + QStringLiteral(" tblno = ") + tgt.tblNo + QStringLiteral(" ,")
+                  + QStringLiteral(" areaname = ") + SQLStr(tgt.areaName) + QStringLiteral(" ,")
+                  + QStringLiteral(" upddate = ") + data::sql::Now(cn.dialect());
+    if (!later.isEmpty())
+        sql += QStringLiteral(" Where BookNo = ") + SQLStr(src.bookNo) + QStringLiteral("   And AreaNo = ") + src.area
+               + QStringLiteral("   And tblNo = ") + src.tblNo;
+    else
+        sql += QStringLiteral(" Where Rno = ") + src.rno;
+    cn.Execute(sql);
+    tx.commit();
+    return {true, {}};
+}
+
+// Runs a drop's transaction, again when it collided with another workstation's; tells the
+// operator why it was refused. True when it was written.
+template <class F>
+bool write(F &&transaction)
+{
+    Outcome o;
+    try {
+        o = data::RunRetried(data::gCN(), std::forward<F>(transaction));
+    } catch (const data::BusyError &) {
+        o = refusal(data::BusyMessage());
+    }
+    if (!o.text.isEmpty())
+        message(o.text, o.seconds);
+    return o.written;
 }
 
 } // namespace
@@ -139,77 +259,17 @@ void FmRV::fgListTbl_OLEDragDrop(int g, FlexGrid *sourceGrid, int sourceRow, int
                 return;
             }
             // Join: the free table becomes one more table of the target's booking.
-            data::Recordset rs;
-            if (!bookingRow(tgt.bookNo, date, term, rs))
+            TblBookRecord model;
+            if (!bookingRow(tgt.bookNo, date, term, &model)) {
+                message(BookingGoneMessage());
+                QryData();
                 return;
-            if (!confirm(rs.value(QStringLiteral("CustName")) + QStringLiteral("要加入") + src.name + QStringLiteral("嗎?"),
+            }
+            if (!confirm(model.CustName + QStringLiteral("要加入") + src.name + QStringLiteral("嗎?"),
                          QStringLiteral("確定"), QStringLiteral("取消")))
                 return;
-
-            data::Transaction tx(data::gCN());
-            lockTable(src);
-            // The board may be old: the dragged table must still be free, and the booking still there.
-            if (!holders(src, date, term).isEmpty()) {
-                refuse(QStringLiteral("此桌已有人訂位或入座"));
-                return;
-            }
-            if (!bookingRow(tgt.bookNo, date, term, rs))
-                return;
-            TblBookRecord rec;
-            rec.BookNo = rs.value(QStringLiteral("BookNo"));
-            rec.BookTerm = term;
-            rec.BookTime = rs.value(QStringLiteral("BookTime"));
-            rec.CheckNo = rs.value(QStringLiteral("CheckNo"));
-            rec.CustName = rs.value(QStringLiteral("CustName"));
-            rec.CustNo = rs.value(QStringLiteral("CustNo"));
-            rec.CustTotal = num(rs.value(QStringLiteral("CustTotal")));
-            rec.LeaveTime = rs.value(QStringLiteral("LeaveTime"));
-            rec.OPDate = date;
-            rec.Remark = rs.value(QStringLiteral("Remark"));
-            rec.SeatTime = rs.value(QStringLiteral("SeatTime"));
-            rec.Status = rs.value(QStringLiteral("Status"));
-            rec.Tel = rs.value(QStringLiteral("Tel"));
-            rec.CFlag = rs.value(QStringLiteral("CFlag"));
-            rec.TFlag = rs.value(QStringLiteral("TFlag"));
-            rec.JFlag = rs.value(QStringLiteral("JFlag"));
-            rec.BookCust = num(rs.value(QStringLiteral("BookCust")));
-            rec.UserID = rs.value(QStringLiteral("UserID"));
-            rec.CustMark = rs.value(QStringLiteral("CustMark"));
-            rec.AreaNo = src.area;
-            rec.TblNo = src.tblNo;
-            rec.TblName = src.name;
-
-            // A party carried into the next period takes the table there too, unless another
-            // booking holds it there.
-            QString next;
-            bool joinNext = false;
-            if (carried(rec.Status) && NextPeriod(data::gCN(), term, &next)) {
-                auto nx = data::gCN().Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ")
-                                           + src.area + QStringLiteral("   And tblNo = ") + src.tblNo
-                                           + QStringLiteral("   And BookTerm = ") + SQLStr(next)
-                                           + QStringLiteral("   And OPDate = ") + QuotDate(date)
-                                           + QStringLiteral("   And Status <> '' "));
-                bool there = false;
-                for (; !nx.eof(); nx.moveNext()) {
-                    if (nx.value(QStringLiteral("Status")) == status::Ignored)
-                        continue;
-                    if (nx.value(QStringLiteral("BookNo")) != rec.BookNo) {
-                        refuse(QStringLiteral("該桌在下一個時段已有人入座(訂位)"), 15);
-                        return;
-                    }
-                    there = true;
-                }
-                joinNext = !there;
-            }
-            if (!ADD_TblBook(rec, data::gCN()))
-                return;
-            if (joinNext) {
-                rec.BookTerm = next;
-                if (!ADD_TblBook(rec, data::gCN()))
-                    return;
-            }
-            tx.commit();
-            QryData();
+            if (write([&] { return joinTable(src, tgt.bookNo, date, term); }))
+                QryData();
             return;
         }
 
@@ -221,45 +281,8 @@ void FmRV::fgListTbl_OLEDragDrop(int g, FlexGrid *sourceGrid, int sourceRow, int
         if (!confirm(QStringLiteral("要將") + src.name + QStringLiteral("換到") + tgt.name + QStringLiteral("嗎?"),
                      QStringLiteral("正確"), QStringLiteral("取消")))
             return;
-
-        data::Transaction tx(data::gCN());
-        lockTable(tgt);
-        // The board may be old: the target must still be free when the row moves onto it.
-        if (!holders(tgt, date, term).isEmpty()) {
-            refuse(QStringLiteral("要轉入的桌子已有人坐"));
-            return;
-        }
-        QStringList later;
-        if (carried(src.status)) {
-            auto rs = data::gCN().Open(QStringLiteral("Select bookTerm from tblbook ") + QStringLiteral(" Where BookNo = ")
-                                       + SQLStr(src.bookNo) + QStringLiteral("   And BookTerm > ") + SQLStr(term));
-            for (; !rs.eof(); rs.moveNext())
-                later << rs.value(0);
-            for (const QString &p : later) {
-                auto other = data::gCN().Open(QStringLiteral("Select BookNO , Status From tblBook")
-                                              + QStringLiteral(" Where BookTerm = ") + SQLStr(p)
-                                              + QStringLiteral("   And OPdate  = ") + QuotDate(date)
-                                              + QStringLiteral("   And AreaNo = ") + tgt.area
-                                              + QStringLiteral("   And TblNO = ") + tgt.tblNo);
-                for (; !other.eof(); other.moveNext())
-                    if (other.value(0) != src.bookNo) {
-                        refuse(QStringLiteral("要轉入的桌子，在其它時段已有人座"), 10);
-                        return;
-                    }
-            }
-        }
-        QString sql = QStringLiteral("update tblbook set ") + QStringLiteral(" areano = ") + tgt.area + QStringLiteral(" ,")
-                      + QStringLiteral(" tblName  = ") + SQLStr(tgt.name) + QStringLiteral(" ,")
-                      + QStringLiteral(" tblno = ") + tgt.tblNo + QStringLiteral(" ,")
-                      + QStringLiteral(" upddate = ") + data::sql::Now(data::gCN().dialect());
-        if (!later.isEmpty())
-            sql += QStringLiteral(" Where BookNo = ") + SQLStr(src.bookNo) + QStringLiteral("   And AreaNo = ") + src.area
-                   + QStringLiteral("   And tblNo = ") + src.tblNo;
-        else
-            sql += QStringLiteral(" Where Rno = ") + src.rno;
-        data::gCN().Execute(sql);
-        tx.commit();
-        QryData();
+        if (write([&] { return moveRow(src, tgt, date, term); }))
+            QryData();
     }, false);
 }
 

@@ -3,9 +3,13 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/table_lock.h"
 #include "board/change_tbl_dialog.h"
+#include "board/fm_rv.h"
 #include "data/connection.h"
-#include "data/dialect_sql.h"
+#include "data/retry.h"
+
+#include <QMap>
 
 namespace rv::board {
 using namespace rv::booking;
@@ -29,51 +33,116 @@ bool tableTaken(const QString &name, const QString &date, const QString &term)
     return false;
 }
 
-// The booking's row in the date and period, the one the new rows copy.
-bool bookingRow(const ChangeTblRequest &r, data::Recordset &rs)
+QString periodWhere(const ChangeTblRequest &r)
 {
-    rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
-                          + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                          + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
-                          + QuotDate(r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term));
-    return !rs.eof();
+    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And OPDate = ") + QuotDate(r.date)
+           + QStringLiteral(" And BookTerm = ") + SQLStr(r.term);
 }
 
-struct TableInfo {
-    QString name;
-    QString areaNo;
-    QString tblNo;
+// The booking's row in the date and period, the one the new rows copy.
+bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
+{
+    auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
+                               + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
+                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
+                               + QuotDate(r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
+                               + QStringLiteral(" Order by RNo"));
+    if (rs.eof())
+        return false;
+    if (model)
+        *model = ReadTblBook(rs);
+    return true;
+}
+
+// The typed names looked up in TblInfo. A name that is not there is dropped; a name whose
+// tables all lie in areas the board does not show is kept apart, since a booking moved there
+// would vanish from every board.
+struct Lookup {
+    QList<TableRef> tables;
+    QStringList elsewhere;
 };
 
-QList<TableInfo> knownTables(const QStringList &names)
+Lookup knownTables(const QStringList &names)
 {
-    QList<TableInfo> out;
+    auto &cn = data::gCN();
+    // The areas the board shows, as the board reads them.
+    QMap<QString, QString> shown;
+    auto areas = cn.Open(QStringLiteral("Select AreaNo , AreaName From TblArea ") + QStringLiteral(" Where Areano < 90 ")
+                         + QStringLiteral(" Order by AreaNO "));
+    for (; !areas.eof() && shown.size() < FmRV::kAreaGrids; areas.moveNext())
+        shown.insert(QString::number(LeadingNumber(areas.value(0))), areas.value(1));
+    Lookup out;
     for (const QString &name : names) {
-        auto rs = data::gCN().Open(QStringLiteral("Select AreaNo  , TblNo  from tblinfo ")
-                                   + QStringLiteral(" Where  TblName = ") + SQLStr(name));
-        if (!rs.eof())
-            out.append({name, QString::number(LeadingNumber(rs.value(0))), QString::number(LeadingNumber(rs.value(1)))});
+        auto rs = cn.Open(QStringLiteral("Select AreaNo  , TblNo  from tblinfo ") + QStringLiteral(" Where  TblName = ")
+                          + SQLStr(name));
+        if (rs.eof())
+            continue;
+        bool found = false;
+        for (; !rs.eof() && !found; rs.moveNext()) {
+            const QString area = QString::number(LeadingNumber(rs.value(0)));
+            if (shown.contains(area)) {
+                out.tables.append({area, QString::number(LeadingNumber(rs.value(1))), name, shown.value(area)});
+                found = true;
+            }
+        }
+        if (!found)
+            out.elsewhere << name;
     }
     return out;
 }
 
+QString elsewhereMessage(const QStringList &names)
+{
+    return names.join(QLatin1Char(',')) + QStringLiteral(" 不在訂位畫面的區域，不可換入");
+}
+
 void message(const QString &text) { app::frmMsg().SHOWMSG(text, 3); }
 
-// A refusal inside the write transaction: the lock is let go before the operator reads why.
-void refuse(const QString &text)
+// How the write transaction ended.
+struct Outcome {
+    enum Kind { Written, Refused, Gone } kind = Written;
+    QString text;
+};
+
+Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
 {
-    data::gCN().rollback();
-    message(text);
+    auto &cn = data::gCN();
+    data::Transaction tx(cn);
+    // The booking first, then its new tables: the order every command locks in.
+    LockBooking(cn, request.bookNo);
+    TblBookRecord model;
+    if (!bookingRow(request, &model))
+        return {Outcome::Gone, BookingGoneMessage()};
+    const int replaced = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + periodWhere(request)).value(0).toInt();
+
+    const Lookup found = knownTables(names);
+    if (!found.elsewhere.isEmpty())
+        return {Outcome::Refused, elsewhereMessage(found.elsewhere)};
+    if (found.tables.isEmpty())
+        return {Outcome::Refused, QStringLiteral("找不到要轉入的桌子")};
+    LockTables(cn, found.tables);
+    // The tests before the question may be old: another workstation may have taken a table.
+    for (const QString &name : names)
+        if (tableTaken(name, request.date, request.term))
+            return {Outcome::Refused, QStringLiteral("此桌已有人訂位或入座")};
+
+    // Exactly the rows read above go; nobody can have added one while the booking is locked.
+    if (cn.Execute(QStringLiteral("Delete from TblBook ") + periodWhere(request)) != replaced)
+        return {Outcome::Gone, BookingGoneMessage()};
+    for (const TableRef &t : found.tables) {
+        TblBookRecord rec = RowOnTable(model, t);
+        rec.OPDate = request.date;
+        rec.BookTerm = request.term;
+        rec.CustTotal = QString::number(LeadingNumber(request.custCnt));
+        // The old rows go only when every new one is written (the writer has reported the error).
+        if (!ADD_TblBook(rec, cn))
+            return {Outcome::Refused, QString()};
+    }
+    tx.commit();
+    return {};
 }
 
 } // namespace
-
-void LockTblInfo(const QString &where)
-{
-    const QString sql = data::sql::LockRows(data::gCN().dialect(), QStringLiteral("TblInfo"), where);
-    if (!sql.isEmpty())
-        data::gCN().Open(sql);
-}
 
 bool ChangeTables(const ChangeTblRequest &request)
 {
@@ -91,15 +160,23 @@ bool ChangeTables(const ChangeTblRequest &request)
                 message(QStringLiteral("此桌已有人訂位或入座"));
                 return;
             }
-        data::Recordset row;
-        if (!bookingRow(request, row))
+        if (!bookingRow(request)) {
+            // Cancelled or moved by another workstation since the board showed it.
+            message(BookingGoneMessage());
+            close = true;
             return;
+        }
         // Replacing the tables by none would take the booking off the period.
         if (names.isEmpty()) {
             message(QStringLiteral("請輸入要轉入的桌子"));
             return;
         }
-        if (knownTables(names).isEmpty()) {
+        const Lookup found = knownTables(names);
+        if (!found.elsewhere.isEmpty()) {
+            message(elsewhereMessage(found.elsewhere));
+            return;
+        }
+        if (found.tables.isEmpty()) {
             message(QStringLiteral("找不到要轉入的桌子"));
             return;
         }
@@ -107,60 +184,15 @@ bool ChangeTables(const ChangeTblRequest &request)
                                    QStringLiteral("要"), QStringLiteral("不要")) != -1)
             return;
 
-        // The tests above ran before the question; another workstation may have booked one of
-        // the tables meanwhile, so they run again under the write lock, just before writing.
-        data::Transaction tx(data::gCN());
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted << SQLStr(name);
-        LockTblInfo(QStringLiteral(" Where TblName In (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(")"));
-        for (const QString &name : names)
-            if (tableTaken(name, request.date, request.term)) {
-                refuse(QStringLiteral("此桌已有人訂位或入座"));
-                return;
-            }
-        if (!bookingRow(request, row))
-            return;
-        const QList<TableInfo> tables = knownTables(names);
-        if (tables.isEmpty()) {
-            refuse(QStringLiteral("找不到要轉入的桌子"));
-            return;
+        Outcome o;
+        try {
+            o = data::RunRetried(data::gCN(), [&] { return replaceRows(request, names); });
+        } catch (const data::BusyError &) {
+            o = {Outcome::Refused, data::BusyMessage()};
         }
-
-        TblBookRecord rec;
-        rec.BookNo = row.value(QStringLiteral("BookNo"));
-        rec.BookTerm = request.term;
-        rec.BookTime = row.value(QStringLiteral("BookTime"));
-        rec.CheckNo = row.value(QStringLiteral("CheckNo"));
-        rec.CustName = row.value(QStringLiteral("CustName"));
-        rec.CustNo = row.value(QStringLiteral("CustNo"));
-        rec.LeaveTime = row.value(QStringLiteral("LeaveTime"));
-        rec.OPDate = request.date;
-        rec.Remark = row.value(QStringLiteral("Remark"));
-        rec.SeatTime = row.value(QStringLiteral("SeatTime"));
-        rec.Status = row.value(QStringLiteral("Status"));
-        rec.Tel = row.value(QStringLiteral("Tel"));
-        rec.UserID = row.value(QStringLiteral("UserID"));
-        rec.CFlag = row.value(QStringLiteral("CFlag"));
-        rec.TFlag = row.value(QStringLiteral("TFlag"));
-        rec.JFlag = row.value(QStringLiteral("JFlag"));
-        rec.BookCust = QString::number(LeadingNumber(row.value(QStringLiteral("BookCust"))));
-        rec.CustMark = row.value(QStringLiteral("CustMark"));
-        rec.CustTotal = QString::number(LeadingNumber(request.custCnt));
-
-        data::gCN().Execute(QStringLiteral("Delete from TblBook ") + QStringLiteral(" Where BookNo = ")
-                            + SQLStr(request.bookNo) + QStringLiteral(" And OPDate = ") + QuotDate(request.date)
-                            + QStringLiteral(" And BookTerm = ") + SQLStr(request.term));
-        for (const TableInfo &t : tables) {
-            rec.AreaNo = t.areaNo;
-            rec.TblNo = t.tblNo;
-            rec.TblName = t.name;
-            // The old rows go only when every new one is written (the writer has reported the error).
-            if (!ADD_TblBook(rec, data::gCN()))
-                return;
-        }
-        tx.commit();
-        close = true;
+        if (!o.text.isEmpty())
+            message(o.text);
+        close = o.kind != Outcome::Refused;
     });
     return close;
 }

@@ -28,13 +28,12 @@ struct ChangeTblRequest {
 };
 
 // "確定" of the table-change dialog: replaces the booking's rows of the date and period by one
-// row per typed table, in one transaction, after the operator's confirmation. True when the
-// dialog is to close; false when it stays open (a refusal, or the operator said "不要").
+// row per typed table (each keeping every value of the booking's row but the table and the
+// guest count), in one transaction, after the operator's confirmation. Only tables of the areas
+// the board shows are taken. True when the dialog is to close (also when the booking was
+// cancelled by another workstation meanwhile); false when it stays open (a refusal, or the
+// operator said "不要").
 bool ChangeTables(const ChangeTblRequest &request);
-
-// Takes the write lock on the TblInfo rows that `where` selects, inside the running transaction
-// (see data::sql::LockRows), so the free-table tests that follow cannot be overtaken.
-void LockTblInfo(const QString &where);
 
 // Installs the real table-change dialog in the registry.
 void InstallBoardDialogs();

@@ -7,6 +7,7 @@
 #include "booking/booking_row.h"
 #include "booking/date_picker_forms.h"
 #include "booking/date_pickers.h"
+#include "booking/list_tab.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
@@ -113,6 +114,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    m_listTab->setStatusLine(m_elaMsg);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -350,9 +352,8 @@ void FmRV::prepareAreaGrid(FlexGrid &g)
 
 QWidget *FmRV::buildListTab()
 {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("tabBookingList"));
-    return w;
+    m_listTab = new booking::ListTab;
+    return m_listTab;
 }
 
 QLineEdit *FmRV::addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
@@ -521,6 +522,7 @@ bool FmRV::InitForm()
         SetForm();
         DispDate(date, term, termName, holiday);
         QryData();
+        m_listTab->InitList(boardDate(), boardTerm());
         // The board fills the screen (a window manager maximises it; without one it is sized here).
         if (QScreen *screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());

@@ -20,6 +20,7 @@ class QTimer;
 class QWidget;
 
 namespace rv::data { class ElasticPanel; class FlexGrid; }
+namespace rv::booking { class ListTab; }
 
 namespace rv::board {
 
@@ -112,6 +113,7 @@ public:
     QLineEdit &txtTerm() const { return *m_txtTerm; }
     QLabel &lblHoliday() const { return *m_lblHoliday; }
     QWidget &vsElastic1() const { return *m_board; }
+    booking::ListTab &listTab() const { return *m_listTab; }
     // A totals box of the settings tab by name ("txtTotalCust" ...).
     QString totalText(const QString &name) const;
 
@@ -156,6 +158,7 @@ private:
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
     QTabWidget *m_tabPage = nullptr;
+    booking::ListTab *m_listTab = nullptr;
     QWidget *m_board = nullptr;
     QTimer *m_timer = nullptr;
     QLineEdit *m_txtDate = nullptr;

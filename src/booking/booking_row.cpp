@@ -4,6 +4,9 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
+#include "data/recordset.h"
+#include "data/retry.h"
+#include "booking/table_lock.h"
 
 #include <QRegularExpression>
 
@@ -62,16 +65,67 @@ QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn)
 
 bool ADD_TblBook(TblBookRecord &r, data::Connection &cn)
 {
-    bool ok = false;
-    app::RunTrail(QStringLiteral("ADD_TblBook"), [&] {
+    try {
         cn.Execute(TblBookInsertSql(r, cn));
         auto rs = cn.Open(identityQuery(cn));
         if (rs.eof())
             throw app::RvError(3021, QStringLiteral("The new RNo could not be read back."));
         r.RNo = rs.value(0).toLongLong();
-        ok = r.RNo > 0;
-    });
-    return ok;
+        return r.RNo > 0;
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        if (data::IsConflict(e))
+            throw;
+        app::ShowErr(QStringLiteral("ADD_TblBook"), app::ErrorFrom(e));
+        return false;
+    }
+}
+
+TblBookRecord ReadTblBook(const data::Recordset &rs)
+{
+    const auto v = [&](const char *column) { return rs.value(QString::fromLatin1(column)); };
+    TblBookRecord r;
+    r.RNo = LeadingNumber(v("RNo"));
+    r.OPDate = v("OPDate");
+    r.BookNo = v("BookNo");
+    r.AreaNo = v("AreaNo");
+    r.AreaName = v("AreaName");
+    r.TblNo = v("TblNo");
+    r.TblName = v("TblName");
+    r.BookTerm = v("BookTerm");
+    r.BookTime = v("BookTime");
+    r.LeaveTime = v("LeaveTime");
+    r.SeatTime = v("SeatTime");
+    r.CheckNo = v("CheckNo");
+    r.CustNo = v("CustNo");
+    r.CustName = v("CustName");
+    r.Tel = v("Tel");
+    r.CustTotal = v("CustTotal");
+    r.Status = v("Status");
+    r.Remark = v("Remark");
+    r.CustMark = v("CustMark");
+    r.UserID = v("UserID");
+    r.BookCust = v("BookCust");
+    r.Contact = v("Contact");
+    r.PAmtNote = v("PAmtNote");
+    r.SalesRep = v("SalesRep");
+    r.CFlag = v("CFlag");
+    r.TFlag = v("TFlag");
+    r.JFlag = v("JFlag");
+    return r;
+}
+
+TblBookRecord RowOnTable(const TblBookRecord &model, const TableRef &table)
+{
+    TblBookRecord r = model;
+    r.RNo = 0;
+    r.CustTotal = N(model.CustTotal);
+    r.BookCust = N(model.BookCust);
+    r.AreaNo = N(table.areaNo);
+    r.TblNo = N(table.tblNo);
+    r.TblName = table.tblName;
+    r.AreaName = table.areaName;
+    return r;
 }
 
 void UpdateDB(data::Connection &cn)

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data { class Connection; class Recordset; }
 
 namespace rv::booking {
 
@@ -58,7 +58,18 @@ QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn);
 
 // Inserts the record and reads its new RNo back the way the connection's dialect allows.
 // Errors go to the error trail under "ADD_TblBook"; false when the row or its RNo is missing.
+// A conflict with another workstation (see data::IsConflict) is passed on instead, so the
+// transaction around the write can run again.
 bool ADD_TblBook(TblBookRecord &r, data::Connection &cn);
+
+// The current row of a "Select * From TblBook" result as a record.
+TblBookRecord ReadTblBook(const data::Recordset &rs);
+
+// The record of one more table of a booking: every value of the booking's row `model` (its
+// name, times, guests, status, flags, contact, deposit note and sales person), placed on
+// `table` with that table's area name. Moving to new tables and joining a table both write it.
+struct TableRef;
+TblBookRecord RowOnTable(const TblBookRecord &model, const TableRef &table);
 
 // Adds the five optional TblBook columns, logging one line per column to the program log.
 void UpdateDB(data::Connection &cn);

@@ -4,23 +4,59 @@
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 
+#include <algorithm>
+
 namespace rv::booking {
 
 namespace {
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
+
+QStringList lockedRows(data::Connection &cn, const QString &bookNo)
+{
+    const auto &d = cn.dialect();
+    auto rs = cn.Open(QStringLiteral("Select RNo From TblBook") + data::sql::LockHint(d)
+                      + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo) + QStringLiteral(" Order by RNo")
+                      + data::sql::ForUpdate(d));
+    QStringList out;
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.value(0);
+    return out;
+}
 } // namespace
+
+int LockBooking(data::Connection &cn, const QString &bookNo)
+{
+    QStringList rows = lockedRows(cn, bookNo);
+    const auto &d = cn.dialect();
+    if (data::sql::LockHint(d).isEmpty() && data::sql::ForUpdate(d).isEmpty())
+        return static_cast<int>(rows.size());
+    // A lock that had to wait sees the rows as they were when the statement began: the other
+    // command may have replaced them meanwhile. Lock again until the set no longer moves.
+    for (int i = 0; i < 5; ++i) {
+        const QStringList again = lockedRows(cn, bookNo);
+        if (again == rows)
+            break;
+        rows = again;
+    }
+    return static_cast<int>(rows.size());
+}
 
 void LockTables(data::Connection &cn, const QList<TableRef> &tables)
 {
     if (tables.isEmpty())
         return;
+    QList<std::pair<long long, long long>> keys;
+    for (const TableRef &t : tables)
+        keys.append({LeadingNumber(t.areaNo), LeadingNumber(t.tblNo)});
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     const auto &d = cn.dialect();
     QString where;
-    for (const TableRef &t : tables) {
+    for (const auto &[area, tbl] : keys) {
         if (!where.isEmpty())
             where += QStringLiteral(" Or ");
-        where += QStringLiteral("( AreaNo = ") + num(t.areaNo) + QStringLiteral(" And TblNo = ") + num(t.tblNo)
-                 + QStringLiteral(" )");
+        where += QStringLiteral("( AreaNo = ") + QString::number(area) + QStringLiteral(" And TblNo = ")
+                 + QString::number(tbl) + QStringLiteral(" )");
     }
     cn.Open(QStringLiteral("Select AreaNo , TblNo From TblInfo") + data::sql::LockHint(d) + QStringLiteral(" Where ")
             + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d));
@@ -35,5 +71,7 @@ bool TableTaken(data::Connection &cn, const QString &date, const QString &term, 
                             + QStringLiteral("   And Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")));
     return LeadingNumber(rs.value(0)) > 0;
 }
+
+QString BookingGoneMessage() { return QStringLiteral("此訂位已被取消或異動，請重新查詢"); }
 
 } // namespace rv::booking

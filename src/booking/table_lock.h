@@ -15,14 +15,29 @@ struct TableRef {
     QString areaName;
 };
 
-// Inside a transaction on cn: takes the write lock on the tables' TblInfo rows, in key order so
-// that workstations locking overlapping tables cannot deadlock. A free-table test read after it
-// stays true until the transaction ends. (On SQLite the transaction already holds the database's
-// write lock.)
+// Locks for the commands that write bookings, taken inside a transaction on cn and held until
+// it ends. Every command takes them in one order, so no two workstations wait on each other in a
+// circle: first the booking it acts on (LockBooking), then the tables it needs (LockTables),
+// sorted by area and table number. On SQLite the transaction already holds the database's write
+// lock (BEGIN IMMEDIATE) and the statements only read.
+
+// Locks every TblBook row of the booking (all dates and periods) and returns how many there are.
+// A row that another workstation's command replaced while this one waited is followed to its
+// replacement, so on return every row of the booking that exists is locked. No other command
+// adds, changes or removes rows of the booking until the transaction ends; what the caller reads
+// of the booking afterwards is what it will act on. 0 means the booking is gone.
+int LockBooking(data::Connection &cn, const QString &bookNo);
+
+// Locks the tables' TblInfo rows in the canonical order. A free-table test read after it stays
+// true until the transaction ends.
 void LockTables(data::Connection &cn, const QList<TableRef> &tables);
 
 // True when a row of the date and period occupies the table: a row on its area and name whose
 // status is neither "" nor "6".
 bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table);
+
+// The refusal of a command whose booking was cancelled or changed by another workstation after
+// the board showed it.
+QString BookingGoneMessage();
 
 } // namespace rv::booking

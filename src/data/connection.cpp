@@ -19,7 +19,7 @@ QAtomicInt g_counter;
     QString text = e.text().trimmed();
     if (!sql.isEmpty())
         text += QStringLiteral(" [") + sql.simplified().left(500) + QLatin1Char(']');
-    throw app::RvError(code, text);
+    throw DbError(code, text, e.nativeErrorCode());
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/error_trail.h"
 #include "data/connection_string.h"
 #include "data/recordset.h"
 
@@ -18,6 +19,18 @@ struct Dialect {
     bool isSQLite() const { return driver == QLatin1String("QSQLITE"); }
     bool isPostgres() const { return driver == QLatin1String("QPSQL"); }
     bool isSqlServer() const { return engine == Engine::SqlServer; }
+};
+
+// A statement the server refused: the driver's native code and text, and the state code it
+// reported ("40P01" for a PostgreSQL deadlock, "5" for a busy SQLite database).
+class DbError : public app::RvError {
+public:
+    DbError(long number, const QString &description, const QString &state)
+        : app::RvError(number, description), m_state(state) {}
+    const QString &state() const { return m_state; }
+
+private:
+    QString m_state;
 };
 
 // One database connection over Qt SQL (gCN is the main one). Execute and Open throw

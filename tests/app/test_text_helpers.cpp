@@ -50,6 +50,14 @@ TEST_F(TextHelpersTest, QuotDateInEveryDialect)
     EXPECT_EQ(QuotDate(QDate()), QStringLiteral("NULL"));
 }
 
+// What the date box shows must read back as the same day, on either side of the ROC year 100.
+TEST_F(TextHelpersTest, RocDatesShownReadBackAsTheSameDay)
+{
+    G().gsCalendar = QStringLiteral("CC/MM/DD");
+    for (const QDate d : {QDate(2010, 12, 31), QDate(2011, 1, 1), QDate(2026, 12, 13)})
+        EXPECT_EQ(DBDateSave(DBDateDisp(d)), d.toString(QStringLiteral("yyyy/MM/dd"))) << d.toString().toStdString();
+}
+
 TEST_F(TextHelpersTest, DBDateSaveMeasuresTheTypedText)
 {
     const struct { const char *calendar; QString typed, stored; } cases[] = {
@@ -60,7 +68,9 @@ TEST_F(TextHelpersTest, DBDateSaveMeasuresTheTypedText)
         {"yyyy-MM-dd", QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05")},
         {"YYYY-MM-DD", QStringLiteral("2024-03-5"), QString()},
         {"CC/MM/DD", QStringLiteral("99/12/31"), QStringLiteral("2010/12/31")},
-        {"CC/MM/DD", QStringLiteral("113/01/05"), QString()},
+        {"CC/MM/DD", QStringLiteral("113/01/05"), QStringLiteral("2024/01/05")},
+        {"CC/MM/DD", QStringLiteral("115/02/30"), QString()},
+        {"CC/MM/DD", QStringLiteral("1150/01/05"), QString()},
         {"CC/MM/DD", QStringLiteral("99/02/30"), QString()},
         {"YY/MM/DD", QStringLiteral("24/03/05"), QStringLiteral("2024/03/05")},
         {"YY/MM/DD", QStringLiteral("2024/03/05"), QString()},

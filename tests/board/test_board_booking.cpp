@@ -1,5 +1,6 @@
 #include "board_fixture.h"
 #include "data/params.h"
+#include "data/retry.h"
 #include "data/status_panel.h"
 #include "platform/system.h"
 #include "support/fake_seat.h"
@@ -179,7 +180,9 @@ TEST_P(BoardBooking, TableTakenMeanwhileRefusesTheWholeBooking)
     EXPECT_EQ(count(QStringLiteral("CustName = '晚到' And Status = '1'")), 2);
 }
 
-TEST_P(BoardBooking, FailedNumberOrRowWritesNothing)
+// A write that fails keeps what the operator typed: the dialog comes back with it, for another
+// try or "取消".
+TEST_P(BoardBooking, FailedNumberOrRowWritesNothingAndTheDialogComesBackWithTheTypedValues)
 {
     auto &f = open();
     auto &seat = FakeSeat::instance();
@@ -188,9 +191,14 @@ TEST_P(BoardBooking, FailedNumberOrRowWritesNothing)
                     : QStringLiteral("ALTER TABLE xxNO RENAME TO xxNO_off"));
     select(0, QStringLiteral("A1"));
     seat.confirm(typed(QStringLiteral("甲"), QStringLiteral("1830"), QStringLiteral("2")));
+    seat.cancel();
     f.cmdBook_Click();
     f.Timer1().stop();
-    seat.takeOpenings();
+    auto openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 2);
+    auto again = typed(QStringLiteral("甲"), QStringLiteral("1830"), QStringLiteral("2"));
+    again.pvTotalSeat = QStringLiteral("4");
+    EXPECT_EQ(openings[1].in, again);
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("編號程序錯誤-NoCode:RV/NoBy:20260305"))});
     EXPECT_EQ(count(), 0);
     exec(postgres() ? QStringLiteral("ALTER FUNCTION getnonext_off(varchar, varchar) RENAME TO getnonext")
@@ -209,15 +217,62 @@ TEST_P(BoardBooking, FailedNumberOrRowWritesNothing)
     select(0, QStringLiteral("A2"));
     select(1, QStringLiteral("B1"));
     seat.confirm(typed(QStringLiteral("乙"), QStringLiteral("1830"), QStringLiteral("2")));
+    seat.cancel();
     f.cmdBook_Click();
     f.Timer1().stop();
-    seat.takeOpenings();
+    openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 2);
+    EXPECT_EQ(openings[1].tblList, QStringLiteral("A1 ,A2 ,B1 "));
+    EXPECT_EQ(openings[1].in.pvCustName, QStringLiteral("乙"));
+    EXPECT_EQ(openings[1].in.pvPAmtNote, QStringLiteral("訂金500"));
     const auto prompts = dialogs().takePrompts();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
     EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("ADD_TblBook"))) << prompts[0].text.toStdString();
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(f.isEnabled());
+}
+
+// The server aborts the booking's transaction as a deadlock: it runs again from the start without
+// a word. When it keeps being aborted the operator reads a plain message (never the driver's
+// text), the dialog comes back with the typed values, and the next try keeps the number taken.
+TEST_P(BoardBooking, ADeadlockIsRetriedQuietlyAndABusyServerKeepsTheTypedBooking)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the server-side abort is injected by a PostgreSQL trigger";
+    exec(QStringLiteral("CREATE SEQUENCE rv_aborts"));
+    exec(QStringLiteral("CREATE TABLE rv_abort_until (n int)"));
+    exec(QStringLiteral("INSERT INTO rv_abort_until VALUES (2)"));
+    exec(QStringLiteral("CREATE FUNCTION rv_abort() RETURNS trigger AS $$ BEGIN "
+                        "IF nextval('rv_aborts') <= (SELECT n FROM rv_abort_until) THEN "
+                        "RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END IF; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql"));
+    exec(QStringLiteral("CREATE TRIGGER rv_abort BEFORE INSERT ON tblbook FOR EACH ROW EXECUTE FUNCTION rv_abort()"));
+    auto &f = open();
+    auto &seat = FakeSeat::instance();
+
+    // Two aborts, the third attempt goes through.
+    select(0, QStringLiteral("A1"));
+    seat.confirm(typed(QStringLiteral("甲"), QStringLiteral("1830"), QStringLiteral("2")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(seat.takeOpenings().size(), 1);
+    EXPECT_EQ(rowsOf(), QStringList{QStringLiteral("A1|20260305-001|1")});
+
+    // Every attempt aborted: a plain message, the dialog again, and the second "確定" books.
+    exec(QStringLiteral("ALTER SEQUENCE rv_aborts RESTART"));
+    exec(QStringLiteral("UPDATE rv_abort_until SET n = %1").arg(data::kTransactionAttempts));
+    select(0, QStringLiteral("A2"));
+    seat.confirm(typed(QStringLiteral("乙"), QStringLiteral("1900"), QStringLiteral("3")));
+    seat.confirm(typed(QStringLiteral("乙"), QStringLiteral("1900"), QStringLiteral("3")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    const auto openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 2);
+    EXPECT_EQ(openings[1].in.pvCustName, QStringLiteral("乙"));
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("其他工作站正在異動相同的資料，請稍後再試"))});
+    EXPECT_EQ(rowsOf(), (QStringList{QStringLiteral("A1|20260305-001|1"), QStringLiteral("A2|20260305-002|1")}));
+    EXPECT_FALSE(data::gCN().inTransaction());
 }
 
 // Operator text reaches SQL only quoted, and typed numbers only as the numbers read from them.
@@ -275,6 +330,26 @@ TEST_P(BoardBooking, CancelRemovesThePeriodsTablesAndRevertsTheCarryOver)
     EXPECT_EQ(rowsOf(QStringLiteral("2")), QStringList());
     EXPECT_EQ(rowsOf(QStringLiteral("1")), (QStringList{QStringLiteral("A1|20260305-010|2"), QStringLiteral("A2|20260305-010|2")}));
     EXPECT_TRUE(f.isEnabled());
+}
+
+// The board still shows a booking that another workstation has cancelled: the cancel is refused,
+// and the carry-over of the other periods is not touched again.
+TEST_P(BoardBooking, CancelOfABookingCancelledElsewhereIsRefused)
+{
+    addRow(QStringLiteral("20260305-010"), 1, 1, QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("跨餐客"), 4, 4,
+           QStringLiteral("12:00"), QStringLiteral("1"));
+    addRow(QStringLiteral("20260305-010"), 1, 1, QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("跨餐客"), 4, 4);
+    auto &f = open();
+    exec(QStringLiteral("Delete From TblBook Where BookTerm = '2'"));
+    exec(QStringLiteral("Update TblBook Set Status = '3'"));   // seated and settled since
+    makeCurrent(0, QStringLiteral("A1"));
+    dialogs().answer(-1);
+    f.cmdCancelBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?")),
+                                                      MsgNotice(QStringLiteral("此訂位已被取消或異動，請重新查詢"))}));
+    EXPECT_EQ(rowsOf(QStringLiteral("1")), QStringList{QStringLiteral("A1|20260305-010|3")});
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColBookNo), QString()) << "the board shows the booking gone";
 }
 
 TEST_P(BoardBooking, CancelOnAFreeTableOrWithoutATable)

@@ -1,5 +1,8 @@
 #include "board_fixture.h"
 #include "support/fake_seat.h"
+#include "app/error_trail.h"
+
+#include <functional>
 
 using namespace rv;
 using board::FmRV;
@@ -149,6 +152,70 @@ TEST_P(BoardEdit, CancelFreeTableOrNoTableChangeNothing)
     EXPECT_EQ(rows(), before);
     EXPECT_TRUE(f.isEnabled());
     EXPECT_TRUE(f.Timer1().isActive());
+}
+
+// The booking dialog as the operator leaves it, with something another workstation does while
+// it is open.
+class SeatWithMeanwhile final : public booking::IFmSeatZAVQ {
+public:
+    void setTblList(const QString &tables) override { FakeSeat::instance().setTblList(tables); }
+    bool ShowForm(SeatValues &values) override
+    {
+        if (meanwhile) {
+            auto once = std::move(meanwhile);
+            meanwhile = nullptr;
+            once();
+        }
+        return FakeSeat::instance().ShowForm(values);
+    }
+    std::function<void()> meanwhile;
+};
+
+// A write that fails brings the dialog back with what was typed; a booking cancelled elsewhere
+// while the dialog was open is refused and stays cancelled.
+TEST_P(BoardEdit, FailedWriteKeepsTheTypedValuesAndACancelledBookingStaysCancelled)
+{
+    addBooking();
+    auto &f = open();
+    SeatWithMeanwhile hooked;
+    app::DialogRegistry::install<booking::IFmSeat>(&hooked);
+    app::Finally restore([] { app::DialogRegistry::install<booking::IFmSeat>(&FakeSeat::instance()); });
+    const auto before = rows();
+
+    if (m_db->scratch().isPostgres()) {
+        exec(QStringLiteral("CREATE FUNCTION rv_no_update() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'no update'; "
+                            "END $$ LANGUAGE plpgsql"));
+        exec(QStringLiteral("CREATE TRIGGER rv_no_update BEFORE UPDATE ON TblBook FOR EACH ROW EXECUTE FUNCTION rv_no_update()"));
+    } else {
+        exec(QStringLiteral("CREATE TRIGGER rv_no_update BEFORE UPDATE ON TblBook BEGIN SELECT RAISE(ABORT, 'no update'); END"));
+    }
+    clickTable(QStringLiteral("A1"));
+    SeatValues typed;
+    typed.pvCustName = QStringLiteral("改名");
+    typed.pvTel = QStringLiteral("0933");
+    seat().confirm(typed);
+    seat().cancel();
+    f.cmdUpdate_Click();
+    auto openings = seat().takeOpenings();
+    ASSERT_EQ(openings.size(), 2);
+    typed.pvTotalSeat = QStringLiteral("0");
+    EXPECT_EQ(openings[1].in, typed);
+    const auto prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
+    EXPECT_EQ(rows(), before);
+    exec(m_db->scratch().isPostgres() ? QStringLiteral("DROP TRIGGER rv_no_update ON TblBook")
+                                      : QStringLiteral("DROP TRIGGER rv_no_update"));
+
+    // Cancelled on another workstation while the dialog was open.
+    clickTable(QStringLiteral("A1"));
+    hooked.meanwhile = [this] { exec(QStringLiteral("Delete From TblBook")); };
+    seat().confirm(typed);
+    f.cmdUpdate_Click();
+    EXPECT_EQ(seat().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("此訂位已被取消或異動，請重新查詢"))});
+    EXPECT_EQ(rows(), QList<QStringList>());
+    EXPECT_TRUE(f.isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardEdit, ::testing::ValuesIn(rv::test::DatabaseKinds()));

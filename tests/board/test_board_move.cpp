@@ -3,6 +3,7 @@
 #include "data/dialect_sql.h"
 
 #include <QLineEdit>
+#include <functional>
 #include <QPushButton>
 #include <QTest>
 
@@ -139,17 +140,25 @@ TEST_P(DragDetails, TheFreeTableIsReadAgainUnderTheWriteLockBeforeTheRowMoves)
                 return i;
         return -1;
     };
-    const int lock = m_db->scratch().isPostgres() ? indexOf(QStringLiteral("FOR UPDATE")) : indexOf(QStringLiteral("BEGIN IMMEDIATE"));
+    const bool pg = m_db->scratch().isPostgres();
+    const int begin = indexOf(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    const QString bookingLock = QStringLiteral("Select RNo From TblBook Where BookNo = '") + kLee
+                                + QStringLiteral("' Order by RNo") + (pg ? QStringLiteral(" FOR UPDATE") : QString());
+    const QString tableLock = QStringLiteral("Select AreaNo , TblNo From TblInfo Where ( AreaNo = 3 And TblNo = 1 ) "
+                                             "Order by AreaNo , TblNo")
+                              + (pg ? QStringLiteral(" FOR UPDATE") : QString());
+    const int booking = static_cast<int>(trace.indexOf(bookingLock));
+    const int table = static_cast<int>(trace.indexOf(tableLock));
     const int reread = indexOf(QStringLiteral("Select BookNO , Status From tblBook"));
     const int update = indexOf(QStringLiteral("update tblbook set "));
     const int commit = indexOf(QStringLiteral("COMMIT"));
-    EXPECT_GE(lock, 0);
-    EXPECT_LT(lock, reread);
+    // The booking first, then the table, then the reads that decide, then the write.
+    EXPECT_GE(begin, 0);
+    EXPECT_LT(begin, booking);
+    EXPECT_LT(booking, table);
+    EXPECT_LT(table, reread);
     EXPECT_LT(reread, update);
     EXPECT_LT(update, commit);
-    if (m_db->scratch().isPostgres()) {
-        EXPECT_EQ(trace[lock], QStringLiteral("Select * From TblInfo  Where AreaNo = 3 And TblNo = 1 FOR UPDATE"));
-    }
 }
 
 TEST_P(DragDetails, JoinedRowsCopyTheBookingRowOfTheBoardPeriod)
@@ -191,6 +200,28 @@ TEST_P(DragDetails, JoinInTwoPeriodsWritesBothOrNeither)
     EXPECT_EQ(rows(kChen), kChenRows);
     EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColBookNo), QString());
     EXPECT_FALSE(data::gCN().inTransaction());
+}
+
+// The booking was cancelled on another workstation while the operator read the question: the
+// join and the move are refused and write nothing; the cancelled booking gets no table back.
+TEST_P(DragDetails, ABookingCancelledWhileTheQuestionWasOpenIsNotBroughtBack)
+{
+    const QString gone = QStringLiteral("此訂位已被取消或異動，請重新查詢");
+    struct Case { const char *name; const char *from; const char *to; QString question; QString cancelled; };
+    const Case cases[] = {
+        {"Join", "A3", "A1", QStringLiteral("王小明要加入A3嗎?"), kWang},
+        {"Move", "B1", "C1", QStringLiteral("要將B1換到C1嗎?"), kLee},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reseed(false);
+        m_spy.beforeAnswer = [&] { exec(QStringLiteral("Delete From TblBook Where BookNo = '") + c.cancelled + QStringLiteral("'")); };
+        dialogs().answer(-1);
+        drag(at(c.from), at(c.to));
+        EXPECT_EQ(dialogs().takePrompts(), (QList<test::Prompt>{SureQuestion(c.question, kTitle), MsgNotice(gone)}));
+        EXPECT_EQ(rows(c.cancelled), QStringList());
+        EXPECT_FALSE(data::gCN().inTransaction());
+    }
 }
 
 TEST_P(DragDetails, DropOutsideTheTablesAsksForAnotherChoice)
@@ -368,6 +399,96 @@ TEST_P(ChangeTables, OldRowsStayWhenANewOneCannotBeWritten)
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts[1].form, QStringLiteral("SysMsgBox"));
     EXPECT_EQ(rows(kWang), kWangRows);
+}
+
+// The new rows keep everything the booking's row holds (the contact, the deposit note and the
+// sales person included) and name the area of their own table; a joined row and a moved row too.
+TEST_P(ChangeTables, NewRowsKeepTheBookingsDetailsAndNameTheirOwnArea)
+{
+    exec(QStringLiteral("Update TblBook Set Contact = '王太太', PAmtNote = '訂金500', SalesRep = '阿美', AreaName = '大廳', "
+                        "CustMark = '生日', Remark = '大人-4' Where BookNo = '") + kWang + QStringLiteral("'"));
+    open();
+    click(at("A1"));
+    changeTbl().ok({QStringLiteral("C1"), QStringLiteral("b1x"), QStringLiteral("A3")});
+    dialogs().answer(-1);
+    form().cmdChangeTbl_Click();
+    changeTbl().takeOpenings();
+    dialogs().takePrompts();
+    // One more table joined by drag, then the row of A3 dragged into the private room.
+    exec(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (2, 2, 'B2', 4, '', 0)"));
+    open();
+    dialogs().answer(-1);
+    drag(at("D1"), at("C1"));
+    dialogs().answer(-1);
+    form().fgListTbl_OLEDragDrop(1, &grid(0), rowOf(0, QStringLiteral("A3")), rowOf(1, QStringLiteral("B2")));
+    dialogs().takePrompts();
+    auto rs = data::gCN().Open(QStringLiteral("Select TblName, AreaName, Contact, PAmtNote, SalesRep, CustMark, Remark, CustName "
+                                              "From TblBook Where BookNo = '") + kWang + QStringLiteral("' Order By TblName"));
+    QStringList got;
+    for (const QStringList &r : rs.rows())
+        got << r.join(QLatin1Char('|'));
+    const QString same = QStringLiteral("|王太太|訂金500|阿美|生日|大人-4|王小明");
+    EXPECT_EQ(got, (QStringList{QStringLiteral("B2|包廂") + same, QStringLiteral("C1|露台") + same,
+                                QStringLiteral("D1|二樓") + same}));
+}
+
+// A table of an area the board does not show is refused before the question: the booking would
+// vanish from every board.
+TEST_P(ChangeTables, ATableOfAnAreaTheBoardDoesNotShowIsRefused)
+{
+    addTable(90, 1, QStringLiteral("T1"), 2, QString());
+    open();
+    for (const QStringList &typed : {QStringList{QStringLiteral("E1")}, QStringList{QStringLiteral("C1"), QStringLiteral("t1")}}) {
+        SCOPED_TRACE(typed.join(QLatin1Char(',')).toStdString());
+        click(at("A1"));
+        changeTbl().ok(typed);
+        changeTbl().cancel();
+        form().cmdChangeTbl_Click();
+        changeTbl().takeOpenings();
+        const QString name = typed.last().toUpper();
+        EXPECT_EQ(dialogs().takePrompts(),
+                  QList<test::Prompt>{MsgNotice(name + QStringLiteral(" 不在訂位畫面的區域，不可換入"))});
+        EXPECT_EQ(rows(kWang), kWangRows);
+    }
+}
+
+// Another workstation acts on the booking while this operator reads "要換桌嗎?": the change acts on
+// the booking as it is then. Cancelled: refused, nothing comes back. Changed to other tables:
+// exactly those rows are replaced, never kept beside the new ones.
+TEST_P(ChangeTables, WhatAnotherWorkstationDidMeanwhileDecides)
+{
+    const QString gone = QStringLiteral("此訂位已被取消或異動，請重新查詢");
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        QList<test::Prompt> after;
+        QStringList wang;
+    };
+    const std::vector<Case> cases{
+        {"Cancelled", [this] { exec(QStringLiteral("Delete From TblBook Where BookNo = '") + kWang + QStringLiteral("'")); },
+         {MsgNotice(gone)}, {}},
+        {"ChangedToOtherTables",
+         [this] {
+             exec(QStringLiteral("Delete From TblBook Where BookNo = '") + kWang + QStringLiteral("'"));
+             addRow(kWang, 4, 1, QStringLiteral("D1"), QStringLiteral("1"), QStringLiteral("王小明"), 6, 0);
+         },
+         {}, {QStringLiteral("C1/2/1")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reseed(false);
+        click(at("A1"));
+        m_spy.beforeAnswer = c.meanwhile;
+        changeTbl().ok({QStringLiteral("C1")});
+        dialogs().answer(-1);
+        form().cmdChangeTbl_Click();
+        changeTbl().takeOpenings();
+        QList<test::Prompt> expected{SureQuestion(QStringLiteral("要換桌嗎?"), kTitle)};
+        expected << c.after;
+        EXPECT_EQ(dialogs().takePrompts(), expected);
+        EXPECT_EQ(rows(kWang), c.wang);
+        EXPECT_FALSE(data::gCN().inTransaction());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ChangeTables, ::testing::ValuesIn(test::DatabaseKinds()));

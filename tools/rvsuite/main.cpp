@@ -5,6 +5,7 @@
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
+#include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
 #include "data/connection.h"
@@ -140,6 +141,8 @@ int main(int argc, char **argv)
             return Demo(args);
         if (command == QLatin1String("login"))
             return Login(args);
+        if (command == QLatin1String("ticket"))
+            return rv::suite::RunTicket(args);
     } catch (const rv::app::RvError &e) {
         return Fail(e.description());
     } catch (const std::exception &e) {

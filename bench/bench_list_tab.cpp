@@ -1,0 +1,94 @@
+// Loading the booking list ("查詢") for a date with 500 bookings, beside its raw query (the
+// floor: the same statement read into a record set). SQLite always; PostgreSQL when RV_TEST_PG
+// names a server.
+#include "app/text_helpers.h"
+#include "booking/booking_row.h"
+#include "booking/list_tab.h"
+#include "data/grid.h"
+#include "data/suite_db.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kBookings = 500;
+constexpr int kRounds = 20;
+const QString kDate = QStringLiteral("2026/03/05");
+
+void fill(rv::data::Connection &cn)
+{
+    rv::data::Transaction tx(cn);
+    for (int i = 0; i < kBookings; ++i) {
+        rv::booking::TblBookRecord r;
+        r.OPDate = kDate;
+        r.BookNo = QStringLiteral("20260305-%1").arg(i, 3, 10, QLatin1Char('0'));
+        r.BookTerm = QString::number(i % 2 + 1);
+        r.BookTime = QStringLiteral("18:30");
+        r.Status = QStringLiteral("預定");
+        r.CustName = QStringLiteral("客人%1").arg(i);
+        r.Tel = QStringLiteral("09%1").arg(i, 8, 10, QLatin1Char('0'));
+        r.BookCust = QStringLiteral("4");
+        r.CustTotal = QStringLiteral("1");
+        r.CustMark = QStringLiteral("一般訂位");
+        r.CFlag = QStringLiteral("BYICR");
+        r.SalesRep = QStringLiteral("U01");
+        r.AreaNo = QStringLiteral("0");
+        r.TblNo = QStringLiteral("0");
+        rv::booking::ADD_TblBook(r, cn);
+    }
+    // Another day's rows the query must pass over.
+    for (int i = 0; i < kBookings; ++i) {
+        rv::booking::TblBookRecord r;
+        r.OPDate = QStringLiteral("2026/03/06");
+        r.BookNo = QStringLiteral("20260306-%1").arg(i, 3, 10, QLatin1Char('0'));
+        r.BookTerm = QStringLiteral("2");
+        r.CustName = QStringLiteral("明日%1").arg(i);
+        rv::booking::ADD_TblBook(r, cn);
+    }
+    tx.commit();
+}
+
+template <class F>
+double averageMs(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRounds; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / kRounds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    rv::test::FakeDialogs::installGlobal();
+
+    std::printf("%-8s %8s %16s %14s %8s\n", "database", "rows", "list load (ms)", "query (ms)", "ratio");
+    for (const std::string &kind : rv::test::DatabaseKinds()) {
+        rv::test::SuiteDb db(kind);
+        auto &cn = rv::data::gCN();
+        rv::booking::UpdateDB(cn);
+        fill(cn);
+
+        rv::booking::ListTab list;
+        list.resize(1000, 700);
+        list.show();
+        list.InitList(kDate, QString());
+        const int rows = list.fgList().Rows() - 1;
+        const double load = averageMs([&] { list.cmdQuery_Click(); });
+        const QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where opdate = ")
+                            + rv::app::QuotDate(kDate) + QStringLiteral(" order by opdate , bookterm , bookno  ");
+        const double floor = averageMs([&] { cn.Open(sql); });
+        cn.clearTrace();
+        std::printf("%-8s %8d %16.2f %14.2f %8.2f\n", kind.c_str(), rows, load, floor, floor > 0 ? load / floor : 0.0);
+    }
+    return 0;
+}

@@ -1,0 +1,876 @@
+#include "booking/list_tab.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
+#include "app/window_helpers.h"
+#include "booking/booking_row.h"
+#include "booking/date_pickers.h"
+#include "booking/table_lock.h"
+#include "data/connection.h"
+#include "data/dev_mode.h"
+#include "data/dialect_sql.h"
+#include "data/grid.h"
+#include "data/params.h"
+#include "data/status_panel.h"
+#include "data/suite_connection.h"
+#include "dialogs/keypads.h"
+#include "dialogs/picker_interfaces.h"
+#include "platform/codepage.h"
+#include "ticket/ctk.h"
+
+#include <QDate>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace rv::booking {
+
+using app::QuotDate;
+using app::SQLStr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("訊息視窗");
+const QString kTaken = QStringLiteral("此桌同日同時段已有訂位");
+const QString kNoUpdateRight = QStringLiteral("沒有修改訂位資料的權限");
+const QString kRowGone = QStringLiteral("此筆訂位已不存在");
+const QString kPeriodsSql = QStringLiteral("Select Code , Dscp From xxCode ") + QStringLiteral(" Where CodeType = 'RVTerm'");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Head text and alignment of the grid's columns, as the format string gives them.
+const char *const kFormat =
+    "^日期|^餐期|<訂單編號|<桌別|<訂位名稱|<電話|>成人|>兒童|^訂位時間|<聯絡人|<接洽人|<來店原因|<訂位種類|<目前狀態"
+    "|<rno|>areano|<areaname|>tblNO";
+
+// The widest value a column takes: characters for national text, bytes of the code page for
+// plain text (the database counts them so).
+struct ColumnLimit {
+    int col;
+    int size;
+    bool bytes;
+};
+constexpr ColumnLimit kLimits[] = {
+    {ListTab::ColCustName, 40, false}, {ListTab::ColTel, 30, true},     {ListTab::ColBookTime, 5, true},
+    {ListTab::ColContact, 20, false},  {ListTab::ColSalesRep, 20, false}, {ListTab::ColCFlag, 10, false},
+    {ListTab::ColCustMark, 40, false}, {ListTab::ColStatus, 10, false},
+};
+
+// A head count as the guest columns hold it; nothing for any other text.
+std::optional<int> guestCount(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 4)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return std::nullopt;
+    return t.toInt();
+}
+
+QString numeric(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? QString::number(v, 'g', 15) : QString::number(LeadingNumber(text));
+}
+
+QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
+
+QString headOf(int col)
+{
+    return QString::fromUtf8(kFormat).split(QLatin1Char('|')).value(col).mid(1);
+}
+
+// The too-long message of a column, or "" when the value fits.
+QString lengthError(int col, const QString &value)
+{
+    for (const ColumnLimit &l : kLimits) {
+        if (l.col != col)
+            continue;
+        const qsizetype size = l.bytes ? platform::CodePage::fromUnicode(value).size() : value.size();
+        if (size > l.size)
+            return headOf(col) + QStringLiteral("長度不可超過") + QString::number(l.size);
+    }
+    return QString();
+}
+
+// The grid's cells of one TblBook record, in column order.
+QStringList rowCells(const data::Recordset &rs)
+{
+    return {app::DBDateDisp(rs.value(QStringLiteral("OPDate"))), rs.value(QStringLiteral("BookTerm")),
+            rs.value(QStringLiteral("BookNo")),                  rs.value(QStringLiteral("TblName")),
+            rs.value(QStringLiteral("CustName")),                rs.value(QStringLiteral("Tel")),
+            numeric(rs.value(QStringLiteral("BookCust"))),       numeric(rs.value(QStringLiteral("CustTotal"))),
+            rs.value(QStringLiteral("BookTime")),                rs.value(QStringLiteral("Contact")),
+            rs.value(QStringLiteral("SalesRep")),                rs.value(QStringLiteral("CFlag")),
+            rs.value(QStringLiteral("CustMark")),                rs.value(QStringLiteral("Status")),
+            numeric(rs.value(QStringLiteral("RNo"))),            numeric(rs.value(QStringLiteral("AreaNo"))),
+            rs.value(QStringLiteral("AreaName")),                numeric(rs.value(QStringLiteral("TblNo")))};
+}
+
+// A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date.
+QString toStorage(const QString &text)
+{
+    const QString saved = app::DBDateSave(text);
+    if (!saved.isEmpty())
+        return saved;
+    const auto d = app::ParseDate(text);
+    return d ? d->date().toString(QStringLiteral("yyyy/MM/dd")) : QString();
+}
+
+bool siteEdition() { return app::G().gsCustApp == QLatin1String("ZAVQ"); }
+
+} // namespace
+
+ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tabBookingList"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(6, 6, 6, 6);
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    v->addLayout(bar);
+
+    const auto box = [&](const char *caption, const char *name) {
+        auto *label = new QLabel(QString::fromUtf8(caption), this);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setReadOnly(true);
+        edit->setFixedWidth(130);
+        app::UseEntryKeys(edit);
+        edit->installEventFilter(this);
+        bar->addWidget(label);
+        bar->addWidget(edit);
+        return edit;
+    };
+    m_txtOPDate = box("日期", "txtOPDate");
+    m_txtBookTerm = box("時段", "txtBookTerm");
+    const auto button = [&](const char *caption, const char *name) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumSize(90, 36);
+        bar->addWidget(b);
+        return b;
+    };
+    m_cmdQuery = button("查詢", "cmdQuery");
+    m_cmdAddNew = button("新增", "cmdAddNew");
+    m_cmdDelete = button("刪除", "cmdDelete");
+    bar->addStretch(1);
+    connect(m_cmdQuery, &QPushButton::clicked, this, &ListTab::cmdQuery_Click);
+    connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);
+    connect(m_cmdDelete, &QPushButton::clicked, this, &ListTab::cmdDelete_Click);
+
+    m_grid = new data::FlexGrid(this);
+    m_grid->setObjectName(QStringLiteral("fgList"));
+    m_grid->setFixedCols(0);
+    m_grid->setFixedRows(1);
+    m_grid->setFormatString(QString::fromUtf8(kFormat));
+    for (int c = 0; c < ColCount; ++c)
+        m_grid->setFixedAlignment(c, data::FlexGrid::Align::Centre);
+    for (int c = ColRNo; c <= ColTblNo; ++c)
+        m_grid->setColHidden(c, true);
+    m_grid->setSelectionMode(data::FlexGrid::Selection::Free);
+    m_grid->setEditable(true);
+    m_grid->setRows(1);
+    v->addWidget(m_grid, 1);
+    connect(m_grid, &data::FlexGrid::Click, this, &ListTab::fgList_Click);
+    connect(m_grid, &data::FlexGrid::BeforeEdit, this, &ListTab::beforeEdit);
+    connect(m_grid, &data::FlexGrid::ValidateEdit, this, &ListTab::validateEdit);
+    connect(m_grid, &data::FlexGrid::AfterEdit, this, &ListTab::afterEdit);
+    connect(m_grid, &data::FlexGrid::KeyDown, this, &ListTab::onKeyDown);
+
+    if (statusLine) {
+        m_status = statusLine;
+    } else {
+        m_ownStatus = new data::ElasticPanel(this);
+        m_ownStatus->setObjectName(QStringLiteral("elaListMsg"));
+        v->addWidget(m_ownStatus);
+        m_status = m_ownStatus;
+    }
+}
+
+ListTab::~ListTab() = default;
+
+void ListTab::setStatusLine(data::ElasticPanel *statusLine)
+{
+    if (!statusLine)
+        return;
+    m_status = statusLine;
+    if (m_ownStatus)
+        m_ownStatus->hide();
+}
+
+void ListTab::say(const QString &text)
+{
+    if (text.isEmpty())
+        m_status->setCaption(QString());
+    else
+        data::DispElaMsg(*m_status, text);
+}
+
+void ListTab::showNotice(const QString &text)
+{
+    app::G().gvMsg = text;
+    app::frmSure().SHOWMSG(text, kTitle, QStringLiteral("N"));
+}
+
+bool ListTab::mayUpdate() const
+{
+    return data::ChkIDE() || data::DV().gsUFlag == QLatin1String("Y");
+}
+
+long long ListTab::rnoOf(int row) const { return LeadingNumber(m_grid->TextMatrix(row, ColRNo)); }
+
+QString ListTab::storageDate(int row) const { return toStorage(m_grid->TextMatrix(row, ColOPDate)); }
+
+// ---- loading -------------------------------------------------------------------------------
+
+void ListTab::InitList(const QString &date, const QString &termCode)
+{
+    app::RunTrail(QStringLiteral("fmRV_InitList"), [&] {
+        m_txtOPDate->setText(date);
+        m_txtBookTerm->clear();
+        m_termCode.clear();
+        query(date, termCode);
+    });
+}
+
+void ListTab::cmdQuery_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdQuery_Click"), [&] { query(m_txtOPDate->text(), m_termCode); });
+}
+
+void ListTab::query(const QString &date, const QString &termCode)
+{
+    m_grid->setRows(1);
+    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where opdate = ") + QuotDate(date);
+    if (!termCode.isEmpty())
+        sql += QStringLiteral("   and bookterm = ") + SQLStr(termCode);
+    sql += QStringLiteral(" order by opdate , bookterm , bookno  ");
+    data::Recordset rs = data::gCN().Open(sql);
+    m_grid->setRedraw(false);
+    app::Finally redraw([this] { m_grid->setRedraw(true); });
+    for (; !rs.eof(); rs.moveNext())
+        appendRow(rowCells(rs));
+    fitColumns();
+}
+
+void ListTab::appendRow(const QStringList &cells)
+{
+    bool plain = true;
+    for (const QString &c : cells)
+        plain = plain && !c.contains(QLatin1Char('\t'));
+    if (plain) {
+        m_grid->AddItem(cells.join(QLatin1Char('\t')));
+        return;
+    }
+    m_grid->AddItem(QString());
+    const int row = m_grid->Rows() - 1;
+    for (int c = 0; c < ColCount; ++c)
+        m_grid->setTextMatrix(row, c, cells.value(c));
+}
+
+void ListTab::fitColumns() { m_grid->AutoSize(0, ColCount - 1); }
+
+// ---- the filter boxes ------------------------------------------------------------------------
+
+bool ListTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_txtOPDate) {
+            txtOPDate_DblClick();
+            return true;
+        }
+        if (watched == m_txtBookTerm) {
+            txtBookTerm_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListTab::txtOPDate_DblClick()
+{
+    app::RunTrail(QStringLiteral("fmRV_txtOPDate_DblClick"), [&] {
+        IFrmFgDate &calendar = frmFgDate();
+        if (calendar.PickDate())
+            m_txtOPDate->setText(calendar.DATEPICKED().toString(QStringLiteral("yyyy/MM/dd")));
+    });
+}
+
+void ListTab::txtBookTerm_DblClick()
+{
+    app::RunTrail(QStringLiteral("fmRV_txtBookTerm_DblClick"), [&] {
+        data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
+        dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
+        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"))) {
+            m_termCode = picker.PickCode();
+            m_txtBookTerm->setText(picker.PickDscp());
+        } else {
+            m_termCode.clear();
+            m_txtBookTerm->clear();
+        }
+    });
+}
+
+// ---- adding and deleting -------------------------------------------------------------------
+
+bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
+{
+    const QString t = pvTime.trimmed();
+    if (t.isEmpty())
+        return pbAllowNull;
+    bool digits = t.size() == 4;
+    for (const QChar c : t)
+        digits = digits && c.isDigit() && c.unicode() < 0x80;
+    if (!digits) {
+        pvErrMsg = QStringLiteral("請輸入四碼數字");
+        return false;
+    }
+    if (t.left(2).toInt() > 23) {
+        pvErrMsg = QStringLiteral("小時要在0-23之間");
+        return false;
+    }
+    if (t.mid(2, 2).toInt() > 59) {
+        pvErrMsg = QStringLiteral("分鐘要在0-59之間");
+        return false;
+    }
+    pvTime = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+    return true;
+}
+
+void ListTab::cmdAddNew_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdAddNew_Click"), [&] {
+        auto &g = app::G();
+        const QString date = toStorage(m_txtOPDate->text());
+        if (date.isEmpty()) {
+            say(QStringLiteral("日期格式錯誤"));
+            return;
+        }
+        TblBookRecord rec;
+        rec.BookTerm = m_termCode;
+        rec.BookTime = QStringLiteral("HH:mm");
+        rec.CustName = QStringLiteral("訂位名稱");
+        rec.Tel = QStringLiteral("TEL");
+        if (siteEdition()) {
+            QString tel;
+            if (!dialogs::frmANumKey().ShowInput2(tel, QStringLiteral("請輸入客戶的電話")))
+                tel.clear();
+            tel = tel.trimmed();
+            bool digits = true;
+            for (const QChar c : tel)
+                digits = digits && c.isDigit() && c.unicode() < 0x80;
+            if (tel.isEmpty()) {
+                showNotice(QStringLiteral("電話號碼一定要輸入?"));
+                return;
+            }
+            if (tel.size() != 10) {
+                showNotice(QStringLiteral("電話號碼一定是十碼"));
+                return;
+            }
+            if (!digits) {
+                showNotice(QStringLiteral("電話號碼一定是數字"));
+                return;
+            }
+            ticket::CTKRec ctk;
+            ctk.ServiceCode = QStringLiteral("MOHT");
+            ctk.Action = QStringLiteral("QUERY");
+            ctk.InData = tel;
+            if (!ticket::ProcCTK(ctk)) {
+                showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
+                return;
+            }
+            rec.CustName = ctk.RMsg.section(QLatin1Char(':'), 0, 0).left(40);
+            rec.Tel = tel;
+
+            if (rec.BookTerm.isEmpty()) {
+                data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
+                if (rs.eof()) {
+                    showNotice(QStringLiteral("未設定時段別"));
+                    return;
+                }
+                QString code;
+                if (!dialogs::frmCombo().PickRST(rs, code) || code.isEmpty()) {
+                    showNotice(QStringLiteral("時段別一定要輸入"));
+                    return;
+                }
+                rec.BookTerm = code;
+            }
+            QString time;
+            if (!dialogs::frmNumKey().ShowInput2(time, QStringLiteral("訂位時間(四碼數字)"), QString())
+                || time.trimmed().isEmpty()) {
+                showNotice(QStringLiteral("訂位時間一定要輸入"));
+                return;
+            }
+            QString err;
+            if (!CheckTime(time, err, false)) {
+                showNotice(err);
+                return;
+            }
+            rec.BookTime = time;
+        }
+
+        rec.OPDate = date;
+        rec.TblName.clear();
+        rec.Contact.clear();
+        rec.BookCust = QStringLiteral("0");
+        rec.CustTotal = QStringLiteral("0");
+        rec.SalesRep = g.gsUserID;
+        rec.CFlag = QStringLiteral("BYICR");
+        rec.CustMark = QStringLiteral("一般訂位");
+        rec.Status = QStringLiteral("預定");
+        rec.AreaNo = QStringLiteral("0");
+        rec.TblNo = QStringLiteral("0");
+        long long number = 0;
+        const QString key = QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).toString(QStringLiteral("yyyyMMdd"));
+        if (!data::getXXNo(QStringLiteral("RV"), key, number, rec.BookNo) || rec.BookNo.isEmpty()) {
+            showNotice(QStringLiteral("訂位失敗"));
+            return;
+        }
+        if (!ADD_TblBook(rec, data::gCN())) {
+            showNotice(QStringLiteral("訂位失敗"));
+            return;
+        }
+        appendRow({app::DBDateDisp(date), rec.BookTerm, rec.BookNo, QString(), rec.CustName, rec.Tel,
+                   QStringLiteral("0"), QStringLiteral("0"), rec.BookTime, QString(), rec.SalesRep, rec.CFlag,
+                   rec.CustMark, rec.Status, QString::number(rec.RNo), QString(), QString(), QString()});
+        fitColumns();
+        m_grid->setTopRow(m_grid->Rows() - 1);
+    });
+}
+
+void ListTab::cmdDelete_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdDelete_Click"), [&] {
+        const int row = m_grid->Row();
+        if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
+            return;
+        app::G().gvMsg = QStringLiteral("是否要刪除此筆資料?");
+        if (app::frmSure().SHOWMSG(app::G().gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
+                                   QStringLiteral("取消")) == 0)
+            return;
+        data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
+        m_grid->RemoveItem(row);
+    });
+}
+
+// ---- writing one row -----------------------------------------------------------------------
+
+ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
+                                       const std::optional<QString> &newDate, const std::optional<QString> &newTerm)
+{
+    data::Connection &cn = data::gCN();
+    const auto &d = cn.dialect();
+    const QString key = QString::number(rno);
+    data::Transaction tx(cn);
+    // The row first, then its table: the order every command locks in.
+    const data::Recordset row = cn.Open(QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook")
+                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
+                                        + data::sql::ForUpdate(d));
+    if (row.eof())
+        return WriteResult::Gone;
+    const QString tblName = newTable ? newTable->tblName : row.value(0);
+    if (!tblName.trimmed().isEmpty()) {
+        TableRef table;
+        if (newTable) {
+            table = *newTable;
+        } else {
+            // The row's table as TblInfo knows it by name (a typed name may have left the numbers behind).
+            const data::Recordset info = cn.Open(QStringLiteral("Select AreaNo , TblNo From tblinfo ")
+                                                 + QStringLiteral(" Where tblname = ") + SQLStr(tblName));
+            table = {info.eof() ? row.value(1) : info.value(0), info.eof() ? row.value(2) : info.value(1), tblName, {}};
+        }
+        LockTables(cn, {table});
+        const QString date = newDate.value_or(row.value(3));
+        const QString term = newTerm.value_or(row.value(4));
+        const data::Recordset clash = cn.Open(
+            QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
+            + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and opdate = ") + QuotDate(date)
+            + QStringLiteral("   and bookterm = ") + SQLStr(term));
+        if (!clash.eof())
+            return WriteResult::Taken;
+    }
+    cn.Execute(setSql + QStringLiteral(" where rno = ") + key);
+    tx.commit();
+    return WriteResult::Written;
+}
+
+bool ListTab::writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
+                           const std::optional<QString> &newDate, const std::optional<QString> &newTerm)
+{
+    switch (writeRow(rno, setSql, newTable, newDate, newTerm)) {
+    case WriteResult::Written:
+        return true;
+    case WriteResult::Taken:
+        showNotice(kTaken);
+        return false;
+    case WriteResult::Gone:
+        say(kRowGone);
+        return false;
+    }
+    return false;
+}
+
+void ListTab::restoreCell(int row, int col, const std::optional<QString> &fallback)
+{
+    const bool read = app::RunTrail(QStringLiteral("fmRV_RestoreCell"), [&] {
+        if (row < 1 || row >= m_grid->Rows())
+            return;
+        const data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from  TblBook ")
+                                                    + QStringLiteral(" where rno = ") + QString::number(rnoOf(row)));
+        if (rs.eof())
+            return;
+        const QStringList cells = rowCells(rs);
+        m_grid->setTextMatrix(row, col, cells.value(col));
+        if (col == ColTblName)
+            for (int c : {ColAreaNo, ColAreaName, ColTblNo})
+                m_grid->setTextMatrix(row, c, cells.value(c));
+    }, app::Trail::Silent);
+    if (!read && fallback && row >= 1 && row < m_grid->Rows())
+        m_grid->setTextMatrix(row, col, *fallback);
+}
+
+// ---- tap editing ----------------------------------------------------------------------------
+
+void ListTab::fgList_Click() { tapCell(m_grid->MouseRow(), m_grid->MouseCol()); }
+
+void ListTab::tapCell(int row, int col)
+{
+    app::RunTrail(QStringLiteral("fmRV_fgList_Click"), [&] {
+        if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= ColCount)
+            return;
+        say(QString());
+        static const int kTapColumns[] = {ColOPDate, ColBookTerm, ColTblName, ColTel, ColBookCust,
+                                          ColCustTotal, ColBookTime, ColCFlag, ColCustMark, ColStatus};
+        if (std::find(std::begin(kTapColumns), std::end(kTapColumns), col) == std::end(kTapColumns))
+            return;
+        if (!mayUpdate()) {
+            say(kNoUpdateRight);
+            return;
+        }
+        const long long rno = rnoOf(row);
+        const auto setText = [&](const QString &sql, const QString &cell, const std::optional<QString> &newDate = {},
+                                 const std::optional<QString> &newTerm = {}) {
+            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm))
+                m_grid->setTextMatrix(row, col, cell);
+        };
+        QString entry;
+        switch (col) {
+        case ColOPDate: {
+            IFrmFgDate &calendar = frmFgDate();
+            if (!calendar.PickDate())
+                return;
+            const QDate picked = calendar.DATEPICKED();
+            const QString date = picked.toString(QStringLiteral("yyyy/MM/dd"));
+            setText(QStringLiteral("update tblbook set opdate = ") + QuotDate(picked), app::DBDateDisp(picked), date);
+            return;
+        }
+        case ColBookTerm: {
+            data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
+            dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
+            if (!picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱")) || picker.PickCode().isEmpty())
+                return;
+            const QString code = picker.PickCode();
+            setText(QStringLiteral("update tblbook set BookTerm = ") + SQLStr(code), code, std::nullopt, code);
+            return;
+        }
+        case ColTblName: {
+            QString name;
+            if (!dialogs::frmCombo().PickItem(QStringLiteral("Select tblname from tblinfo ")
+                                                  + QStringLiteral(" order by areano , tblno "),
+                                              name)
+                || name.trimmed().isEmpty())
+                return;
+            const data::Recordset info = data::gCN().Open(QStringLiteral("Select AreaNo , TblNo From tblinfo ")
+                                                          + QStringLiteral(" Where tblname = ") + SQLStr(name));
+            if (info.eof()) {
+                say(QStringLiteral("桌名錯誤"));
+                return;
+            }
+            const QString areaNo = num(info.value(0)), tblNo = num(info.value(1));
+            const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
+                                                          + QStringLiteral(" Where areano = ") + areaNo);
+            if (area.eof()) {
+                say(QStringLiteral("無此區別-") + areaNo);
+                return;
+            }
+            const QString areaName = area.value(0);
+            const TableRef table{areaNo, tblNo, name, areaName};
+            const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(name) + QStringLiteral(" , AreaNO = ")
+                                + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName)
+                                + QStringLiteral(" , tblno = ") + tblNo;
+            if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
+                return;
+            m_grid->setTextMatrix(row, ColTblName, name);
+            m_grid->setTextMatrix(row, ColAreaNo, areaNo);
+            m_grid->setTextMatrix(row, ColTblNo, tblNo);
+            m_grid->setTextMatrix(row, ColAreaName, areaName);
+            return;
+        }
+        case ColTel: {
+            if (!dialogs::frmNumKey().ShowInput(entry) || entry.trimmed().isEmpty())
+                return;
+            entry = entry.trimmed();
+            if (const QString err = lengthError(col, entry); !err.isEmpty()) {
+                say(err);
+                return;
+            }
+            setText(QStringLiteral("update tblbook set tel = ") + SQLStr(entry), entry);
+            return;
+        }
+        case ColBookCust:
+        case ColCustTotal: {
+            if (!dialogs::frmNumKey().ShowInput(entry) || entry.trimmed().isEmpty())
+                return;
+            // Only a number the program read itself reaches the statement.
+            const std::optional<int> n = guestCount(entry);
+            if (!n) {
+                say(col == ColBookCust ? QStringLiteral("成人人數輸入錯誤") : QStringLiteral("兒童人數輸入錯誤"));
+                return;
+            }
+            const QString column = col == ColBookCust ? QStringLiteral("BookCust") : QStringLiteral("CustTotal");
+            setText(QStringLiteral("update tblbook set ") + column + QStringLiteral(" = ") + QString::number(*n),
+                    QString::number(*n));
+            return;
+        }
+        case ColBookTime: {
+            if (!dialogs::frmNumKey().ShowInput(entry) || entry.trimmed().isEmpty())
+                return;
+            entry = entry.trimmed();
+            bool digits = entry.size() == 4;
+            for (const QChar c : entry)
+                digits = digits && c.isDigit() && c.unicode() < 0x80;
+            if (!digits) {
+                say(QStringLiteral("訂位時間輸入四碼數字"));
+                return;
+            }
+            const QString time = entry.left(2) + QLatin1Char(':') + entry.mid(2, 2);
+            setText(QStringLiteral("update tblbook set BookTime = ") + SQLStr(time), time);
+            return;
+        }
+        case ColCFlag: {
+            if (!dialogs::frmANumKey().ShowInput(entry) || entry.trimmed().isEmpty())
+                return;
+            entry = entry.trimmed();
+            if (const QString err = lengthError(col, entry); !err.isEmpty()) {
+                say(err);
+                return;
+            }
+            setText(QStringLiteral("update tblbook set CFlag = ") + SQLStr(entry), entry);
+            return;
+        }
+        case ColCustMark:
+        case ColStatus: {
+            const bool mark = col == ColCustMark;
+            dialogs::IFrmCombo &list = dialogs::frmCombo();
+            list.SetList(mark ? QStringLiteral("訂位種類") : QStringLiteral("目前狀態"),
+                         mark ? QStringList{QStringLiteral("一般訂位"), QStringLiteral("VIP"), QStringLiteral("指定"),
+                                            QStringLiteral("其他")}
+                              : QStringList{QStringLiteral("預定"), QStringLiteral("異動"), QStringLiteral("取消")});
+            if (!list.SelectItem(entry) || entry.trimmed().isEmpty())
+                return;
+            setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))
+                        + QStringLiteral(" = ") + SQLStr(entry),
+                    entry);
+            return;
+        }
+        default:
+            return;
+        }
+    });
+}
+
+// ---- in-cell editing ------------------------------------------------------------------------
+
+void ListTab::onKeyDown(int &key, Qt::KeyboardModifiers)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || m_grid->isEditing())
+        return;
+    // Enter moves on like Tab: the next shown column, then the next row.
+    key = 0;
+    int row = m_grid->Row(), col = m_grid->Col();
+    if (row < 1)
+        return;
+    if (++col > ColStatus) {
+        col = 0;
+        if (row + 1 < m_grid->Rows())
+            ++row;
+    }
+    m_grid->setRow(row);
+    m_grid->setCol(col);
+}
+
+void ListTab::beforeEdit(int row, int col, bool &cancel)
+{
+    say(QString());
+    m_textBeforeEdit = m_grid->TextMatrix(row, col);
+    if (col == ColBookNo || col >= ColRNo) {
+        say(QStringLiteral("此欄位不可修改"));
+        cancel = true;
+        return;
+    }
+    if (!mayUpdate()) {
+        say(kNoUpdateRight);
+        cancel = true;
+    }
+}
+
+void ListTab::validateEdit(int /*row*/, int col, bool &cancel)
+{
+    m_pending = PendingEdit();
+    const QString v = m_grid->EditText().trimmed();
+    m_pending.value = v;
+    if (v.isEmpty())
+        return;
+    // Only checks here, with status-line messages: the editor stays open on a refusal. The write
+    // and anything that asks the operator run once the editor has closed.
+    const auto refuse = [&](const QString &msg) {
+        say(msg);
+        cancel = true;
+    };
+    try {
+        switch (col) {
+        case ColOPDate:
+            if (toStorage(v).isEmpty())
+                refuse(QStringLiteral("日期格式錯誤"));
+            break;
+        case ColBookTerm:
+            if (data::gCN().Open(kPeriodsSql + QStringLiteral("   and Code = ") + SQLStr(v)
+                                 + QStringLiteral(" Order by code ")).eof())
+                refuse(QStringLiteral("時段別錯誤"));
+            break;
+        case ColTblName: {
+            const data::Recordset info = data::gCN().Open(QStringLiteral("Select AreaNo , TblNo From tblinfo ")
+                                                          + QStringLiteral(" Where tblname = ") + SQLStr(v));
+            if (info.eof()) {
+                refuse(QStringLiteral("桌名錯誤"));
+                break;
+            }
+            m_pending.areaNo = num(info.value(0));
+            m_pending.tblNo = num(info.value(1));
+            const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
+                                                          + QStringLiteral(" Where areano = ") + m_pending.areaNo);
+            if (area.eof()) {
+                refuse(QStringLiteral("無此區別-") + m_pending.areaNo);
+                break;
+            }
+            m_pending.areaName = area.value(0);
+            break;
+        }
+        case ColBookCust:
+            if (!guestCount(v))
+                refuse(QStringLiteral("成人人數輸入錯誤"));
+            break;
+        case ColCustTotal:
+            if (!guestCount(v))
+                refuse(QStringLiteral("兒童人數輸入錯誤"));
+            break;
+        default:
+            if (const QString err = lengthError(col, v); !err.isEmpty())
+                refuse(err);
+            break;
+        }
+    } catch (...) {
+        // Reported once the editor has closed, where a box cannot pull the focus out of it.
+        m_pending.failed = true;
+        const app::ErrorInfo err = app::ErrorFrom(std::current_exception());
+        m_pending.failure = QString::number(err.number) + QLatin1Char('\n') + err.description;
+    }
+}
+
+void ListTab::afterEdit(int row, int col)
+{
+    const PendingEdit edit = m_pending;
+    m_pending = PendingEdit();
+    if (edit.failed) {
+        app::ShowErr(QStringLiteral("fmRV_fgList_ValidateEdit"),
+                     {edit.failure.section(QLatin1Char('\n'), 0, 0).toLong(), edit.failure.section(QLatin1Char('\n'), 1)});
+        restoreCell(row, col, m_textBeforeEdit);
+        return;
+    }
+    const QString v = edit.value;
+    if (v.isEmpty()) {
+        restoreCell(row, col, m_textBeforeEdit);
+        return;
+    }
+    bool written = false;
+    QString shown = v;
+    app::RunTrail(QStringLiteral("fmRV_fgList_AfterEdit"), [&] {
+        const long long rno = rnoOf(row);
+        const auto text = [&](const char *column) {
+            return QStringLiteral("update tblbook set ") + QLatin1String(column) + QStringLiteral(" = ") + SQLStr(v);
+        };
+        switch (col) {
+        case ColOPDate: {
+            const QString date = toStorage(v);
+            shown = app::DBDateDisp(date);
+            written = writeChecked(rno, QStringLiteral("update tblbook set opdate = ") + QuotDate(date), std::nullopt,
+                                   date, std::nullopt);
+            break;
+        }
+        case ColBookTerm:
+            written = writeChecked(rno, text("bookterm"), std::nullopt, std::nullopt, v);
+            break;
+        case ColTblName: {
+            const TableRef table{edit.areaNo, edit.tblNo, v, edit.areaName};
+            written = writeChecked(rno,
+                                   QStringLiteral("update tblbook set tblname = ") + SQLStr(v) + QStringLiteral(" , AreaNO = ")
+                                       + edit.areaNo + QStringLiteral(" , areaname = ") + SQLStr(edit.areaName)
+                                       + QStringLiteral(" , tblno = ") + edit.tblNo,
+                                   table, std::nullopt, std::nullopt);
+            if (written) {
+                m_grid->setTextMatrix(row, ColAreaNo, edit.areaNo);
+                m_grid->setTextMatrix(row, ColTblNo, edit.tblNo);
+                m_grid->setTextMatrix(row, ColAreaName, edit.areaName);
+            }
+            break;
+        }
+        case ColTel:
+            if (siteEdition()) {
+                ticket::CTKRec ctk;
+                ctk.ServiceCode = QStringLiteral("MOHT");
+                ctk.Action = QStringLiteral("QUERY");
+                ctk.InData = v;
+                if (!ticket::ProcCTK(ctk)) {
+                    showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
+                    break;
+                }
+            }
+            written = writeChecked(rno, text("tel"), std::nullopt, std::nullopt, std::nullopt);
+            break;
+        case ColBookCust:
+        case ColCustTotal: {
+            shown = QString::number(guestCount(v).value_or(0));
+            written = writeChecked(rno,
+                                   QStringLiteral("update tblbook set ")
+                                       + (col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"))
+                                       + QStringLiteral(" = ") + shown,
+                                   std::nullopt, std::nullopt, std::nullopt);
+            break;
+        }
+        case ColCustName: written = writeChecked(rno, text("custname"), {}, {}, {}); break;
+        case ColBookTime: written = writeChecked(rno, text("booktime"), {}, {}, {}); break;
+        case ColContact: written = writeChecked(rno, text("contact"), {}, {}, {}); break;
+        case ColSalesRep: written = writeChecked(rno, text("salesrep"), {}, {}, {}); break;
+        case ColCFlag: written = writeChecked(rno, text("Cflag"), {}, {}, {}); break;
+        case ColCustMark: written = writeChecked(rno, text("custmark"), {}, {}, {}); break;
+        case ColStatus: written = writeChecked(rno, text("status"), {}, {}, {}); break;
+        default: break;
+        }
+    });
+    if (written)
+        m_grid->setTextMatrix(row, col, shown);
+    else
+        restoreCell(row, col, m_textBeforeEdit);
+}
+
+} // namespace rv::booking

@@ -1,0 +1,113 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace rv::data { class ElasticPanel; class FlexGrid; }
+
+namespace rv::booking {
+
+struct TableRef;
+
+// The booking list (" 批次輸入"): the TblBook rows of one business date, optionally one meal
+// period, edited cell by cell, by typing or by tapping a cell and answering a picker or keypad.
+// Owns its date and period boxes, its three buttons and the grid fgList; reports on the status
+// line it is given (its own when none). Every change is written to its row at once.
+class ListTab final : public QWidget {
+    Q_OBJECT
+public:
+    // Columns of fgList.
+    enum Col {
+        ColOPDate = 0, ColBookTerm = 1, ColBookNo = 2, ColTblName = 3, ColCustName = 4, ColTel = 5,
+        ColBookCust = 6, ColCustTotal = 7, ColBookTime = 8, ColContact = 9, ColSalesRep = 10, ColCFlag = 11,
+        ColCustMark = 12, ColStatus = 13, ColRNo = 14, ColAreaNo = 15, ColAreaName = 16, ColTblNo = 17,
+        ColCount = 18
+    };
+
+    explicit ListTab(data::ElasticPanel *statusLine = nullptr, QWidget *parent = nullptr);
+    ~ListTab() override;
+
+    // Uses another status line (the main form's) from now on.
+    void setStatusLine(data::ElasticPanel *statusLine);
+
+    // The first load when the main form starts: the date box takes the board's date, the list is
+    // filtered by the board's period while the period box stays empty.
+    void InitList(const QString &date, const QString &termCode);
+
+    // Operator actions, callable from tests as the controls raise them.
+    void cmdQuery_Click();
+    void cmdAddNew_Click();
+    void cmdDelete_Click();
+    void txtOPDate_DblClick();
+    void txtBookTerm_DblClick();
+    // A tap on a cell (the cell under the mouse when the grid reports its click).
+    void fgList_Click();
+    void tapCell(int row, int col);
+
+    // The four-digit time check: "" gives pbAllowNull; otherwise "HHMM" becomes "HH:MM" in pvTime.
+    static bool CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull);
+
+    data::FlexGrid &fgList() const { return *m_grid; }
+    QLineEdit &txtOPDate() const { return *m_txtOPDate; }
+    QLineEdit &txtBookTerm() const { return *m_txtBookTerm; }
+    QString termCode() const { return m_termCode; }
+    data::ElasticPanel &statusLine() const { return *m_status; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void query(const QString &date, const QString &termCode);
+    void appendRow(const QStringList &cells);
+    void fitColumns();
+    void say(const QString &text);
+    bool mayUpdate() const;
+    long long rnoOf(int row) const;
+    QString storageDate(int row) const;
+    void showNotice(const QString &text);
+
+    // In-cell editing.
+    void beforeEdit(int row, int col, bool &cancel);
+    void validateEdit(int row, int col, bool &cancel);
+    void afterEdit(int row, int col);
+    void onKeyDown(int &key, Qt::KeyboardModifiers shift);
+    // Shows again what the database holds for a cell of the row; the fallback text when the
+    // database cannot be read.
+    void restoreCell(int row, int col, const std::optional<QString> &fallback = std::nullopt);
+
+    enum class WriteResult { Written, Taken, Gone };
+    // Writes "update tblbook set ..." + " where rno = " + RNo in one transaction. When the row
+    // holds a table afterwards (table, date and period as changed), the table's write lock is
+    // taken first and no other row of that date and period may hold it.
+    WriteResult writeRow(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
+                         const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
+    // Runs writeRow and tells the operator about a refusal; true when the row was written.
+    bool writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
+                      const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
+
+    data::ElasticPanel *m_status = nullptr;
+    data::ElasticPanel *m_ownStatus = nullptr;
+    QLineEdit *m_txtOPDate = nullptr;
+    QLineEdit *m_txtBookTerm = nullptr;
+    QPushButton *m_cmdQuery = nullptr;
+    QPushButton *m_cmdAddNew = nullptr;
+    QPushButton *m_cmdDelete = nullptr;
+    data::FlexGrid *m_grid = nullptr;
+    QString m_termCode;
+
+    // What the running in-cell edit found while it was checked, for the write after it closes.
+    struct PendingEdit {
+        QString value;
+        QString areaNo, tblNo, areaName;
+        bool failed = false;
+        QString failure;
+    };
+    PendingEdit m_pending;
+    QString m_textBeforeEdit;
+};
+
+} // namespace rv::booking
