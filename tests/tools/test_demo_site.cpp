@@ -2,6 +2,8 @@
 #include "rvsuite/demo_site.h"
 #include "rvsuite/target.h"
 #include "data/connection.h"
+#include "platform/codepage.h"
+#include "ticket/ctk.h"
 #include "support/test_util.h"
 
 #include <QFileInfo>
@@ -68,6 +70,20 @@ TEST(SiteDemo, SiteEditionWithMembersChecksAndTheStandInTicketProgram)
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
               QStringLiteral("[ticket]\n[") + folder + QStringLiteral("]\n[") + suite::DemoConnectionString(root)
                   + QStringLiteral("]\n[--short]\n"));
+
+    // With the real stand-in, a caller's telephone number comes back with the member's name.
+    suite::MakeSiteDemo(root, QStringLiteral(RVSUITE_EXE));
+    ticket::CTKRec rec;
+    rec.ServiceCode = QStringLiteral("MOHT");
+    rec.Action = QStringLiteral("QUERY");
+    rec.InData = QStringLiteral("0912345678");
+    test::WriteBytes(folder + QStringLiteral("/IN.txt"), ticket::CtkRequestLine(rec).toLatin1() + "\r\n");
+    QProcess ticketProgram;
+    ticketProgram.start(program, {QStringLiteral("--idle"), QStringLiteral("1")});
+    ASSERT_TRUE(ticketProgram.waitForFinished(30000));
+    const QString reply = platform::CodePage::toUnicode(test::ReadBytes(folder + QStringLiteral("/OUT.txt")));
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("MOHTQUERY"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("0000陳志明:0912345678"))) << reply.toStdString();
 }
 
 } // namespace
