@@ -1,3 +1,23 @@
+# Precompiled headers: the Qt and GoogleTest headers that nearly every file includes are parsed
+# once per layer library, and once for all test executables together (rv_test_pch, whose compile
+# flags every test shares, see rv_add_test). A clean build takes about half as long.
+option(RV_PCH "Precompile the common Qt and test headers" ON)
+set(RV_PCH_QT
+    <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime> <QDir> <QFile> <QFileInfo>
+    <QRegularExpression> <QTimer> <QApplication> <QWidget> <QDialog> <QLabel> <QLineEdit>
+    <QPushButton> <QCheckBox> <QKeyEvent> <QBoxLayout> <QGridLayout> <QTableWidget> <QHeaderView>
+    <functional> <memory> <optional> <vector>)
+set(RV_PCH_TEST ${RV_PCH_QT} <QTest> <QTemporaryDir> <QProcess> <gtest/gtest.h>)
+
+# Rebuilds of unchanged sources stay free with a compiler cache: ccache takes a precompiled
+# header only with these relaxations (build.sh sets them) and with -fpch-preprocess.
+function(rv_use_pch target)
+  if(RV_PCH)
+    target_precompile_headers(${target} PRIVATE ${RV_PCH_QT})
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
 # rv_add_layer(<name> DEPS <targets...>)
 # One static library per layer folder. Sources are taken from the folder so that adding a file
 # needs no CMake edit; each layer lists only the layers directly below it.
@@ -10,6 +30,28 @@ function(rv_add_layer name)
   target_include_directories(rv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(rv_${name} PUBLIC ${ARG_DEPS})
   rv_warnings(rv_${name})
+  rv_use_pch(rv_${name})
+endfunction()
+
+# The test executables share one precompiled header: their flags are those of rv_test_pch, which
+# links what rv_testsupport links.
+function(rv_add_test_pch)
+  if(RV_PCH)
+    file(WRITE ${CMAKE_BINARY_DIR}/rv_test_pch.cpp "// holds the tests' precompiled header\n")
+    add_library(rv_test_pch STATIC ${CMAKE_BINARY_DIR}/rv_test_pch.cpp)
+    target_include_directories(rv_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(rv_test_pch PRIVATE ${ARGN})
+    rv_warnings(rv_test_pch)
+    target_precompile_headers(rv_test_pch PRIVATE ${RV_PCH_TEST})
+    target_compile_options(rv_test_pch PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
+function(rv_reuse_test_pch target)
+  if(RV_PCH AND TARGET rv_test_pch)
+    target_precompile_headers(${target} REUSE_FROM rv_test_pch)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
 endfunction()
 
 function(rv_warnings target)
@@ -31,6 +73,7 @@ function(rv_add_test source)
   add_executable(${_target} ${source})
   target_link_libraries(${_target} PRIVATE rv_testsupport ${ARG_LIBS})
   rv_warnings(${_target})
+  rv_reuse_test_pch(${_target})
   file(MAKE_DIRECTORY ${RV_TEST_HOME_ROOT}/${_target}/config)
   gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
@@ -38,3 +81,10 @@ function(rv_add_test source)
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300
       EXTRA_ARGS --gtest_color=no)
 endfunction()
+
+# AddressSanitizer and UndefinedBehaviorSanitizer for every target of the tree. Undefined
+# behaviour stops the program (no recovery), so a finding fails its test instead of scrolling by.
+macro(rv_enable_sanitizers)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endmacro()

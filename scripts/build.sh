@@ -5,6 +5,10 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${RV_BUILD_DIR:-build}
 # A compiler cache, when the machine has one, makes rebuilds of unchanged sources free.
 LAUNCHER=()
-if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # ccache takes sources built on a precompiled header only with these relaxations.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${RV_BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR"

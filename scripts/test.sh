@@ -1,12 +1,37 @@
 #!/usr/bin/env bash
 # Builds RV and runs every test: on SQLite always, and on a private PostgreSQL server that this
 # script starts on 127.0.0.1 (a throwaway cluster in a temporary folder) and stops on every exit.
+#
+#   scripts/test.sh              the normal build in ./build (or $RV_BUILD_DIR)
+#   scripts/test.sh --sanitize   a second build in ./build-sanitize (or $RV_SANITIZE_BUILD_DIR) with
+#                                AddressSanitizer and UndefinedBehaviorSanitizer; any finding fails
+#                                the test that made it
+#   scripts/test.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
+
+SANITIZE=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) SANITIZE=1 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "test.sh: unknown option $arg (see --help)" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/deps.sh
-bash scripts/build.sh
+
+if [ "$SANITIZE" = 1 ]; then
+  export RV_BUILD_DIR=${RV_SANITIZE_BUILD_DIR:-build-sanitize}
+  bash scripts/build.sh -DRV_SANITIZE=ON
+  SUPP=$(pwd)/scripts/sanitizers
+  # Leaks are reported at exit of every program; the suppressions name third-party libraries only.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+  export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
+else
+  bash scripts/build.sh
+fi
 
 BUILD_DIR=${RV_BUILD_DIR:-build}
 source scripts/private_pg.sh

@@ -15,7 +15,7 @@ ErrorInfo ErrorFrom(std::exception_ptr e)
         if (e)
             std::rethrow_exception(e);
     } catch (const RvError &r) {
-        return {r.number(), r.description()};
+        return {r.number(), r.description(), r.linkLost()};
     } catch (const std::exception &x) {
         return {-1, QString::fromLocal8Bit(x.what())};
     } catch (...) {
@@ -71,10 +71,17 @@ void ShowErr(const QString &procedure, const ErrorInfo &err)
     AskErr(procedure, err);
 }
 
-void WriteErr(const QString &procedure, const ErrorInfo &err) { appendEntry(procedure, err); }
+void WriteErr(const QString &procedure, const ErrorInfo &err)
+{
+    if (err.linkLost)
+        return;
+    appendEntry(procedure, err);
+}
 
 int AskErr(const QString &procedure, const ErrorInfo &err)
 {
+    if (err.linkLost)
+        return 1;   // the answer of an OK-only box
     platform::Beep();
     appendEntry(procedure, err);   // on disk before the box, so an entry exists while it is open
     return showBox(procedure, err);

@@ -9,23 +9,28 @@
 namespace rv::app {
 
 // An error raised by the program: a number and a description. Database errors carry the
-// driver's native code and text.
+// driver's native code and text. linkLost marks an error that only says the database is out of
+// reach: the connection has logged the outage once and the board shows it as its state.
 class RvError : public std::runtime_error {
 public:
-    RvError(long number, const QString &description)
-        : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+    RvError(long number, const QString &description, bool linkLost = false)
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description),
+          m_linkLost(linkLost) {}
     long number() const { return m_number; }
     const QString &description() const { return m_description; }
+    bool linkLost() const { return m_linkLost; }
 
 private:
     long m_number;
     QString m_description;
+    bool m_linkLost;
 };
 
 // The number and description of the error being handled.
 struct ErrorInfo {
     long number = 0;
     QString description;
+    bool linkLost = false;
 };
 
 // Reads the error out of an exception (RvError, std::exception or anything else).
@@ -36,7 +41,8 @@ QString ErrorMessage(const QString &procedure, const ErrorInfo &err);
 // The whole entry as appended to the error log, time stamp first.
 QString ErrorEntry(const QString &procedure, const ErrorInfo &err, const QDateTime &when);
 
-// The three error-trail operations. None of them throws.
+// The three error-trail operations. None of them throws. An error with linkLost set gets no
+// beep, no box and no entry: the outage has its one entry already and the board shows its state.
 void ShowErr(const QString &procedure, const ErrorInfo &err);   // beep, log, warning box
 void WriteErr(const QString &procedure, const ErrorInfo &err);  // log only
 int AskErr(const QString &procedure, const ErrorInfo &err);     // as ShowErr, returns the box's answer

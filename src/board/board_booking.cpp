@@ -195,6 +195,8 @@ void FmRV::fgListTbl_DblClick(int)
 
 void FmRV::cmdAsignTbl_Click()
 {
+    if (!admitCommand())
+        return;
     app::RunTrail(QStringLiteral("fmRV_cmdAsignTbl_Click"), [&] {
         auto &g = app::G();
         auto &cn = data::gCN();

@@ -83,6 +83,8 @@ QString notHandedOver(const QList<Skipped> &skipped, const QSet<QString> &marked
 
 void FmRV::cmdToPOS01_Click()
 {
+    if (!admitCommand())
+        return;
     QPushButton *button = m_buttons.value(QStringLiteral("cmdToPOS01"));
     // Whatever the operator had selected or read on the status strip belongs to before.
     const QString messageBefore = m_elaMsg->Caption();
@@ -174,6 +176,8 @@ void FmRV::cmdToPOS01_Click()
 
 void FmRV::Label2_DblClick()
 {
+    if (!admitCommand())
+        return;
     app::RunTrail(QStringLiteral("fmRV_Label2_DblClick"), [&] {
         if (app::frmSure().SHOWMSG(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle, QStringLiteral("Y"),
                                    nullptr, QStringLiteral("是"), QStringLiteral("否")) == 0)

@@ -591,6 +591,8 @@ bool FmRV::isHoliday() const { return !m_lblHoliday->isHidden(); }
 bool FmRV::QryData()
 {
     bool ok = false;
+    if (data::gCN().isLost())
+        return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
         const QString date = boardDate();
         const QString term = boardTerm();
@@ -936,13 +938,18 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
 {
     m_form.enableTimer(false);
     m_form.setEnabled(false);
+    m_admitted = m_form.admitCommand();
 }
 
 CommandFrame::~CommandFrame()
 {
-    if (m_refresh)
+    if (m_admitted && data::gCN().isLost())
+        m_form.commandCut();
+    else if (m_admitted && m_refresh)
         m_form.QryData();
     m_form.commandDone(m_message);
+    if (m_form.linkDown())
+        m_form.showLinkState();   // the outage stays on the status line
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/error_trail.h"
+#include "data/link_state.h"
 
 #include <array>
 
@@ -92,6 +93,21 @@ public:
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
+    // The database link as the board sees it (fm_rv_link.cpp). While the link is down the board
+    // keeps its last picture, says so on the status line, refuses commands and retries the
+    // connection with a bounded back-off; once back it refreshes.
+    bool linkDown() const { return m_linkDown; }
+    // Takes note of a link the connection found lost: status line, first retry planned.
+    void noteLink();
+    // The link part of a timer tick: false while the link is down (a retry runs when due, and a
+    // successful one refreshes the board), true when the tick may go on.
+    bool linkTick();
+    // Before a command: true when the database is reachable; otherwise the command is refused
+    // with a message.
+    bool admitCommand();
+    // After a command the link was lost in: what was cut is not written; the operator is told.
+    void commandCut();
+
     // Board context.
     QString boardDate() const;              // storage form of txtDate
     QString boardTerm() const;              // period code (txtTerm's tag)
@@ -142,6 +158,8 @@ private:
     // Gives the figures their room and the names the rest of the grid's width.
     void fitAreaColumns(data::FlexGrid &grid);
     void applyBoardColour();
+    void showLinkState();
+    bool tryReconnect();
     // The end of every board command, as a refresh ends it: no table stays selected or current,
     // and the status strip drops the message that was there before the command (a message the
     // command wrote itself stays).
@@ -183,6 +201,8 @@ private:
     int m_tick = 0;
     int m_dragGrid = -1;   // where a right-button drag started
     int m_dragRow = -1;
+    bool m_linkDown = false;
+    data::ReconnectPlan m_reconnect;
 
     friend class CommandFrame;
 };
@@ -195,10 +215,13 @@ public:
     CommandFrame(const CommandFrame &) = delete;
     CommandFrame &operator=(const CommandFrame &) = delete;
     void setRefresh(bool on) { m_refresh = on; }
+    // False when the command was refused because the database is out of reach.
+    bool admitted() const { return m_admitted; }
 
 private:
     FmRV &m_form;
     bool m_refresh;
+    bool m_admitted = false;
     QString m_message;   // the status strip when the command began
 };
 
@@ -206,7 +229,8 @@ template <class F>
 void FmRV::runCommand(const QString &trail, F &&body, bool refresh)
 {
     CommandFrame frame(*this, refresh);
-    app::RunTrail(trail, std::forward<F>(body));
+    if (frame.admitted())
+        app::RunTrail(trail, std::forward<F>(body));
 }
 
 } // namespace rv::board

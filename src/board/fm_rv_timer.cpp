@@ -29,9 +29,13 @@ void FmRV::Timer1_Timer()
         const QString date = boardDate();
         const QString hhmm = now.toString(QStringLiteral("HH:mm"));
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
+        if (!linkTick())
+            return;   // the database is out of reach: the board waits for it
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();
+        if (!cn.probe(false))
+            return;
         const QString nowSql = cn.dialect().nowSQL;
         if (date == today && date == app::G().gsOPDate) {
             cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
@@ -74,6 +78,7 @@ void FmRV::Timer1_Timer()
         m_tick = 0;
         QryData();
     });
+    noteLink();
 }
 
 int FmRV::GetCustByOrder(const QString &date, const QString &key)

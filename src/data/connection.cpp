@@ -1,27 +1,93 @@
 #include "data/connection.h"
 #include "app/error_trail.h"
+#include "app/logs.h"
+#include "data/connection_string.h"
+#include "data/link_state.h"
 
 #include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace rv::data {
 namespace {
 QAtomicInt g_counter;
 
-[[noreturn]] void raise(const QSqlError &e, const QString &sql)
+// The error number of the message every refused statement carries while the link is lost.
+constexpr long kLinkLostNumber = -2147467259;
+const QString kLinkLostText = QStringLiteral("The database connection is lost.");
+
+// The identity of a file: device and inode where the system has them, else its path.
+QString fileKey(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(static_cast<qulonglong>(st.st_dev)).arg(static_cast<qulonglong>(st.st_ino));
+#else
+    return QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : QString();
+#endif
+}
+
+QString optionsWith(const QString &opts, const QString &key, const QString &value)
+{
+    if (opts.contains(key))
+        return opts;
+    return opts + (opts.isEmpty() ? QString() : QStringLiteral(";")) + key + QLatin1Char('=') + value;
+}
+} // namespace
+
+namespace {
+long errorNumber(const QSqlError &e)
 {
     bool ok = false;
-    long code = e.nativeErrorCode().toLong(&ok);
-    if (!ok)
-        code = -2147217900;   // the provider's generic "command failed" number
+    const long code = e.nativeErrorCode().toLong(&ok);
+    return ok ? code : -2147217900;   // the provider's generic "command failed" number
+}
+} // namespace
+
+void Connection::raise(const QSqlError &e, const QString &sql)
+{
+    const long code = errorNumber(e);
     QString text = e.text().trimmed();
     if (!sql.isEmpty())
         text += QStringLiteral(" [") + sql.simplified().left(500) + QLatin1Char(']');
+    if (IsLinkLost(m_dialect.driver, e)) {
+        markLost(QStringLiteral("%1: %2").arg(code).arg(text));
+        throw app::RvError(code, masked(text), true);
+    }
     throw DbError(code, text, e.nativeErrorCode());
 }
-} // namespace
+
+void Connection::raiseLost() const { throw app::RvError(kLinkLostNumber, kLinkLostText, true); }
+
+QString Connection::masked(const QString &text) const
+{
+    QString out = MaskPassword(text);
+    if (!m_password.isEmpty())
+        out.replace(m_password, QStringLiteral("***"));
+    return out;
+}
+
+// The first failure of an outage is the one entry it leaves in the error log; everything that
+// fails after it, until the link is back, stays out of the log and out of the operator's way.
+void Connection::markLost(const QString &why)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_txDepth = 0;   // the server has ended the transaction, or will when it sees the socket close
+    const QString where = connectionString.isEmpty() ? m_host + QLatin1Char('/') + m_database : connectionString;
+    app::WriteErr(QStringLiteral("basADODB_LinkLost:") + masked(where), {kLinkLostNumber, masked(why)});
+    app::WriteLog(QStringLiteral("資料庫連線中斷"));
+}
 
 // The trace serves tests and diagnosis; a program that runs for days keeps only the recent part.
 void Connection::record(const QString &sql)
@@ -54,10 +120,18 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     if (!password.isEmpty())
         m_db.setPassword(password);
     QString opts = options;
-    if (driver == QLatin1String("QSQLITE") && !opts.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
-        opts += (opts.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
-    if (driver == QLatin1String("QPSQL") && !opts.contains(QLatin1String("connect_timeout")))
-        opts += (opts.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=9");
+    if (driver == QLatin1String("QSQLITE"))
+        opts = optionsWith(opts, QStringLiteral("QSQLITE_BUSY_TIMEOUT"), QStringLiteral("10000"));
+    m_driver = driver;
+    m_database = database;
+    m_host = host;
+    m_port = port;
+    m_user = user;
+    m_password = password;
+    m_options = opts;
+    m_session.clear();
+    if (driver == QLatin1String("QPSQL"))
+        opts = optionsWith(opts, QStringLiteral("connect_timeout"), QStringLiteral("9"));
     m_db.setConnectOptions(opts);
     m_dialect.driver = driver;
     if (driver == QLatin1String("QSQLITE"))
@@ -65,14 +139,96 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     else if (driver == QLatin1String("QPSQL"))
         m_dialect.engine = Engine::Postgres;
     if (!m_db.open())
-        raise(m_db.lastError(), QString());
+        throw app::RvError(errorNumber(m_db.lastError()), masked(m_db.lastError().text().trimmed()));
     if (driver == QLatin1String("QPSQL")) {
         // A backslash must not be able to end a quoted literal.
-        Execute(QStringLiteral("SET standard_conforming_strings = on"));
+        addSessionSetting(QStringLiteral("SET standard_conforming_strings = on"));
     }
     if (driver == QLatin1String("QSQLITE"))
-        Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    rememberFile();
     m_trace.clear();
+    return true;
+}
+
+void Connection::addSessionSetting(const QString &sql)
+{
+    Execute(sql);
+    m_session << sql;
+}
+
+void Connection::rememberFile()
+{
+    m_fileKey = m_dialect.isSQLite() && QFileInfo(m_database).isFile() ? fileKey(m_database) : QString();
+}
+
+bool Connection::sameFile() const
+{
+    if (m_fileKey.isEmpty())
+        return true;   // an in-memory database, or one whose identity could not be read
+    const QFileInfo fi(m_database);
+    return fi.isFile() && fi.isReadable() && fileKey(m_database) == m_fileKey;
+}
+
+bool Connection::rawExec(const QString &sql, QSqlError *error)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+bool Connection::probe(bool ping)
+{
+    if (m_lost)
+        return false;
+    if (!isOpen())
+        return true;   // never opened: statements report that themselves
+    if (m_dialect.isSQLite()) {
+        if (!sameFile())
+            markLost(QStringLiteral("The database file is missing, unreadable or was replaced: ") + m_database);
+        return !m_lost;
+    }
+    if (!ping)
+        return true;
+    QSqlError e;
+    if (!rawExec(QStringLiteral("SELECT 1"), &e) && IsLinkLost(m_dialect.driver, e))
+        markLost(e.text().trimmed());
+    return !m_lost;
+}
+
+bool Connection::reopen(int connectTimeoutSeconds)
+{
+    if (!m_lost)
+        return true;
+    if (m_driver.isEmpty() || !m_db.isValid())
+        return false;
+    // Qt's SQLite driver would create a missing file: only the suite's own file may come back.
+    if (m_driver == QLatin1String("QSQLITE") && !QFileInfo(m_database).isFile())
+        return false;
+    m_db.close();
+    QString opts = m_options;
+    if (m_driver == QLatin1String("QPSQL"))
+        opts = optionsWith(opts, QStringLiteral("connect_timeout"), QString::number(qMax(2, connectTimeoutSeconds)));
+    m_db.setConnectOptions(opts);
+    if (!m_db.open())
+        return false;
+    for (const QString &sql : std::as_const(m_session))
+        if (!rawExec(sql)) {
+            m_db.close();
+            return false;
+        }
+    // A file that is there but no database (or not this suite's) fails here, not in the board.
+    if (m_driver == QLatin1String("QSQLITE") && !rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        m_db.close();
+        return false;
+    }
+    m_lost = false;
+    m_txDepth = 0;
+    rememberFile();
+    app::WriteLog(QStringLiteral("資料庫連線已恢復"));
     return true;
 }
 
@@ -84,6 +240,8 @@ void Connection::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_txDepth = 0;
+    m_lost = false;
+    m_fileKey.clear();
 }
 
 bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -91,6 +249,8 @@ bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 long long Connection::Execute(const QString &sql)
 {
     record(sql);
+    if (m_lost)
+        raiseLost();
     if (!isOpen())
         throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     QSqlQuery q(m_db);
@@ -102,6 +262,8 @@ long long Connection::Execute(const QString &sql)
 Recordset Connection::Open(const QString &sql)
 {
     record(sql);
+    if (m_lost)
+        raiseLost();
     if (!isOpen())
         throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     QSqlQuery q(m_db);
@@ -130,26 +292,46 @@ Recordset Connection::Open(const QString &sql)
 
 void Connection::begin()
 {
-    if (m_txDepth++ > 0)
+    if (m_txDepth > 0) {
+        ++m_txDepth;
         return;   // nested: the outer transaction decides
-    if (m_dialect.isSQLite())
+    }
+    // The depth counts only a transaction that really began: a BEGIN that failed (a busy lock
+    // past its time-out, a lost link) must not make the next one look nested.
+    if (m_dialect.isSQLite()) {
         Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    else if (!m_db.transaction())
-        raise(m_db.lastError(), QStringLiteral("BEGIN"));
-    else
+    } else {
+        if (m_lost)
+            raiseLost();
         record(QStringLiteral("BEGIN"));
+        if (!m_db.transaction())
+            raise(m_db.lastError(), QStringLiteral("BEGIN"));
+    }
+    m_txDepth = 1;
 }
 
 void Connection::commit()
 {
     if (m_txDepth == 0 || --m_txDepth > 0)
         return;
-    if (m_dialect.isSQLite()) {
-        Execute(QStringLiteral("COMMIT"));
-    } else {
-        record(QStringLiteral("COMMIT"));
-        if (!m_db.commit())
-            raise(m_db.lastError(), QStringLiteral("COMMIT"));
+    try {
+        if (m_dialect.isSQLite()) {
+            Execute(QStringLiteral("COMMIT"));
+        } else {
+            if (m_lost)
+                raiseLost();
+            record(QStringLiteral("COMMIT"));
+            if (!m_db.commit())
+                raise(m_db.lastError(), QStringLiteral("COMMIT"));
+        }
+    } catch (...) {
+        // A commit that failed (SQLite still busy past its time-out) leaves the transaction open:
+        // it is rolled back, so nothing of it is written later by accident.
+        if (!m_lost) {
+            m_txDepth = 1;
+            rollback();
+        }
+        throw;
     }
 }
 

@@ -50,6 +50,20 @@ public:
     void close();
     bool isOpen() const;
 
+    // The link to the database. A statement that fails because the database is out of reach
+    // (see IsLinkLost) marks the connection lost, writes one error-log entry for the outage and
+    // raises an RvError with linkLost set; while lost, every statement raises the same at once,
+    // without reaching the driver. reopen() opens the connection again with the parameters of
+    // openDriver and the remembered session settings; true when it is back.
+    bool isLost() const { return m_lost; }
+    bool reopen(int connectTimeoutSeconds = 3);
+    // A cheap test, outside the trace, that the link still holds: a SQLite file still the one
+    // that was opened and readable, and with ping a server that still answers. False (and
+    // lost) when not.
+    bool probe(bool ping = true);
+    // Runs a session setting (SET ...) now and again after every reopen.
+    void addSessionSetting(const QString &sql);
+
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
 
@@ -74,12 +88,27 @@ public:
 
 private:
     void record(const QString &sql);
+    [[noreturn]] void raise(const QSqlError &e, const QString &sql);
+    [[noreturn]] void raiseLost() const;
+    void markLost(const QString &why);
+    QString masked(const QString &text) const;
+    bool rawExec(const QString &sql, QSqlError *error = nullptr);
+    void rememberFile();
+    bool sameFile() const;
 
     QSqlDatabase m_db;
     QString m_name;
     Dialect m_dialect;
     QStringList m_trace;
     int m_txDepth = 0;
+    bool m_lost = false;
+    // What openDriver was given, for reopen().
+    QString m_driver, m_database, m_host, m_user, m_password, m_options;
+    int m_port = -1;
+    QStringList m_session;
+    // The SQLite file as opened (device and inode where the system has them), so a file that was
+    // replaced or removed under the open connection is noticed.
+    QString m_fileKey;
 };
 
 // Commits on commit(), rolls back when left without it (exception or early return).

@@ -52,7 +52,7 @@ bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout)
         cn.provider = s.provider;
         cn.dialect().engine = s.engine;
         if (commandTimeout > 0 && s.engine == Engine::Postgres)
-            cn.Execute(QStringLiteral("SET statement_timeout = %1").arg(commandTimeout * 1000));
+            cn.addSessionSetting(QStringLiteral("SET statement_timeout = %1").arg(commandTimeout * 1000));
         cn.clearTrace();
         ok = true;
     }, app::Trail::Silent);

@@ -1,7 +1,11 @@
 #include "app/error_trail.h"
 #include "data/connection.h"
+#include "data/link_state.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
+
+#include <QFile>
+#include <QSqlError>
 
 using namespace rv;
 
@@ -50,6 +54,126 @@ TEST_P(ConnectionTest, PostgresBackslashCannotEndALiteral)
     sdb.open(cn);
     auto rs = cn.Open(QStringLiteral("SELECT 'a\\' AS x"));
     EXPECT_EQ(rs.value(0), QStringLiteral("a\\"));
+}
+
+// Which failures mean that the database is out of reach (the connection must be reopened) and
+// which are errors of the statement, a busy SQLite lock among them.
+TEST(LinkState, LostLinkIsToldFromOrdinaryErrors)
+{
+    struct Case {
+        const char *driver, *code, *text;
+        QSqlError::ErrorType type;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"QPSQL", "57P01", "FATAL:  terminating connection due to administrator command", QSqlError::StatementError, true},
+        {"QPSQL", "57P03", "FATAL:  the database system is starting up", QSqlError::StatementError, true},
+        {"QPSQL", "08006", "could not receive data from server", QSqlError::StatementError, true},
+        {"QPSQL", "", "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
+         QSqlError::StatementError, true},
+        {"QPSQL", "", "no connection to the server", QSqlError::StatementError, true},
+        {"QPSQL", "", "connection to server at \"127.0.0.1\", port 5432 failed: Connection refused", QSqlError::ConnectionError, true},
+        {"QPSQL", "42P01", "relation \"nosuchtable\" does not exist", QSqlError::StatementError, false},
+        {"QPSQL", "40P01", "deadlock detected", QSqlError::StatementError, false},
+        {"QPSQL", "57014", "canceling statement due to statement timeout", QSqlError::StatementError, false},
+        {"QPSQL", "23505", "duplicate key value violates unique constraint \"connection to server\"", QSqlError::StatementError, false},
+        {"QSQLITE", "5", "database is locked", QSqlError::StatementError, false},
+        {"QSQLITE", "517", "database is locked", QSqlError::StatementError, false},
+        {"QSQLITE", "6", "database table is locked", QSqlError::StatementError, false},
+        {"QSQLITE", "1", "no such table: T", QSqlError::StatementError, false},
+        {"QSQLITE", "19", "UNIQUE constraint failed", QSqlError::StatementError, false},
+        {"QSQLITE", "14", "unable to open database file", QSqlError::ConnectionError, true},
+        {"QSQLITE", "10", "disk I/O error", QSqlError::StatementError, true},
+        {"QSQLITE", "266", "disk I/O error", QSqlError::StatementError, true},
+        {"QSQLITE", "26", "file is not a database", QSqlError::StatementError, true},
+        {"QSQLITE", "1032", "attempt to write a readonly database", QSqlError::StatementError, true},
+        {"QODBC", "08S01", "[Microsoft][ODBC Driver 18 for SQL Server]Communication link failure", QSqlError::StatementError, true},
+        {"QODBC", "42S02", "Invalid object name 'T'", QSqlError::StatementError, false},
+    };
+    for (const Case &c : cases) {
+        const QSqlError e(QString(), QString::fromUtf8(c.text), c.type, QString::fromLatin1(c.code));
+        EXPECT_EQ(data::IsLinkLost(QString::fromLatin1(c.driver), e), c.lost) << c.driver << " " << c.code << " " << c.text;
+    }
+}
+
+TEST(LinkState, RetriesBackOffToABound)
+{
+    data::ReconnectPlan plan;
+    const QDateTime t0(QDate(2026, 3, 5), QTime(18, 0, 0));
+    plan.start(t0);
+    EXPECT_FALSE(plan.due(t0));
+    EXPECT_TRUE(plan.due(t0.addSecs(1)));
+    QDateTime t = t0;
+    QList<int> delays;
+    for (int i = 0; i < 6; ++i) {
+        t = t.addSecs(plan.delaySeconds());
+        plan.failed(t);
+        delays << plan.delaySeconds();
+    }
+    EXPECT_EQ(delays, (QList<int>{2, 4, 5, 5, 5, 5}));
+}
+
+// A busy lock is not an outage: the statement waits its busy time-out and fails as an ordinary
+// error; the connection stays usable and a later transaction really begins.
+TEST(SQLiteLink, BusyLockIsNoOutageAndLeavesNoHalfTransaction)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("busy.db"));
+    data::Connection holder, cn;
+    holder.openDriver(QStringLiteral("QSQLITE"), file);
+    holder.Execute(QStringLiteral("CREATE TABLE T (K varchar(10))"));
+    cn.openDriver(QStringLiteral("QSQLITE"), file, QString(), -1, QString(), QString(), QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+    holder.begin();
+    holder.Execute(QStringLiteral("INSERT INTO T VALUES ('h')"));
+    try {
+        data::Transaction tx(cn);
+        FAIL() << "the lock was not held";
+    } catch (const app::RvError &e) {
+        EXPECT_FALSE(e.linkLost()) << e.description().toStdString();
+    }
+    EXPECT_FALSE(cn.isLost());
+    EXPECT_TRUE(cn.probe());
+    holder.rollback();
+    {
+        data::Transaction tx(cn);
+        cn.Execute(QStringLiteral("INSERT INTO T VALUES ('a')"));
+        // Left without commit: the transaction must have begun, so the row goes again.
+    }
+    EXPECT_EQ(cn.Open(QStringLiteral("SELECT count(*) FROM T")).value(0), QStringLiteral("0"));
+}
+
+// A SQLite file replaced under the open connection: the probe finds the outage, statements are
+// refused at once as a lost link, a reopen waits for the real file and then works.
+TEST(SQLiteLink, ReplacedFileIsAnOutageUntilTheFileIsBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rv.db"));
+    data::Connection cn;
+    cn.openDriver(QStringLiteral("QSQLITE"), file);
+    cn.Execute(QStringLiteral("CREATE TABLE T (K varchar(10))"));
+    cn.Execute(QStringLiteral("INSERT INTO T VALUES ('a')"));
+    ASSERT_TRUE(cn.probe());
+
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    EXPECT_FALSE(cn.probe());
+    EXPECT_TRUE(cn.isLost());
+    EXPECT_FALSE(cn.reopen()) << "a missing file is not created afresh";
+    EXPECT_FALSE(QFile::exists(file));
+    rv::test::WriteBytes(file, QByteArray(4096, 'x'));
+    EXPECT_FALSE(cn.reopen()) << "a file that is no database does not end the outage";
+    try {
+        cn.Open(QStringLiteral("SELECT * FROM T"));
+        FAIL() << "a lost link refuses statements";
+    } catch (const app::RvError &e) {
+        EXPECT_TRUE(e.linkLost());
+    }
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    ASSERT_TRUE(cn.reopen());
+    EXPECT_FALSE(cn.isLost());
+    EXPECT_EQ(cn.Open(QStringLiteral("SELECT K FROM T")).value(0), QStringLiteral("a"));
+    EXPECT_TRUE(cn.probe());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -68,7 +68,7 @@ TEST(SiteDemo, SiteEditionWithMembersChecksAndTheStandInTicketProgram)
     p.start(program, {QStringLiteral("--short")});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              QStringLiteral("[ticket]\n[") + folder + QStringLiteral("]\n[") + suite::DemoConnectionString(root)
+              QStringLiteral("[ticket]\n[") + folder + QStringLiteral("]\n[") + suite::RootConnectionString(root)
                   + QStringLiteral("]\n[--short]\n"));
 
     // With the real stand-in, a caller's telephone number comes back with the member's name.

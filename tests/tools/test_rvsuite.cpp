@@ -4,22 +4,34 @@
 #include "rvsuite/target.h"
 
 #include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "board/fm_rv.h"
+#include "booking/booking_row.h"
 #include "data/connection.h"
+#include "data/grid.h"
+#include "data/suite_connection.h"
 #include "data/connection_string.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "support/fake_date_pickers.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_seat.h"
 #include "support/scratch_db.h"
 #include "support/suite_schema.h"
 #include "support/test_util.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 using namespace rv;
@@ -228,6 +240,8 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         {"host=127.0.0.1 port=5433 dbname=rv user=pos", "QPSQL", "rv", "127.0.0.1", 5433, "pos"},
         {"postgresql:host=db dbname='my db' user=pos", "QPSQL", "my db", "db", -1, "pos"},
         {"Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;", "QPSQL", "rv", "db", -1, "pos"},
+        {"postgresql://pos:pw@db.example:5433/rv", "QPSQL", "rv", "db.example", 5433, "pos"},
+        {"postgres:///my%20db?host=/var/run/postgresql&user=pos", "QPSQL", "my db", "/var/run/postgresql", -1, "pos"},
     };
     for (const Case &c : cases) {
         const suite::DbTarget t = suite::ParseTarget(QString::fromUtf8(c.spec));
@@ -237,27 +251,167 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         EXPECT_EQ(t.port, c.port) << c.spec;
         EXPECT_EQ(t.user, QString::fromLatin1(c.user)) << c.spec;
     }
-    for (const char *bad : {"", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;", "host=db user=x", "a=b"})
+    EXPECT_EQ(suite::ParseTarget(QStringLiteral("postgresql://pos:pw@db/rv")).password, QStringLiteral("pw"));
+    for (const char *bad : {"", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;", "host=db user=x", "a=b",
+                            "postgresql://db:5432", "postgresql://db/"})
         EXPECT_THROW(suite::ParseTarget(QString::fromLatin1(bad)), app::RvError) << bad;
+}
+
+// What the login stores for each accepted form: a suite string RV opens on the same database,
+// never with the password inside.
+TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePassword)
+{
+    struct Case {
+        const char *spec;
+        const char *stored;
+        const char *password;
+    } cases[] = {
+        {"host=127.0.0.1 port=5433 dbname=rv user=pos password=pw",
+         "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Location=rv;User ID=pos;", "pw"},
+        {"postgresql:host=db dbname='a;b' user=pos", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";User ID=pos;", ""},
+        {"host=db dbname='a;b'", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";", ""},
+        {"postgresql://pos:s%3Bcret@db:5432/rv", "Provider=PostgreSQL;Data Source=db;Port=5432;Location=rv;User ID=pos;",
+         "s;cret"},
+        {"dbname=rv", "Provider=PostgreSQL;Data Source=localhost;Location=rv;", ""},
+        {"sqlite:/tmp/ws/DAT/x.db", "Provider=SQLite3;Data Source=/tmp/ws/DAT/x.db;", ""},
+        {"Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;Password=pw;",
+         "Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;", "pw"},
+        {"Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;User ID=sa;",
+         "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;User ID=sa;", ""},
+    };
+    for (const Case &c : cases) {
+        const suite::StoredConnection sc = suite::ResolveStoredConnection(QString::fromUtf8(c.spec));
+        EXPECT_EQ(sc.connection, QString::fromUtf8(c.stored)) << c.spec;
+        EXPECT_EQ(sc.password, QString::fromUtf8(c.password)) << c.spec;
+        EXPECT_FALSE(sc.connection.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << c.spec;
+        const data::DriverSpec mapped = data::MapConnectionString(sc.connection);
+        EXPECT_EQ(mapped.error, QString()) << c.spec;
+        if (mapped.driver == QLatin1String("QPSQL")) {
+            // RV reaches the very database the form named.
+            const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.spec));
+            EXPECT_EQ(mapped.database, parsed.database) << c.spec;
+            EXPECT_EQ(mapped.port, parsed.port) << c.spec;
+            EXPECT_EQ(mapped.user, parsed.user) << c.spec;
+        }
+    }
+    for (const char *bad : {"a=b", "x=1;y=2", "Provider=Nope;Data Source=x;", "host=db user=x", "postgresql://db"}) {
+        try {
+            suite::ResolveStoredConnection(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const app::RvError &e) {
+            if (QByteArray(bad) != "host=db user=x" && QByteArray(bad) != "postgresql://db") {
+                EXPECT_TRUE(e.description().contains(QLatin1String("Accepted forms: libpq keywords")))
+                    << bad << ": " << e.description().toStdString();
+            }
+        }
+    }
+}
+
+// ---- the command line ------------------------------------------------------------------------
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome RunSuite(const QStringList &args, const QString &cwd = QString(), const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    if (!cwd.isEmpty())
+        p.setWorkingDirectory(cwd);
+    p.start(QStringLiteral(RVSUITE_EXE), args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    Outcome r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char *inOutput;   // in standard output for 0, in standard error otherwise
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "rvsuite demo <root> [--connection C]"},
+        {{QStringLiteral("-h")}, 0, "rvsuite login <root>"},
+        {{QStringLiteral("demo"), QStringLiteral("--help")}, 0, "rvsuite demo <root>"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("-h")}, 0, "rvsuite demo <root>"},
+        {{QStringLiteral("login"), QStringLiteral("--help"), QStringLiteral("ws")}, 0, "--password-stdin"},
+        {{QStringLiteral("init-db"), QStringLiteral("--help")}, 0, "postgresql://"},
+        {{}, 2, "usage:"},
+        {{QStringLiteral("--bogus")}, 2, "unknown option --bogus"},
+        {{QStringLiteral("build")}, 2, "unknown command build"},
+        {{QStringLiteral("demo")}, 2, "demo: expected 1 argument(s), got 0"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("--bogus")}, 2, "unknown option --bogus for demo"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("-x")}, 2, "unknown option -x"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("other")}, 2, "expected 1 argument(s), got 2"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("--connection")}, 2, "--connection needs a value"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("--connection=a=b")}, 1, "Accepted forms"},
+        {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--no-start=yes")}, 2, "takes no value"},
+        {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--user"), QStringLiteral("1"),
+          QStringLiteral("--user"), QStringLiteral("2")},
+         2, "given twice"},
+        {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--no-start"), QStringLiteral("--connection"),
+          QStringLiteral("host=db user=x")},
+         1, "without dbname"},
+        {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--no-start"), QStringLiteral("--connection"),
+          QStringLiteral("a=b;c=d")},
+         1, "Accepted forms: libpq keywords"},
+        {{QStringLiteral("init-db"), QStringLiteral("a.db"), QStringLiteral("b.db")}, 2, "expected 1 argument(s), got 2"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir cwd;
+        const Outcome r = RunSuite(c.args, cwd.path());
+        const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? r.out : r.err).contains(QString::fromUtf8(c.inOutput)))
+            << what << "\nout: " << r.out.toStdString() << "\nerr: " << r.err.toStdString();
+        EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << what << ": nothing is created";
+    }
+    // "--" ends the options: a root whose name begins with a dash is still possible.
+    QTemporaryDir cwd;
+    const Outcome r = RunSuite({QStringLiteral("demo"), QStringLiteral("--"), QStringLiteral("--ws")}, cwd.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cwd.filePath(QStringLiteral("--ws/DAT/demo.db"))));
 }
 
 // ---- demo workstation and login ------------------------------------------------------------
 
 int Count(data::Connection &cn, const QString &sql) { return cn.Open(sql).value(0).toInt(); }
 
-class SuiteDemoTest : public ::testing::TestWithParam<int> {
+// libpq keywords of a scratch PostgreSQL database, as an administrator types them.
+QString LibpqSpec(const test::ScratchDatabase &sdb)
+{
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
+}
+
+// The demo root on each database kind, built at two hours of the day (before and after the
+// switch to the second meal period).
+class SuiteDemoTest : public ::testing::TestWithParam<std::tuple<std::string, int>> {
 protected:
     void TearDown() override { platform::Clock::reset(); }
+    std::string kind() const { return std::get<0>(GetParam()); }
+    int hour() const { return std::get<1>(GetParam()); }
 };
 
 TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
 {
     const QDate day(2026, 3, 5);
-    platform::Clock::set(QDateTime(day, QTime(GetParam(), 0)));
-    const QString period = GetParam() <= 15 ? QStringLiteral("1") : QStringLiteral("2");
+    platform::Clock::set(QDateTime(day, QTime(hour(), 0)));
+    const QString period = hour() <= 15 ? QStringLiteral("1") : QStringLiteral("2");
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("ws"));
-    suite::CreateDemoRoot(root);
+    test::ScratchDatabase sdb(kind());
+    const QString spec = sdb.isPostgres() ? LibpqSpec(sdb) : QString();
+    EXPECT_EQ(suite::CreateDemoRoot(root, QString(), spec), suite::DemoDatabase::Filled);
 
     const QByteArray ini = test::ReadBytes(root + QStringLiteral("/DAT/IDPARAM.INI"));
     const QString iniText = QStringDecoder("Big5").decode(ini);
@@ -276,8 +430,20 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
                   5);
     }
 
+    // The root stands for its database: the login stores that connection unless told another.
+    const QString rootCs = suite::RootConnectionString(root);
     data::Connection cn;
-    cn.openDriver(QStringLiteral("QSQLITE"), suite::DemoDatabasePath(root));
+    if (sdb.isPostgres()) {
+        EXPECT_FALSE(QFileInfo::exists(suite::DemoDatabasePath(root)));
+        const data::DriverSpec mapped = data::MapConnectionString(rootCs);
+        EXPECT_EQ(mapped.driver, QStringLiteral("QPSQL"));
+        EXPECT_EQ(mapped.database, sdb.database());
+        EXPECT_EQ(mapped.port, sdb.pgPort());
+        sdb.open(cn);
+    } else {
+        EXPECT_EQ(rootCs, suite::DemoConnectionString(root));
+        cn.openDriver(QStringLiteral("QSQLITE"), suite::DemoDatabasePath(root));
+    }
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from TblArea Where AreaNo < 90")), 6);
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from TblArea Where AreaNo >= 90")), 1);
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from TblInfo")), 50);
@@ -325,10 +491,23 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
     EXPECT_GT(next, Count(cn, QStringLiteral("Select max(cast(substr(BookNo, 10) as integer)) from TblBook "
                                              "Where BookNo like '20260305-%'")));
 
-    EXPECT_THROW(suite::CreateDemoRoot(root), app::RvError) << "an existing demo is never overwritten";
+    EXPECT_THROW(suite::CreateDemoRoot(root, QString(), spec), app::RvError) << "an existing demo is never overwritten";
+
+    if (sdb.isPostgres()) {
+        // A second root on the same server uses the filled database as it stands.
+        const int rows = Count(cn, QStringLiteral("Select count(*) from TblBook"));
+        const QString second = dir.filePath(QStringLiteral("ws2"));
+        EXPECT_EQ(suite::CreateDemoRoot(second, QString(), spec), suite::DemoDatabase::Reused);
+        EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from TblBook")), rows);
+        EXPECT_EQ(suite::RootConnectionString(second), rootCs);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hours, SuiteDemoTest, ::testing::Values(11, 18));
+INSTANTIATE_TEST_SUITE_P(Db, SuiteDemoTest,
+                         ::testing::Combine(::testing::ValuesIn(test::DatabaseKinds()), ::testing::Values(11, 18)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) + "h";
+                         });
 
 TEST(SuiteLogin, StoresTheConnectionAndTheHandOver)
 {
@@ -362,6 +541,156 @@ TEST(SuiteLogin, StoresTheConnectionAndTheHandOver)
     ASSERT_TRUE(again.waitForFinished(60000));
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("002"));
+}
+
+TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("ws"));
+    const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
+                            QStringLiteral("--no-start"), QStringLiteral("--connection"),
+                            QStringLiteral("host=10.0.0.5 port=5433 dbname=rv user=pos password=pw")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    using platform::SettingsStore;
+    const QString cnt = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP"));
+    EXPECT_EQ(cnt, QStringLiteral("Provider=PostgreSQL;Data Source=10.0.0.5;Port=5433;Location=rv;User ID=pos;"));
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), cnt);
+    const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), QStringLiteral("QP"));
+    EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QStringLiteral("pw"));
+    QFile settings(SettingsStore::location(QStringLiteral("DI_DIZ")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("pw;")) << "no password in clear";
+
+    // A refused form writes nothing.
+    const Outcome bad = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QP"),
+                              QStringLiteral("--no-start"), QStringLiteral("--connection"), QStringLiteral("server=x")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QLatin1String("Accepted forms"))) << bad.err.toStdString();
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP")), cnt);
+}
+
+// ---- several workstations on one PostgreSQL -------------------------------------------------
+
+// Two workstation roots made with "rvsuite demo --connection" on one server: each runs its board
+// in its own process on the connection its root stands for. The first board is painted with a
+// free table; the second books it; after its refresh the first shows the booking.
+TEST(SuiteWorkstations, TwoRootsOnOnePostgresSeeEachOthersBooking)
+{
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    test::ScratchDatabase sdb("pg");
+    QTemporaryDir dir;
+    const QString rootA = dir.filePath(QStringLiteral("ws1")), rootB = dir.filePath(QStringLiteral("ws2"));
+    const Outcome a = RunSuite({QStringLiteral("demo"), rootA, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    const Outcome b = RunSuite({QStringLiteral("demo"), rootB, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    EXPECT_TRUE(b.out.contains(QLatin1String("used as it stands"))) << b.out.toStdString();
+
+    QTemporaryDir sync;
+    auto start = [&](const QString &root, const char *role) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RV_WORKSTATION_CHILD"),
+                   QString::fromLatin1(role) + QLatin1Char('|') + root + QLatin1Char('|') + sync.path());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SuiteWorkstationChild.Run")});
+        return p;
+    };
+    QProcess *watcher = start(rootA, "watch");
+    QProcess *booker = start(rootB, "book");
+    for (QProcess *p : {booker, watcher}) {
+        EXPECT_TRUE(p->waitForFinished(240000));
+        const QString out = QString::fromUtf8(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+        delete p;
+    }
+    data::Connection cn;
+    sdb.open(cn);
+    EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) From TblBook Where TblName = 'A04' And CustName = '跨站訂位'")), 1);
+}
+
+bool WaitForFile(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path)) {
+        if (t.elapsed() > 120000)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// One workstation of the test above, run only inside a process that it started.
+TEST(SuiteWorkstationChild, Run)
+{
+    const QString job = qEnvironmentVariable("RV_WORKSTATION_CHILD");
+    if (job.isEmpty())
+        GTEST_SKIP() << "runs only as a child of TwoRootsOnOnePostgresSeeEachOthersBooking";
+    const QString role = job.section(QLatin1Char('|'), 0, 0);
+    const QString root = job.section(QLatin1Char('|'), 1, 1);
+    const QString folder = job.section(QLatin1Char('|'), 2, 2);
+    app::G().gsErrFile = root + QStringLiteral("/LOG/RV.ERR");
+    app::G().gsLogFile = root + QStringLiteral("/LOG/RV.LOG");
+    app::G().gsUserID = QString::fromLatin1(suite::kDemoManager);
+    const QDate today = platform::Clock::today();
+    app::G().gsOPDate = today.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString cs = data::AppendPassword(suite::RootConnectionString(root), QString());
+    ASSERT_TRUE(data::ConnectADO(cs, data::gCN())) << test::ReadBytes(app::G().gsErrFile).toStdString();
+    data::SetDBType(&data::gCN(), cs);
+    // Only one start-up adds the board's columns; the other waits for it.
+    if (role == QLatin1String("watch"))
+        booking::UpdateDB(data::gCN());
+    else
+        ASSERT_TRUE(WaitForFile(folder + QStringLiteral("/painted")));
+    {
+        board::FmRV f;
+        const QString period = suite::DemoCurrentPeriod();
+        test::FakeDatePickers::instance().choosePeriod(app::G().gsOPDate, period,
+                                                       period == QLatin1String("1") ? QStringLiteral("午餐") : QStringLiteral("晚餐"),
+                                                       false);
+        ASSERT_TRUE(f.Form_Load());
+        test::FakeDatePickers::instance().takePrompts();
+        f.Timer1().stop();
+        auto &grid = f.fgListTbl(0);
+        auto rowOf = [&] {
+            for (int r = 1; r < grid.Rows(); ++r)
+                if (grid.TextMatrix(r, board::FmRV::ColTblName) == QLatin1String("A04"))
+                    return r;
+            return -1;
+        };
+        ASSERT_GT(rowOf(), 0);
+        ASSERT_EQ(grid.TextMatrix(rowOf(), board::FmRV::ColBookNo), QString()) << "painted free";
+        if (role == QLatin1String("watch")) {
+            QFile(folder + QStringLiteral("/painted")).open(QIODevice::WriteOnly);
+            ASSERT_TRUE(WaitForFile(folder + QStringLiteral("/booked")));
+            EXPECT_EQ(grid.TextMatrix(rowOf(), board::FmRV::ColBookNo), QString()) << "nothing shows before the refresh";
+            ASSERT_TRUE(f.QryData());
+            f.Timer1().stop();
+            EXPECT_NE(grid.TextMatrix(rowOf(), board::FmRV::ColBookNo), QString());
+            EXPECT_EQ(grid.TextMatrix(rowOf(), board::FmRV::ColName), QStringLiteral("跨站訂位"));
+        } else {
+            grid.clearSelection();
+            grid.setSelectedRow(rowOf(), true);
+            booking::SeatValues v;
+            v.pvCustName = QStringLiteral("跨站訂位");
+            v.pvBookCust = QStringLiteral("4");
+            test::FakeSeat::instance().confirm(v);
+            f.cmdBook_Click();
+            f.Timer1().stop();
+            test::FakeSeat::instance().takeOpenings();
+            const auto prompts = test::FakeDialogs::instance().takePrompts();
+            EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).text.toStdString() << " "
+                                           << test::ReadBytes(app::G().gsErrFile).toStdString();
+            EXPECT_NE(grid.TextMatrix(rowOf(), board::FmRV::ColBookNo), QString()) << "booked here";
+            QFile(folder + QStringLiteral("/booked")).open(QIODevice::WriteOnly);
+        }
+    }
+    data::gCN().close();
 }
 
 } // namespace

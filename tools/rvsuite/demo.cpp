@@ -1,6 +1,7 @@
 #include "rvsuite/demo.h"
 
 #include "rvsuite/schema.h"
+#include "rvsuite/target.h"
 
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
@@ -10,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringEncoder>
 
+#include <optional>
 #include <vector>
 
 namespace rv::suite {
@@ -402,12 +405,73 @@ void CreateMessageCatalogue(const QString &file)
     cn.close();
 }
 
-void CreateDemoRoot(const QString &rootIn, const QString &rvProgram)
+QString RootConnectionFile(const QString &root)
+{
+    return QDir(QFileInfo(root).absoluteFilePath()).filePath(QStringLiteral("DAT/connection.txt"));
+}
+
+QString RootConnectionString(const QString &root)
+{
+    QFile f(RootConnectionFile(root));
+    if (!f.open(QIODevice::ReadOnly))
+        return DemoConnectionString(root);
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+namespace {
+
+void WriteConnectionFile(const QString &root, const QString &cs)
+{
+    QSaveFile f(RootConnectionFile(root));
+    if (!f.open(QIODevice::WriteOnly) || f.write(cs.toUtf8() + '\n') < 0 || !f.commit())
+        throw app::RvError(-1, QStringLiteral("Cannot write ") + RootConnectionFile(root));
+}
+
+bool HasSuiteTables(Connection &cn)
+{
+    try {
+        cn.Open(QStringLiteral("Select * From TblInfo Where 1 <> 1"));
+        return true;
+    } catch (const app::RvError &) {
+        return false;
+    }
+}
+
+// Creates the tables when missing and fills an empty database; a filled one is left alone.
+DemoDatabase PrepareSharedDatabase(const DbTarget &target)
+{
+    Connection cn;
+    OpenTarget(target, cn);
+    if (!HasSuiteTables(cn))
+        ApplySchema(cn, target.dialect());
+    data::Transaction tx(cn);
+    // Taking the table lock first makes a second demo on the same server wait for this one and
+    // then find the tables filled, instead of filling them twice.
+    if (target.dialect() == SqlDialect::PostgreSQL)
+        cn.Execute(QStringLiteral("LOCK TABLE TblInfo IN EXCLUSIVE MODE"));
+    if (cn.Open(QStringLiteral("Select count(*) From TblInfo")).value(0).toInt() > 0)
+        return DemoDatabase::Reused;
+    FillDatabase(cn);
+    tx.commit();
+    cn.close();
+    return DemoDatabase::Filled;
+}
+
+} // namespace
+
+DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, const QString &connection)
 {
     const QDir root(QFileInfo(rootIn).absoluteFilePath());
     const QString dbPath = DemoDatabasePath(root.path());
     if (QFileInfo::exists(dbPath))
         throw app::RvError(-1, QStringLiteral("A demo database exists already: ") + dbPath);
+    if (QFileInfo::exists(RootConnectionFile(root.path())))
+        throw app::RvError(-1, QStringLiteral("The folder is a workstation already: ") + root.path());
+    // Read before anything is written, so a connection that cannot be used leaves no folders.
+    std::optional<DbTarget> shared;
+    if (!connection.isEmpty())
+        shared = ParseTarget(connection);
+
     for (const char *sub : {"bin", "DAT", "LOG"})
         if (!root.mkpath(QString::fromLatin1(sub)))
             throw app::RvError(-1, QStringLiteral("Cannot create ") + root.filePath(QString::fromLatin1(sub)));
@@ -420,6 +484,12 @@ void CreateDemoRoot(const QString &rootIn, const QString &rvProgram)
     }
     CreateMessageCatalogue(root.filePath(QStringLiteral("bin/IDMSG.MDB")));
     WriteIni(root.filePath(QStringLiteral("DAT/IDPARAM.INI")));
+
+    if (shared) {
+        const DemoDatabase result = PrepareSharedDatabase(*shared);
+        WriteConnectionFile(root.path(), SuiteConnectionString(*shared));
+        return result;
+    }
 
     // Built under a temporary name so that a failure never leaves a half-filled demo database.
     const QString building = dbPath + QStringLiteral(".new");
@@ -435,6 +505,8 @@ void CreateDemoRoot(const QString &rootIn, const QString &rvProgram)
     }
     if (!QFile::rename(building, dbPath))
         throw app::RvError(-1, QStringLiteral("Cannot create ") + dbPath);
+    WriteConnectionFile(root.path(), DemoConnectionString(root.path()));
+    return DemoDatabase::Filled;
 }
 
 } // namespace rv::suite

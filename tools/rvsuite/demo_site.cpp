@@ -33,12 +33,13 @@ QString SiteTicketProgram(const QString &root)
     return QDir(QFileInfo(root).absoluteFilePath()).filePath(QStringLiteral("CTK/CTK"));
 }
 
-void MakeSiteDemo(const QString &rootIn, const QString &rvsuiteProgram, const QString &databaseIn)
+void MakeSiteDemo(const QString &rootIn, const QString &rvsuiteProgram, const QString &connection)
 {
     const QString root = QFileInfo(rootIn).absoluteFilePath();
-    const QString database = databaseIn.isEmpty() ? DemoConnectionString(root) : databaseIn;
+    // The script names the root's connection, which never holds a password.
+    const QString database = RootConnectionString(root);
     data::Connection cn;
-    OpenTarget(ParseTarget(database), cn);
+    OpenTarget(ParseTarget(connection.isEmpty() ? database : connection), cn);
     cn.Execute(QStringLiteral("Update xxPARAM Set ParamValue = 'ZAVQ' Where ParamID = 'CustApp'"));
     // The standard edition's count flag means nothing here: the site keeps reason tags in CFlag.
     // (The kind goes into CustMark, a column RV adds at its first start; the demo's bookings

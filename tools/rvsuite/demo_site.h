@@ -15,8 +15,9 @@ QString SiteTicketProgram(const QString &root);
 
 // Turns a freshly built demo workstation into the site edition: the suite parameter CustApp
 // "ZAVQ", reason tags in the bookings' CFlag as the site dialog keeps them (the members and
-// their checks are in every demo), and the ticket program wired to the stand-in. database is
-// what the root's bookings live in (any form ParseTarget reads); empty: the root's demo database.
-void MakeSiteDemo(const QString &root, const QString &rvsuiteProgram, const QString &database = QString());
+// their checks are in every demo), and the ticket program wired to the stand-in on the root's
+// database. connection opens that database here when it needs more than the root's connection
+// string (a password); empty: the root's own.
+void MakeSiteDemo(const QString &root, const QString &rvsuiteProgram, const QString &connection = QString());
 
 } // namespace rv::suite

@@ -24,7 +24,7 @@ void WriteLogin(const LoginRequest &r)
     if (r.apid.trimmed().isEmpty())
         throw app::RvError(-1, QStringLiteral("No application ID given"));
     const QString apid = r.apid.trimmed();
-    const QString cnt = r.connection.isEmpty() ? DemoConnectionString(r.root) : r.connection;
+    const QString cnt = r.connection.isEmpty() ? RootConnectionString(r.root) : r.connection;
     const QString menu = r.menuConnection.isEmpty() ? cnt : r.menuConnection;
 
     SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid, cnt);

@@ -9,7 +9,7 @@ struct LoginRequest {
     QString user;             // hand-over "UserID"
     QString group;            // hand-over "GrpID"
     QString apid;             // application ID the connection data is kept under
-    QString connection;       // suite connection string; empty: the demo database of the root
+    QString connection;       // suite connection string; empty: the root's own (RootConnectionString)
     QString menuConnection;   // menu database; empty: the same as connection
     QString password;         // database password, stored enciphered only
 };

@@ -13,27 +13,94 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QHash>
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char *const kUsage =
-    "usage:\n"
-    "  rvsuite init-db <connection>\n"
-    "      creates the suite tables and the numbering function on an empty database.\n"
-    "      <connection>: an SQLite file, sqlite:<file>, postgresql:<libpq keywords>,\n"
-    "      \"host=... port=... dbname=... user=...\", or a suite connection string\n"
-    "      (\"Provider=SQLite3;Data Source=<file>;\", or one naming PostgreSQL).\n"
-    "  rvsuite demo <root> [--rv <RV program>] [--site]\n"
-    "      builds a demo workstation root with a filled SQLite database; --site makes it the\n"
-    "      site edition (CustApp ZAVQ, <root>/CTK/CTK runs the stand-in ticket program).\n"
-    "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
-    "                [--menu-connection C] [--password-stdin] [--no-start]\n"
-    "      stores the connection and the hand-over as the menu program does, then starts\n"
-    "      <root>/bin/RV (not with --no-start).\n";
+// One option of a subcommand: "--name value" (or "--name=value") when it takes a value,
+// "--name" alone otherwise.
+struct Option {
+    const char *name;
+    bool takesValue;
+};
+
+// A subcommand's arguments after parsing: positional arguments in order, options by name
+// (a flag maps to "").
+struct Args {
+    QStringList positional;
+    QHash<QString, QString> options;
+    bool has(const char *name) const { return options.contains(QLatin1String(name)); }
+    QString value(const char *name) const { return options.value(QLatin1String(name)); }
+};
+
+using Runner = int (*)(const Args &);
+
+// The subcommands. Adding one is one entry here: its usage lines, its options, how many
+// positional arguments it takes, and the function that runs it.
+struct Command {
+    const char *name;
+    const char *usage;
+    std::vector<Option> options;
+    int minPositional;
+    int maxPositional;
+    Runner run;
+};
+
+int InitDb(const Args &args);
+int Demo(const Args &args);
+int Login(const Args &args);
+int Ticket(const Args &args);
+
+const std::vector<Command> &Commands()
+{
+    static const std::vector<Command> commands = {
+        {"init-db",
+         "  rvsuite init-db <connection>\n"
+         "      creates the suite tables and the numbering function on an empty database.\n",
+         {}, 1, 1, InitDb},
+        {"demo",
+         "  rvsuite demo <root> [--connection C] [--rv <RV program>] [--site]\n"
+         "      builds a demo workstation root. Without --connection its database is an SQLite\n"
+         "      file in the root; with one (SQLite or PostgreSQL) the suite tables are created and\n"
+         "      filled with the demo day there, or, when they hold tables already, used as they are,\n"
+         "      so several roots can share one server. The root then stands for that database.\n"
+         "      --site makes it the site edition: CustApp ZAVQ, and <root>/CTK/CTK, the ticket\n"
+         "      program RV starts, runs the stand-in \"rvsuite ticket\" on that database.\n",
+         {{"connection", true}, {"rv", true}, {"site", false}}, 1, 1, Demo},
+        {"login",
+         "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
+         "                [--menu-connection C] [--password-stdin] [--no-start]\n"
+         "      stores the connection (default: the root's own) and the hand-over as the menu\n"
+         "      program does, then starts <root>/bin/RV (not with --no-start). A password given\n"
+         "      inside the connection or on standard input is stored enciphered only.\n",
+         {{"user", true}, {"group", true}, {"apid", true}, {"connection", true}, {"menu-connection", true},
+          {"password-stdin", false}, {"no-start", false}},
+         1, 1, Login},
+        {"ticket",
+         "  rvsuite ticket <folder> <database> [--delay MS] [--never] [--short] [--gotk POINTS]\n"
+         "                 [--idle SECONDS]\n"
+         "      a stand-in for the ticket and membership program: answers each request written to\n"
+         "      <folder>/IN.txt in <folder>/OUT.txt from the members of <database>.\n",
+         {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}}, 2, 2, Ticket},
+    };
+    return commands;
+}
+
+std::string Usage()
+{
+    std::string text = "usage:\n";
+    for (const Command &c : Commands())
+        text += c.usage;
+    text += "  rvsuite --help | rvsuite <command> --help\n"
+            "<connection>, C: ";
+    text += rv::suite::kConnectionForms;
+    text += ".\n";
+    return text;
+}
 
 int Fail(const QString &text)
 {
@@ -41,9 +108,67 @@ int Fail(const QString &text)
     return 1;
 }
 
-int InitDb(const QString &spec)
+int UsageError(const QString &text)
 {
-    const rv::suite::DbTarget target = rv::suite::ParseTarget(spec);
+    std::cerr << "rvsuite: " << text.toStdString() << "\n(rvsuite --help shows the usage)\n";
+    return 2;
+}
+
+// Options are recognised anywhere after the subcommand; "--" ends them, so a positional argument
+// may begin with a dash. Returns an error text, or "" when the arguments fit the command.
+QString Parse(const Command &cmd, const QStringList &in, Args &out)
+{
+    bool optionsDone = false;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QString &a = in.at(i);
+        if (optionsDone || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            out.positional << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsDone = true;
+            continue;
+        }
+        QString name = a.startsWith(QLatin1String("--")) ? a.mid(2) : QString();
+        QString inlineValue;
+        bool hasInline = false;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            inlineValue = name.mid(eq + 1);
+            name.truncate(eq);
+            hasInline = true;
+        }
+        const Option *opt = nullptr;
+        for (const Option &o : cmd.options)
+            if (name == QLatin1String(o.name))
+                opt = &o;
+        if (!opt)
+            return QStringLiteral("unknown option ") + a + QStringLiteral(" for ") + QLatin1String(cmd.name);
+        if (out.options.contains(name))
+            return QStringLiteral("option --") + name + QStringLiteral(" given twice");
+        if (!opt->takesValue) {
+            if (hasInline)
+                return QStringLiteral("option --") + name + QStringLiteral(" takes no value");
+            out.options.insert(name, QString());
+        } else if (hasInline) {
+            out.options.insert(name, inlineValue);
+        } else {
+            if (i + 1 >= in.size())
+                return QStringLiteral("option --") + name + QStringLiteral(" needs a value");
+            out.options.insert(name, in.at(++i));
+        }
+    }
+    const int n = int(out.positional.size());
+    if (n < cmd.minPositional || n > cmd.maxPositional)
+        return QLatin1String(cmd.name) + QStringLiteral(": expected ")
+               + (cmd.minPositional == cmd.maxPositional ? QString::number(cmd.minPositional)
+                                                         : QStringLiteral("%1 to %2").arg(cmd.minPositional).arg(cmd.maxPositional))
+               + QStringLiteral(" argument(s), got %1").arg(n);
+    return QString();
+}
+
+int InitDb(const Args &args)
+{
+    const rv::suite::DbTarget target = rv::suite::ParseTarget(args.positional.at(0));
     rv::data::Connection cn;
     rv::suite::OpenTarget(target, cn);
     rv::suite::ApplySchema(cn, target.dialect());
@@ -51,66 +176,46 @@ int InitDb(const QString &spec)
     return 0;
 }
 
-int Demo(const QStringList &args)
+int Demo(const Args &args)
 {
-    if (args.isEmpty())
-        return Fail(QStringLiteral("demo needs a root folder"));
-    const QString root = args.at(0);
-    QString rv;
-    bool site = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--rv") && i + 1 < args.size())
-            rv = args.at(++i);
-        else if (args.at(i) == QLatin1String("--site"))
-            site = true;
-        else
-            return Fail(QStringLiteral("unknown option ") + args.at(i));
-    }
+    const QString root = args.positional.at(0);
+    QString rv = args.value("rv");
     if (rv.isEmpty()) {
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RV"));
         if (QFileInfo(beside).isExecutable())
             rv = beside;
     }
-    rv::suite::CreateDemoRoot(root, rv);
-    if (site)
-        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath());
-    std::cout << "demo workstation ready in " << QFileInfo(root).absoluteFilePath().toStdString() << "\n";
+    const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, args.value("connection"));
+    if (args.has("site"))
+        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath(), args.value("connection"));
+    const std::string where = QFileInfo(root).absoluteFilePath().toStdString();
+    if (db == rv::suite::DemoDatabase::Reused)
+        std::cout << "the database holds suite tables already and is used as it stands\n";
+    std::cout << "demo workstation ready in " << where << "\n";
     return 0;
 }
 
-int Login(const QStringList &args)
+int Login(const Args &args)
 {
-    if (args.isEmpty())
-        return Fail(QStringLiteral("login needs a root folder"));
     rv::suite::LoginRequest r;
-    r.root = args.at(0);
-    r.user = QString::fromLatin1(rv::suite::kDemoManager);
-    r.group = QString::fromLatin1(rv::suite::kDemoManagerGroup);
-    r.apid = QString::fromLatin1(rv::suite::kDemoApid);
-    bool start = true;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--user") && hasValue)
-            r.user = args.at(++i);
-        else if (a == QLatin1String("--group") && hasValue)
-            r.group = args.at(++i);
-        else if (a == QLatin1String("--apid") && hasValue)
-            r.apid = args.at(++i);
-        else if (a == QLatin1String("--connection") && hasValue)
-            r.connection = args.at(++i);
-        else if (a == QLatin1String("--menu-connection") && hasValue)
-            r.menuConnection = args.at(++i);
-        else if (a == QLatin1String("--password-stdin")) {
-            // Read from standard input, never from the command line where others can see it.
-            std::string line;
-            std::getline(std::cin, line);
-            r.password = QString::fromStdString(line);
-        } else if (a == QLatin1String("--no-start"))
-            start = false;
-        else
-            return Fail(QStringLiteral("unknown option ") + a);
+    r.root = args.positional.at(0);
+    r.user = args.has("user") ? args.value("user") : QString::fromLatin1(rv::suite::kDemoManager);
+    r.group = args.has("group") ? args.value("group") : QString::fromLatin1(rv::suite::kDemoManagerGroup);
+    r.apid = args.has("apid") ? args.value("apid") : QString::fromLatin1(rv::suite::kDemoApid);
+    if (args.has("connection")) {
+        const rv::suite::StoredConnection c = rv::suite::ResolveStoredConnection(args.value("connection"));
+        r.connection = c.connection;
+        r.password = c.password;
     }
+    if (args.has("menu-connection"))
+        r.menuConnection = rv::suite::ResolveStoredConnection(args.value("menu-connection")).connection;
+    if (args.has("password-stdin")) {
+        // Read from standard input, never from the command line where others can see it.
+        std::string line;
+        std::getline(std::cin, line);
+        r.password = QString::fromStdString(line);
+    }
+    const bool start = !args.has("no-start");
     // A hand-over that no RV reads would be taken by the next start instead.
     if (start && !QFileInfo(rv::suite::RvProgramPath(r.root)).isExecutable())
         return Fail(QStringLiteral("RV is not installed: ") + rv::suite::RvProgramPath(r.root));
@@ -120,34 +225,56 @@ int Login(const QStringList &args)
     return Fail(rv::suite::StartRv(r.root));
 }
 
+// The stand-in reads its own arguments; they reach it as they were given, already checked here.
+int Ticket(const Args &args)
+{
+    QStringList raw = args.positional;
+    for (auto it = args.options.cbegin(); it != args.options.cend(); ++it) {
+        raw << QStringLiteral("--") + it.key();
+        if (it.key() != QLatin1String("never") && it.key() != QLatin1String("short"))
+            raw << it.value();
+    }
+    return rv::suite::RunTicket(raw);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.at(0) == QLatin1String("--help") || args.at(0) == QLatin1String("-h")) {
-        std::cout << kUsage;
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        std::cerr << Usage();
+        return 2;
     }
-    const QString command = args.takeFirst();
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        std::cout << Usage();
+        return 0;
+    }
+    const Command *cmd = nullptr;
+    for (const Command &c : Commands())
+        if (name == QLatin1String(c.name))
+            cmd = &c;
+    if (!cmd)
+        return UsageError((name.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option ")
+                                                             : QStringLiteral("unknown command "))
+                          + name);
+    // Help wins over everything else on the line, so "demo --help" never builds a root.
+    const qsizetype end = args.indexOf(QStringLiteral("--"));
+    const QStringList beforeEnd = end < 0 ? args : args.mid(0, end);
+    if (beforeEnd.contains(QStringLiteral("--help")) || beforeEnd.contains(QStringLiteral("-h"))) {
+        std::cout << "usage:\n" << cmd->usage << "<connection>, C: " << rv::suite::kConnectionForms << ".\n";
+        return 0;
+    }
+    Args parsed;
+    if (const QString error = Parse(*cmd, args, parsed); !error.isEmpty())
+        return UsageError(error);
     try {
-        if (command == QLatin1String("init-db")) {
-            if (args.size() != 1)
-                return Fail(QStringLiteral("init-db needs one connection"));
-            return InitDb(args.at(0));
-        }
-        if (command == QLatin1String("demo"))
-            return Demo(args);
-        if (command == QLatin1String("login"))
-            return Login(args);
-        if (command == QLatin1String("ticket"))
-            return rv::suite::RunTicket(args);
+        return cmd->run(parsed);
     } catch (const rv::app::RvError &e) {
         return Fail(e.description());
     } catch (const std::exception &e) {
         return Fail(QString::fromLocal8Bit(e.what()));
     }
-    std::cerr << kUsage;
-    return 2;
 }

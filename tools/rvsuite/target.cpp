@@ -3,8 +3,12 @@
 #include "app/error_trail.h"
 #include "data/connection_string.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace rv::suite {
 namespace {
@@ -12,6 +16,11 @@ namespace {
 [[noreturn]] void refuse(const QString &why)
 {
     throw app::RvError(-1, why);
+}
+
+[[noreturn]] void refuseForm(const QString &why)
+{
+    refuse(why + QStringLiteral(". Accepted forms: ") + QString::fromLatin1(kConnectionForms) + QLatin1Char('.'));
 }
 
 // "key=value key='value with blanks'" as libpq reads it.
@@ -47,6 +56,62 @@ DbTarget FromLibpq(const QString &s)
     return t;
 }
 
+const QRegularExpression &QtStyle()
+{
+    static const QRegularExpression re(QStringLiteral("^(sqlite|qsqlite|postgresql|postgres|qpsql):(.*)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &Libpq()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(host|dbname|port|user|password)\\s*="),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A suite (ADO-style) string: it names a provider, or it has ';' and reads as no other form
+// (a quoted libpq value may hold a ';' too).
+bool IsSuiteString(const QString &spec)
+{
+    if (QtStyle().match(spec).hasMatch())
+        return false;
+    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive)
+           || (spec.contains(QLatin1Char(';')) && !Libpq().match(spec).hasMatch());
+}
+
+// postgresql://[user[:password]@][host][:port][/dbname][?keyword=value&...]
+DbTarget FromUri(const QString &s)
+{
+    const QUrl url(s, QUrl::StrictMode);
+    if (!url.isValid())
+        refuseForm(QStringLiteral("The PostgreSQL URI cannot be read"));
+    DbTarget t;
+    t.driver = QStringLiteral("QPSQL");
+    t.host = url.host();
+    t.port = url.port(-1);
+    t.user = url.userName(QUrl::FullyDecoded);
+    t.password = url.password(QUrl::FullyDecoded);
+    t.database = url.path(QUrl::FullyDecoded).mid(1);
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString k = key.toLower();
+        if (k == QLatin1String("host"))
+            t.host = value;
+        else if (k == QLatin1String("port"))
+            t.port = value.toInt() > 0 ? value.toInt() : -1;
+        else if (k == QLatin1String("dbname"))
+            t.database = value;
+        else if (k == QLatin1String("user"))
+            t.user = value;
+        else if (k == QLatin1String("password"))
+            t.password = value;
+    }
+    if (t.database.isEmpty())
+        refuse(QStringLiteral("PostgreSQL connection without dbname"));
+    return t;
+}
+
 // The suite's own connection strings go through the same mapping RV uses.
 DbTarget FromAdo(const QString &s)
 {
@@ -68,11 +133,11 @@ DbTarget ParseTarget(const QString &specIn)
     const QString spec = specIn.trimmed();
     if (spec.isEmpty())
         refuse(QStringLiteral("No connection given"));
-    static const QRegularExpression qtStyle(QStringLiteral("^(sqlite|qsqlite|postgresql|postgres|qpsql):(.*)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = qtStyle.match(spec); m.hasMatch()) {
+    if (const auto m = QtStyle().match(spec); m.hasMatch()) {
         const QString kind = m.captured(1).toLower();
         const QString rest = m.captured(2).trimmed();
+        if (!kind.contains(QLatin1String("sqlite")) && rest.startsWith(QLatin1String("//")))
+            return FromUri(spec);
         if (kind.contains(QLatin1String("sqlite"))) {
             if (rest.isEmpty())
                 refuse(QStringLiteral("SQLite connection without a file"));
@@ -80,20 +145,92 @@ DbTarget ParseTarget(const QString &specIn)
         }
         return FromLibpq(rest);
     }
-    if (spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || spec.contains(QLatin1Char(';')))
+    if (IsSuiteString(spec))
         return FromAdo(spec);
-    static const QRegularExpression libpq(QStringLiteral("^\\s*(host|dbname|port|user)\\s*="),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (libpq.match(spec).hasMatch())
+    if (Libpq().match(spec).hasMatch())
         return FromLibpq(spec);
     if (spec.contains(QLatin1Char('=')))
-        refuse(QStringLiteral("Unknown connection string"));
+        refuseForm(QStringLiteral("Unknown connection string"));
     return DbTarget{QStringLiteral("QSQLITE"), spec, {}, -1, {}, {}};
 }
 
 void OpenTarget(const DbTarget &t, data::Connection &cn)
 {
     cn.openDriver(t.driver, t.database, t.host, t.port, t.user, t.password);
+}
+
+namespace {
+
+// A value of a suite string, quoted when the string's syntax would otherwise cut or trim it.
+QString SuiteValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')) || v != v.trimmed() || v.startsWith(QLatin1Char('"'))
+        || v.startsWith(QLatin1Char('\'')) || v.startsWith(QLatin1Char('{'))) {
+        QString q = v;
+        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return v;
+}
+
+// Every password key of a suite string taken out, with the value it had.
+QString WithoutPassword(const QString &cs, QString *password)
+{
+    QString out;
+    for (const auto &[key, value] : data::ParseConnString(cs)) {
+        if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
+            || key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0) {
+            *password = value;
+            continue;
+        }
+        out += key + QLatin1Char('=') + SuiteValue(value) + QLatin1Char(';');
+    }
+    return out;
+}
+
+} // namespace
+
+QString SuiteConnectionString(const DbTarget &t)
+{
+    if (t.driver == QLatin1String("QSQLITE"))
+        return QStringLiteral("Provider=SQLite3;Data Source=")
+               + SuiteValue(QDir::toNativeSeparators(QFileInfo(t.database).absoluteFilePath())) + QLatin1Char(';');
+    // RV reads a PostgreSQL string only with a server named; libpq's own default is the local one.
+    QString cs = QStringLiteral("Provider=PostgreSQL;Data Source=")
+                 + SuiteValue(t.host.isEmpty() ? QStringLiteral("localhost") : t.host) + QLatin1Char(';');
+    if (t.port > 0)
+        cs += QStringLiteral("Port=%1;").arg(t.port);
+    cs += QStringLiteral("Location=") + SuiteValue(t.database) + QLatin1Char(';');
+    if (!t.user.isEmpty())
+        cs += QStringLiteral("User ID=") + SuiteValue(t.user) + QLatin1Char(';');
+    return cs;
+}
+
+StoredConnection ResolveStoredConnection(const QString &specIn)
+{
+    const QString spec = specIn.trimmed();
+    StoredConnection out;
+    if (IsSuiteString(spec)) {
+        // Without a provider ADO hands the string to ODBC, which needs a data source or a driver.
+        const auto pairs = data::ParseConnString(spec);
+        if (data::ConnValue(pairs, QStringLiteral("Provider")).isEmpty()
+            && data::ConnValue(pairs, QStringLiteral("DSN")).isEmpty()
+            && data::ConnValue(pairs, QStringLiteral("Driver")).isEmpty())
+            refuseForm(QStringLiteral("Unknown connection string"));
+        const data::DriverSpec mapped = data::MapConnectionString(spec);
+        if (!mapped.error.isEmpty())
+            refuseForm(mapped.error.endsWith(QLatin1Char('.')) ? mapped.error.chopped(1) : mapped.error);
+        if (mapped.driver == QLatin1String("QPSQL") && mapped.database.isEmpty())
+            refuseForm(QStringLiteral("The connection string names no database"));
+        out.connection = WithoutPassword(spec, &out.password);
+        out.hasPassword = !out.password.isEmpty();
+        return out;
+    }
+    const DbTarget t = ParseTarget(spec);
+    out.connection = SuiteConnectionString(t);
+    out.password = t.password;
+    out.hasPassword = !t.password.isEmpty();
+    return out;
 }
 
 } // namespace rv::suite

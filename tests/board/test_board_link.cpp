@@ -1,0 +1,370 @@
+// The board when the database goes away and comes back. On PostgreSQL the test runs a server of
+// its own (the shared test server is left alone) and stops and starts it by its pid; on SQLite the
+// database file is replaced under the open connection and put back. The board runs offscreen with
+// its real timer logic, driven tick by tick through the pinned clock.
+#include "board_fixture.h"
+#include "booking/booking_row.h"
+#include "data/link_state.h"
+#include "data/status_panel.h"
+#include "data/suite_connection.h"
+#include "platform/codepage.h"
+#include "support/fake_seat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using namespace rv;
+using rv::board::FmRV;
+using rv::test::BoardTest;
+using rv::test::FakeSeat;
+using rv::test::MsgNotice;
+using rv::test::Prompt;
+
+namespace {
+
+const QString kDownText = QStringLiteral("資料庫連線中斷，重新連線中…");
+const QString kBackText = QStringLiteral("資料庫連線已恢復");
+const QString kRefusedText = QStringLiteral("資料庫連線中斷，暫時無法作業，請待連線恢復後再試");
+const QString kCutText = QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入");
+const QString kPassword = QStringLiteral("Secr3t-42");
+
+// A throwaway PostgreSQL cluster in a temporary folder, listening on 127.0.0.1 only. As root the
+// server runs as the postgres user, since it refuses to run as root.
+class OwnServer final {
+public:
+    static QString binDir()
+    {
+        QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
+            const QString bin = QStringLiteral("/usr/lib/postgresql/") + *it + QStringLiteral("/bin");
+            if (QFile::exists(bin + QStringLiteral("/postgres")))
+                return bin;
+        }
+        return QString();
+    }
+
+    // initdb and the first start; "" when the server runs, else why not.
+    QString init()
+    {
+        m_bin = binDir();
+        if (m_bin.isEmpty())
+            return QStringLiteral("no PostgreSQL server binaries");
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        if (::geteuid() == 0) {
+            m_runAs = {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:"), m_dir.path()});
+        }
+        if (run(m_bin + QStringLiteral("/initdb"),
+                {QStringLiteral("-D"), data(), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                 QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"), QStringLiteral("rv")}, 120000) != 0)
+            return QStringLiteral("initdb failed");
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return QStringLiteral("no free port");
+        m_port = probe.serverPort();
+        probe.close();
+        return start() ? QString() : QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(log());
+    }
+
+    bool start()
+    {
+        QStringList args = m_runAs;
+        args << m_bin + QStringLiteral("/postgres") << QStringLiteral("-D") << data() << QStringLiteral("-p")
+             << QString::number(m_port) << QStringLiteral("-k") << m_dir.path() << QStringLiteral("-c")
+             << QStringLiteral("listen_addresses=127.0.0.1") << QStringLiteral("-c") << QStringLiteral("fsync=off")
+             << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
+        m_proc = std::make_unique<QProcess>();
+        m_proc->setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        m_proc->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        const QString program = args.takeFirst();
+        m_proc->start(program, args);
+        if (!m_proc->waitForStarted(10000))
+            return false;
+        for (int i = 0; i < 300; ++i) {
+            if (run(m_bin + QStringLiteral("/pg_isready"),
+                    {QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                     QString::number(m_port)}, 10000, false) == 0) {
+                m_pid = QString::fromLatin1(ReadBytesOf(data() + QStringLiteral("/postmaster.pid"))).section(QLatin1Char('\n'), 0, 0).toLongLong();
+                return m_pid > 0;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // Fast shutdown of this server only, by its own pid: its sessions end with "terminating
+    // connection due to administrator command".
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(static_cast<pid_t>(m_pid), SIGINT);
+        for (int i = 0; i < 200 && ::kill(static_cast<pid_t>(m_pid), 0) == 0; ++i)
+            QThread::msleep(50);
+        if (::kill(static_cast<pid_t>(m_pid), 0) == 0)
+            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+        if (m_proc)
+            m_proc->waitForFinished(10000);
+        m_proc.reset();
+        m_pid = 0;
+    }
+
+    ~OwnServer() { stop(); }
+
+    // libpq keywords, as the test programs take a server.
+    QString server() const { return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=rv").arg(m_port); }
+    QByteArray log() const { return ReadBytesOf(m_dir.filePath(QStringLiteral("server.log"))); }
+
+private:
+    static QByteArray ReadBytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
+    int run(const QString &program, const QStringList &args, int ms, bool asServer = true) const
+    {
+        QStringList all = asServer ? m_runAs : QStringList();
+        all << program << args;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(m_dir.path());
+        const QString first = all.takeFirst();
+        p.start(first, all);
+        if (!p.waitForFinished(ms))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QStringList m_runAs;
+    int m_port = 0;
+    qint64 m_pid = 0;
+    std::unique_ptr<QProcess> m_proc;
+};
+
+booking::SeatValues typed(const QString &name)
+{
+    booking::SeatValues v;
+    v.pvCustName = name;
+    v.pvBookTime = QStringLiteral("1930");
+    v.pvBookCust = QStringLiteral("4");
+    return v;
+}
+
+class BoardLink : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "pg") {
+            m_server = std::make_unique<OwnServer>();
+            const QString why = m_server->init();
+            if (!why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            m_oldServer = qgetenv("RV_TEST_PG");
+            m_swapped = true;
+            qputenv("RV_TEST_PG", m_server->server().toLocal8Bit());
+        }
+        BoardTest::SetUp();
+        // The workstation's connection carries a password: it must never reach the logs.
+        QString cs = m_db->connString();
+        cs.replace(QStringLiteral("Password=;"), QStringLiteral("Password=") + kPassword + QLatin1Char(';'));
+        ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));
+        data::SetDBType(&data::gCN(), cs);
+    }
+    void TearDown() override
+    {
+        if (m_server && m_broken)
+            m_server->start();   // the scratch database is dropped on the server
+        BoardTest::TearDown();
+        if (m_swapped)
+            qputenv("RV_TEST_PG", m_oldServer);
+        m_server.reset();
+    }
+
+    bool postgres() const { return GetParam() == "pg"; }
+    QString dbFile() const { return m_db->scratch().database(); }
+
+    // The outage: the server stopped, or the database file replaced by one that is no database.
+    void breakLink()
+    {
+        m_broken = true;
+        if (postgres()) {
+            m_server->stop();
+            return;
+        }
+        ASSERT_TRUE(QFile::rename(dbFile(), dbFile() + QStringLiteral(".away")));
+        test::WriteBytes(dbFile(), QByteArray("this is not a database file, whatever it once was\n").repeated(200));
+    }
+    void restoreLink()
+    {
+        m_broken = false;
+        if (postgres()) {
+            ASSERT_TRUE(m_server->start()) << m_server->log().toStdString();
+            return;
+        }
+        ASSERT_TRUE(QFile::remove(dbFile()));
+        ASSERT_TRUE(QFile::rename(dbFile() + QStringLiteral(".away"), dbFile()));
+    }
+
+    // Seconds of the board's life: the clock moves on and the timer ticks once a second.
+    void runFor(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            platform::Clock::advance(1);
+            form().Timer1_Timer();
+        }
+        form().Timer1().stop();
+    }
+
+    // Entries in the error log (each begins with its time-stamp line) and the log's text.
+    QString errLog() const { return platform::CodePage::toUnicode(test::ReadBytes(m_db->errFile())); }
+    int errEntries() const { return static_cast<int>(errLog().count(QStringLiteral("**記錄時間 - "))); }
+
+    // A row another workstation writes, on a connection of its own.
+    void otherWorkstationBooks(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &name)
+    {
+        data::Connection cn;
+        m_db->scratch().open(cn);
+        data::SetDBType(&cn, m_db->connString());
+        booking::TblBookRecord r;
+        r.OPDate = QStringLiteral("2026/03/05");
+        r.BookNo = bookNo;
+        r.AreaNo = QString::number(area);
+        r.TblNo = QString::number(tblNo);
+        r.TblName = tblName;
+        r.BookTerm = QStringLiteral("2");
+        r.BookTime = QStringLiteral("19:00");
+        r.Status = booking::status::Booked;
+        r.CustName = name;
+        r.BookCust = QStringLiteral("2");
+        r.CustTotal = QStringLiteral("0");
+        ASSERT_TRUE(booking::ADD_TblBook(r, cn));
+    }
+    void select(int g, const QString &tblName) { grid(g).setSelectedRow(rowOf(g, tblName), true); }
+    int rowsOfTable(const QString &tblName)
+    {
+        return scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = '") + tblName + QLatin1Char('\'')).toInt();
+    }
+
+    std::unique_ptr<OwnServer> m_server;
+    QByteArray m_oldServer;
+    bool m_swapped = false;
+    bool m_broken = false;
+};
+
+TEST_P(BoardLink, AnOutageIsOneStateCommandsWaitAndTheBoardComesBackByItself)
+{
+    addRow(QStringLiteral("20260305-090"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王大同"), 4, 0);
+    auto &f = open();
+    ASSERT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王大同"));
+    ASSERT_EQ(errEntries(), 0);
+
+    breakLink();
+    runFor(30);   // up to the first 30-second check
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王大同")) << "the last board stays";
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>()) << "no box for a lost connection";
+
+    // The outage goes on over several retries and another check: still one state, one entry.
+    runFor(45);
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王大同"));
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(errEntries(), 1) << errLog().toStdString();
+    EXPECT_FALSE(errLog().contains(kPassword)) << "the password is masked";
+    EXPECT_TRUE(errLog().contains(QStringLiteral("basADODB_LinkLost")));
+
+    // A command is refused before it starts: no dialog opens (none is queued), nothing is written.
+    select(0, QStringLiteral("A2"));
+    f.cmdBook_Click();
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(kRefusedText)});
+    EXPECT_TRUE(f.isEnabled());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    f.Timer1().stop();
+
+    // The server (or the file) comes back; meanwhile another workstation books B1.
+    restoreLink();
+    otherWorkstationBooks(QStringLiteral("20260305-091"), 2, 1, QStringLiteral("B1"), QStringLiteral("李小華"));
+    runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);   // the back-off is bounded
+    EXPECT_FALSE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QStringLiteral("李小華")) << "refreshed once back";
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+
+    // And works again without a restart: the refused booking, made now, lands exactly once.
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("陳先生")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QStringLiteral("陳先生"));
+    runFor(31);
+    EXPECT_FALSE(f.linkDown());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
+    EXPECT_EQ(errEntries(), 1) << "one entry for the one outage";
+}
+
+// The connection dies inside a booking's transaction, after its first table was written: the
+// server rolls the transaction back, the operator gets a plain message, and the board reconnects.
+TEST_P(BoardLink, ACommandCutInItsTransactionWritesNothing)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the cut is made by the server ending the session";
+    exec(QStringLiteral("CREATE FUNCTION rv_cut_session() RETURNS trigger AS $$ BEGIN "
+                        "IF (SELECT count(*) FROM TblBook WHERE BookNo = NEW.BookNo) >= 2 THEN "
+                        "PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+    exec(QStringLiteral("CREATE TRIGGER rv_cut_session AFTER INSERT ON TblBook FOR EACH ROW EXECUTE FUNCTION rv_cut_session()"));
+    auto &f = open();
+
+    select(0, QStringLiteral("A1"));
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("張先生")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(kCutText)});
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+
+    {
+        data::Connection cn;
+        m_db->scratch().open(cn);
+        EXPECT_EQ(cn.Open(QStringLiteral("Select Count(*) From TblBook")).value(0), QStringLiteral("0"))
+            << "neither table of the cut booking was written";
+        cn.Execute(QStringLiteral("DROP TRIGGER rv_cut_session ON TblBook"));
+    }
+    runFor(2);
+    EXPECT_FALSE(f.linkDown());
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+
+    select(0, QStringLiteral("A1"));
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("張先生")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A1")), 1);
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
+    EXPECT_EQ(errEntries(), 1) << errLog().toStdString();
+    EXPECT_FALSE(errLog().contains(kPassword));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardLink, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
