@@ -3,21 +3,25 @@
 # the way the suite's menu program starts it: rvsuite stores the connection and the login
 # hand-over, then RV goes through its normal start-up (settings file, catalogue, rights check).
 # Extra arguments go to the login, e.g. --user 002 --group COUNTER for the clerk without the
-# print and delete rights.
+# print and delete rights. --site first runs the site edition on its own workstation (./demo-site):
+# the booking dialog with member lookup, and the stand-in ticket program for the booking list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 bash scripts/build.sh
 
+SITE=()
+if [ "${1:-}" = "--site" ]; then SITE=(--site); shift; fi
+
 BUILD_DIR=${RV_BUILD_DIR:-build}
-DEMO=${RV_DEMO_ROOT:-$(pwd)/demo}
-RVSUITE="$BUILD_DIR/bin/rvsuite"
+if [ ${#SITE[@]} -gt 0 ]; then DEMO=${RV_DEMO_ROOT:-$(pwd)/demo-site}; else DEMO=${RV_DEMO_ROOT:-$(pwd)/demo}; fi
+RVSUITE="$(cd "$BUILD_DIR/bin" && pwd)/rvsuite"
 
 # The demo database is made once; remove the folder for a fresh one (bookings are for the day
 # it was made).
 if [ ! -f "$DEMO/DAT/demo.db" ]; then
-  "$RVSUITE" demo "$DEMO"
+  "$RVSUITE" demo "$DEMO" "${SITE[@]}"
 fi
 cp "$BUILD_DIR/bin/RV" "$DEMO/bin/RV"
 

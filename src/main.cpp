@@ -2,6 +2,7 @@
 #include "board/fm_rv.h"
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
+#include "dialogs/color_dialog.h"
 #include "startup/report_command.h"
 #include "startup/startup.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     if (report)
         return rv::startup::RunReportCommand(QApplication::arguments());
     rv::dialogs::InstallProductionDialogs();
+    rv::dialogs::InstallProductionColorDialog();
     rv::booking::InstallBookingDialogs();
     rv::board::InstallBoardDialogs();
 

@@ -8,6 +8,7 @@
 #include "booking/date_picker_forms.h"
 #include "booking/date_pickers.h"
 #include "booking/list_tab.h"
+#include "booking/settings_tab.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
@@ -50,39 +51,7 @@ const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
 // The area grids' text: the first size that lets every shown column keep its text.
 const int kAreaPointSizes[] = {10, 9};
 
-// Colour settings of the board: key, box, default (&HBBGGRR).
-struct ColourSetting { const char *key; const char *box; unsigned int def; const char *caption; };
-const ColourSetting kColours[] = {
-    {"BookColor", "txtBookColor", 0xC0FFFF, "訂位"},
-    {"SeatColor", "txtSeatColor", 0xFFFFFF, "入座"},
-    {"CheckColor", "txtCheckColor", 0xFFFFFF, "已結帳"},
-    {"NotSeatColor", "txtNotSeatColor", 0xFFFFFF, "過時未入座"},
-    {"ContinueColor", "txtContinueColor", 0xFFFFFF, "跨餐"},
-    {"PayContinueColor", "txtPayContinueColor", 0xFFFFFF, "跨餐且已結帳"},
-    {"HolidayColor", "txtHolidayColor", 0xC0C0FF, "假日"},
-    {"NormalDayColor", "txtNormalDayColor", 0xFFC0C0, "平日"},
-};
-
-// A stored colour: the numeric value of the text (decimal, or &H hexadecimal); 0 or missing
-// gives the default.
-unsigned int storedColour(const QString &text, unsigned int def)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    unsigned long v = 0;
-    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
-        v = t.mid(2).remove(QLatin1Char('&')).toULong(&ok, 16);
-    else
-        v = static_cast<unsigned long>(LeadingNumber(t));
-    return v == 0 ? def : static_cast<unsigned int>(v & 0xFFFFFF);
-}
-
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
-
-QString boxStyle(const QColor &c)
-{
-    return QStringLiteral("QLineEdit { background-color: %1; }").arg(c.name());
-}
 
 } // namespace
 
@@ -106,7 +75,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_tabPage->setObjectName(QStringLiteral("tabPage"));
     m_tabPage->addTab(buildBoardTab(), QStringLiteral("訂位入座"));
     m_tabPage->addTab(buildListTab(), QStringLiteral(" 批次輸入"));
-    m_tabPage->addTab(buildSettingsTab(), QStringLiteral("設定"));
+    m_settings = new booking::SettingsTab;
+    m_tabPage->addTab(m_settings, QStringLiteral("設定"));
     auto *reports = new QWidget;
     reports->setObjectName(QStringLiteral("tabReports"));
     m_tabPage->addTab(reports, QStringLiteral("報表"));
@@ -363,80 +333,6 @@ QWidget *FmRV::buildListTab()
     return m_listTab;
 }
 
-QLineEdit *FmRV::addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
-                             const QString &caption, bool visible)
-{
-    auto *label = new QLabel(caption, parent);
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight);
-    box->setFixedWidth(90);
-    layout->addWidget(label, row, 0, Qt::AlignRight);
-    layout->addWidget(box, row, 1);
-    label->setVisible(visible);
-    box->setVisible(visible);
-    m_totals.insert(name, box);
-    return box;
-}
-
-QWidget *FmRV::buildSettingsTab()
-{
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("tabSettings"));
-    auto *h = new QHBoxLayout(w);
-
-    auto *colours = new QGridLayout;
-    int r = 0;
-    for (const auto &c : kColours) {
-        auto *label = new QLabel(QString::fromUtf8(c.caption), w);
-        auto *box = new QLineEdit(w);
-        box->setObjectName(QString::fromLatin1(c.box));
-        box->setReadOnly(true);
-        box->setFixedWidth(90);
-        colours->addWidget(label, r, 0, Qt::AlignRight);
-        colours->addWidget(box, r, 1);
-        m_colorBoxes.insert(QString::fromLatin1(c.key), box);
-        ++r;
-    }
-    m_chkEnterToday = new QCheckBox(QStringLiteral("進入時自動選擇今日時段"), w);
-    m_chkEnterToday->setObjectName(QStringLiteral("chkEnterToday"));
-    m_chkMsgDisplayTbl = new QCheckBox(QStringLiteral("訊息列顯示入座桌數"), w);
-    m_chkMsgDisplayTbl->setObjectName(QStringLiteral("chkMsgDisplayTbl"));
-    m_chkGenCheck = new QCheckBox(QStringLiteral("產生帳單"), w);
-    m_chkGenCheck->setObjectName(QStringLiteral("chkGenCheck"));
-    colours->addWidget(m_chkEnterToday, r++, 0, 1, 2);
-    colours->addWidget(m_chkMsgDisplayTbl, r++, 0, 1, 2);
-    colours->addWidget(m_chkGenCheck, r++, 0, 1, 2);
-    m_txtJFlag = new QLineEdit(w);
-    m_txtJFlag->setObjectName(QStringLiteral("txtJFlag"));
-    m_txtTFlag = new QLineEdit(w);
-    m_txtTFlag->setObjectName(QStringLiteral("txtTFlag"));
-    colours->addWidget(new QLabel(QStringLiteral("併桌"), w), r, 0, Qt::AlignRight);
-    colours->addWidget(m_txtJFlag, r++, 1);
-    colours->addWidget(new QLabel(QStringLiteral("特別時段"), w), r, 0, Qt::AlignRight);
-    colours->addWidget(m_txtTFlag, r++, 1);
-    colours->setRowStretch(r, 1);
-    h->addLayout(colours);
-
-    auto *totals = new QGridLayout;
-    addTotalBox(w, totals, 0, QStringLiteral("txtTotalTblSeat"), QStringLiteral("座位總計："), true);
-    addTotalBox(w, totals, 1, QStringLiteral("txtTotalCust"), QStringLiteral("本時段總人數："), true);
-    addTotalBox(w, totals, 2, QStringLiteral("txtTotalBookCust"), QStringLiteral("訂位人數："), true);
-    addTotalBox(w, totals, 3, QStringLiteral("txtTotalSeatCust"), QStringLiteral("入座未結帳人數："), false);
-    addTotalBox(w, totals, 4, QStringLiteral("txtTotalCheckCust"), QStringLiteral("結帳人數："), false);
-    addTotalBox(w, totals, 5, QStringLiteral("txtTotalLeaveCust"), QStringLiteral("離場人數："), false);
-    addTotalBox(w, totals, 6, QStringLiteral("txtTotalDayCust"), QStringLiteral("本日入座人數累計："), false);
-    addTotalBox(w, totals, 7, QStringLiteral("txtTotalBookNotSeat"), QStringLiteral("訂位未入座人數："), false);
-    m_fgCustList = new FlexGrid(w);
-    m_fgCustList->setObjectName(QStringLiteral("fgCustList"));
-    totals->addWidget(m_fgCustList, 8, 0, 1, 2);
-    totals->setRowStretch(8, 1);
-    h->addLayout(totals);
-    h->addStretch(1);
-    return w;
-}
-
 void FmRV::buildStatusStrip()
 {
     auto *strip = new QWidget(this);
@@ -498,18 +394,11 @@ bool FmRV::InitForm()
     bool ok = false;
     app::RunTrail(QStringLiteral("fmRV_InitForm"), [&] {
         UpdateDB(data::gCN());
-        m_txtJFlag->setText(booking::BoardSetting(QStringLiteral("JFlag")));
-        m_txtTFlag->setText(booking::BoardSetting(QStringLiteral("TFlag")));
+        m_settings->LoadFlagCaptions();
         m_bookingDialog = app::G().gsCustApp == QLatin1String("ZAVQ") ? QStringLiteral("fmSeat_ZAVQ")
                                                                        : QStringLiteral("fmSeat");
 
-        m_fgCustList->setFormatString(QStringLiteral("名稱|數量"));
-        m_fgCustList->setRows(1);
-        m_fgCustList->setFixedAlignment(0, FlexGrid::Align::Centre);
-        m_fgCustList->setFixedAlignment(1, FlexGrid::Align::Centre);
-        m_fgCustList->setColAlignment(0, FlexGrid::Align::Left);
-        m_fgCustList->setColAlignment(1, FlexGrid::Align::Right);
-        m_fgCustList->AutoSize(0, 1);
+        m_settings->PrepareCustList();
 
         for (auto *g : m_grids)
             prepareAreaGrid(*g);
@@ -517,10 +406,10 @@ bool FmRV::InitForm()
         data::FGLoad(*m_fgArea, QStringLiteral("Select AreaNo , AreaName From TblArea ")
                                     + QStringLiteral(" Where Areano < 90 ") + QStringLiteral(" Order by AreaNO "));
 
-        m_chkEnterToday->setChecked(booking::BoardSetting(QStringLiteral("chkEnterToday")).toInt() != 0);
+        m_settings->LoadOption(QStringLiteral("chkEnterToday"));
         QString date, term, termName;
         bool holiday = false;
-        const bool enterToday = m_chkEnterToday->isChecked();
+        const bool enterToday = m_settings->enterToday();
         if (!booking::fmSelectTime().ShowForm(date, term, termName, holiday, enterToday) && !enterToday) {
             app::G().gvMsg = QStringLiteral("請先選擇一個日期才能作業");
             app::frmSure().SHOWMSG(app::G().gvMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
@@ -534,8 +423,8 @@ bool FmRV::InitForm()
         if (QScreen *screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());
 
-        m_chkMsgDisplayTbl->setChecked(booking::BoardSetting(QStringLiteral("chkMsgDisplayTbl")).toInt() != 0);
-        m_chkGenCheck->setChecked(booking::BoardSetting(QStringLiteral("chkGenCheck")).toInt() != 0);
+        m_settings->LoadOption(QStringLiteral("chkMsgDisplayTbl"));
+        m_settings->LoadOption(QStringLiteral("chkGenCheck"));
         m_timer->setInterval(1000);
         watchChanges();
         m_tabPage->setCurrentIndex(0);
@@ -547,15 +436,7 @@ bool FmRV::InitForm()
 
 void FmRV::SetForm()
 {
-    app::RunTrail(QStringLiteral("fmRV_SetForm"), [&] {
-        for (const auto &c : kColours) {
-            const QString key = QString::fromLatin1(c.key);
-            const unsigned int bgr = storedColour(booking::BoardSetting(key), c.def);
-            QLineEdit *box = m_colorBoxes.value(key);
-            box->setProperty("bgr", bgr);
-            box->setStyleSheet(boxStyle(app::VbColor(bgr)));
-        }
-    });
+    app::RunTrail(QStringLiteral("fmRV_SetForm"), [&] { m_settings->LoadColours(); });
     enableTimer(true);
 }
 
@@ -568,16 +449,14 @@ QColor FmRV::statusColor(const QString &status) const
     const QString key = keys.value(status);
     if (key.isEmpty())
         return {};
-    QLineEdit *box = m_colorBoxes.value(key);
-    return box ? app::VbColor(box->property("bgr").toUInt()) : QColor();
+    return m_settings->colour(key);
 }
 
 void FmRV::applyBoardColour()
 {
     const QString key = isHoliday() ? QStringLiteral("HolidayColor") : QStringLiteral("NormalDayColor");
-    QLineEdit *box = m_colorBoxes.value(key);
     QPalette p = m_board->palette();
-    p.setColor(QPalette::Window, app::VbColor(box->property("bgr").toUInt()));
+    p.setColor(QPalette::Window, m_settings->colour(key));
     m_board->setPalette(p);
 }
 
@@ -755,14 +634,10 @@ void FmRV::enableTimer(bool on)
         m_timer->stop();
 }
 
-bool FmRV::msgDisplayTbl() const { return m_chkMsgDisplayTbl->isChecked(); }
-bool FmRV::genCheck() const { return m_chkGenCheck->isChecked(); }
-
-QString FmRV::totalText(const QString &name) const
-{
-    QLineEdit *box = m_totals.value(name);
-    return box ? box->text() : QString();
-}
+bool FmRV::msgDisplayTbl() const { return m_settings->msgDisplayTbl(); }
+bool FmRV::genCheck() const { return m_settings->genCheck(); }
+QString FmRV::totalText(const QString &name) const { return m_settings->totalText(name); }
+FlexGrid &FmRV::fgCustList() const { return m_settings->fgCustList(); }
 
 void FmRV::fgListTbl_Click(int g)
 {
@@ -883,9 +758,16 @@ void FmRV::tabPage_Switch(int oldTab, int newTab)
         if (oldTab == kSettingsTab) {
             DispDate(boardDate(), boardTerm(), m_txtTerm->text(), isHoliday());
             SetForm();
+            // Colours picked on the tab show on the board at once, not only from its next refresh.
+            for (auto *g : m_grids)
+                for (int r = 1; r < g->Rows(); ++r) {
+                    const QColor c = statusColor(g->TextMatrix(r, ColStatus));
+                    if (c.isValid())
+                        g->setCellBackColor(r, 0, r, g->Cols() - 1, c);
+                }
         }
         if (newTab == kSettingsTab) {
-            m_totals.value(QStringLiteral("txtTotalTblSeat"))->setText(QString::number(m_totalSeats));
+            m_settings->setTotal(QStringLiteral("txtTotalTblSeat"), m_totalSeats);
             CalcTotalCust();
         }
     });

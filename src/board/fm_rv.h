@@ -26,12 +26,13 @@ class QWidget;
 
 namespace rv::data { class ElasticPanel; class FlexGrid; }
 namespace rv::booking { class ListTab; }
+namespace rv::booking { class SettingsTab; }
 
 namespace rv::board {
 
 // fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
-// area list, the header and status strips, the settings tab's colour boxes and totals, and the
-// board timer. The board's state lives in its grids: commands read the cells the operator sees.
+// area list, the header and status strips and the board timer, and hosts the settings tab, whose
+// options and colours it obeys. The board's state lives in its grids: commands read the cells the operator sees.
 class FmRV final : public QMainWindow {
     Q_OBJECT
 public:
@@ -151,7 +152,8 @@ public:
 
     data::FlexGrid &fgListTbl(int i) const { return *m_grids.at(static_cast<size_t>(i)); }
     data::FlexGrid &fgArea() const { return *m_fgArea; }
-    data::FlexGrid &fgCustList() const { return *m_fgCustList; }
+    data::FlexGrid &fgCustList() const;
+    booking::SettingsTab &settingsTab() const { return *m_settings; }
     data::ElasticPanel &elaMsg() const { return *m_elaMsg; }
     data::ElasticPanel &elaMode() const { return *m_elaMode; }
     QTabWidget &tabPage() const { return *m_tabPage; }
@@ -180,11 +182,8 @@ private:
     void buildHeader(QWidget *parent);
     QWidget *buildBoardTab();
     QWidget *buildListTab();
-    QWidget *buildSettingsTab();
     void buildStatusStrip();
     void prepareAreaGrid(data::FlexGrid &grid);
-    QLineEdit *addTotalBox(QWidget *parent, QGridLayout *layout, int row, const QString &name,
-                           const QString &caption, bool visible);
     void enableTimer(bool on);
     // Gives the figures their room and the names the rest of the grid's width.
     void fitAreaColumns(data::FlexGrid &grid);
@@ -203,7 +202,6 @@ private:
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
     data::FlexGrid *m_fgArea = nullptr;
-    data::FlexGrid *m_fgCustList = nullptr;
     data::ElasticPanel *m_elaHead = nullptr;
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
@@ -216,13 +214,7 @@ private:
     QLabel *m_lblHoliday = nullptr;
     QLabel *m_lblHead[3] = {};
     QLabel *m_lblStatus = nullptr;
-    QLineEdit *m_txtJFlag = nullptr;
-    QLineEdit *m_txtTFlag = nullptr;
-    QCheckBox *m_chkEnterToday = nullptr;
-    QCheckBox *m_chkMsgDisplayTbl = nullptr;
-    QCheckBox *m_chkGenCheck = nullptr;
-    QHash<QString, QLineEdit *> m_colorBoxes;   // key (BookColor ...) -> locked colour box
-    QHash<QString, QLineEdit *> m_totals;       // txtTotal... boxes
+    booking::SettingsTab *m_settings = nullptr;
     QHash<QString, QPushButton *> m_buttons;    // the command buttons by name
 
     QString m_bookingDialog;

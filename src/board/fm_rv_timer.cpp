@@ -1,5 +1,6 @@
 // The board timer and the guest totals of the settings tab.
 #include "booking/booking_row.h"
+#include "booking/settings_tab.h"
 #include "board/fm_rv.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -140,7 +141,7 @@ void FmRV::CalcTotalCust()
                 left += g;
         }
         if (anyRows) {
-            m_fgCustList->setRows(1);
+            fgCustList().setRows(1);
             auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where OPDate = ")
                                 + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
             QStringList quoted;
@@ -154,13 +155,11 @@ void FmRV::CalcTotalCust()
                                                                   : QStringLiteral(" and opdate = ") + QuotDate(date))
                                      + QStringLiteral(" Group by ItemName ") + QStringLiteral(" Order by ItemName "));
                 for (; !items.eof(); items.moveNext())
-                    m_fgCustList->AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));
+                    fgCustList().AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));
             }
         }
-        m_fgCustList->AutoSize(0, 1);
-        const auto set = [&](const char *name, long long v) {
-            m_totals.value(QString::fromLatin1(name))->setText(QString::number(v));
-        };
+        fgCustList().AutoSize(0, 1);
+        const auto set = [&](const char *name, long long v) { m_settings->setTotal(QString::fromLatin1(name), v); };
         set("txtTotalBookCust", periodBooked);
         set("txtTotalCust", periodGuests);
         set("txtTotalSeatCust", seatedOpen);

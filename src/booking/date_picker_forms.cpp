@@ -1,5 +1,6 @@
 #include "booking/date_picker_forms.h"
 #include "booking/seat_form.h"
+#include "booking/seat_form_zavq.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -476,6 +477,8 @@ void InstallBookingDialogs()
     app::DialogRegistry::install<IFmSelectTime>(selectTime);
     static auto *seat = new FmSeat;
     app::DialogRegistry::install<IFmSeat>(seat);
+    static auto *seatZavq = new FmSeatZAVQ;
+    app::DialogRegistry::install<IFmSeatZAVQ>(seatZavq);
 }
 
 } // namespace rv::booking

@@ -9,6 +9,7 @@
 #include "dialogs/keypads.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -106,23 +107,22 @@ QString CountFieldError(const QString &text)
     return {};
 }
 
-FmSeat::FmSeat(QWidget *parent)
-    : QDialog(parent), m_txtTblList(addField(QStringLiteral("txtTblList"))),
+SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
+    : QDialog(parent), m_formName(formName), m_txtTblList(addField(QStringLiteral("txtTblList"))),
       m_txtCustName(addField(QStringLiteral("txtCustName"))), m_txtCustCnt(addField(QStringLiteral("txtCustCnt"))),
       m_txtBookTime(addField(QStringLiteral("txtBookTime"))), m_txtTel(addField(QStringLiteral("txtTel"))),
       m_txtContact(addField(QStringLiteral("txtContact"))), m_txtSalesRep(addField(QStringLiteral("txtSalesRep"))),
       m_txtPAmtNote(addField(QStringLiteral("txtPAmtNote"))), m_txtCustMark(addField(QStringLiteral("txtCustMark"))),
+      m_txtRemark(addField(QStringLiteral("txtRemark"))),
       m_txtCust{addField(QStringLiteral("txtCust1")), addField(QStringLiteral("txtCust2")),
                 addField(QStringLiteral("txtCust3"))},
       m_txtSeatTime(addField(QStringLiteral("txtSeatTime"))), m_txtVIPNo(addField(QStringLiteral("txtVIPNo"))),
-      m_chkCFlag(new QCheckBox(QStringLiteral("人數未確定"), this)), m_chkTFlag(new QCheckBox(this)),
-      m_chkJFlag(new QCheckBox(this)), m_cmdOK(new QPushButton(QStringLiteral("確定"), this)),
-      m_cmdCancel(new QPushButton(QStringLiteral("取消"), this)),
+      m_chkTFlag(new QCheckBox(this)), m_chkJFlag(new QCheckBox(this)),
+      m_cmdOK(new QPushButton(QStringLiteral("確定"), this)), m_cmdCancel(new QPushButton(QStringLiteral("取消"), this)),
       m_cmdMenuUP(new QPushButton(QStringLiteral("▲ 上頁"), this)),
       m_cmdMenuDown(new QPushButton(QStringLiteral("▼ 下頁"), this)), m_elaMsg(new data::ElasticPanel(this))
 {
-    setObjectName(QStringLiteral("fmSeat"));
-    setWindowTitle(QStringLiteral("訂位登錄"));
+    setObjectName(formName);
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(sizedFont(15, true));
@@ -141,21 +141,15 @@ FmSeat::FmSeat(QWidget *parent)
     m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));
     m_txtSeatTime->setToolTip(m_txtBookTime->toolTip());
 
-    // Fields the standard layout keeps hidden; they carry their values through unchanged.
+    // Fields neither layout shows; they carry their values through unchanged.
     for (QWidget *w : std::initializer_list<QWidget *>{m_txtCust[0], m_txtCust[1], m_txtCust[2], m_txtSeatTime,
-                                                        m_txtVIPNo, m_chkCFlag})
+                                                        m_txtVIPNo})
         w->hide();
 
-    m_chkCFlag->setObjectName(QStringLiteral("chkCFlag"));
     m_chkTFlag->setObjectName(QStringLiteral("chkTFlag"));
     m_chkJFlag->setObjectName(QStringLiteral("chkJFlag"));
-    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                                  .arg(app::TwipsToPixelsX(360));
-    for (QCheckBox *c : {m_chkCFlag, m_chkTFlag, m_chkJFlag}) {
-        c->setStyleSheet(indicator);
-        c->setMinimumHeight(fieldHeight);
-        c->installEventFilter(this);
-    }
+    for (QCheckBox *c : {m_chkTFlag, m_chkJFlag})
+        useFlagKeys(c);
 
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -164,12 +158,116 @@ FmSeat::FmSeat(QWidget *parent)
         b->setFont(sizedFont(18, true));
         b->setFixedSize(app::TwipsToPixelsX(1800), app::TwipsToPixelsY(900));
     }
-    connect(m_cmdOK, &QPushButton::clicked, this, &FmSeat::okClicked);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &FmSeat::cancelClicked);
+    connect(m_cmdOK, &QPushButton::clicked, this, &SeatFormBase::okClicked);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &SeatFormBase::cancelClicked);
 
     m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
     m_elaMsg->setFixedHeight(app::TwipsToPixelsY(480));
     m_elaMsg->setFont(sizedFont(14, true));
+
+    // The name phrase buttons exist in both layouts; only the standard one places and fills them.
+    const QSize itemSize(app::TwipsToPixelsX(1950), app::TwipsToPixelsY(660));
+    for (int i = 1; i <= kMenuItems; ++i) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("cmdMenuItem_%1").arg(i));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(sizedFont(14));
+        b->setFixedSize(itemSize);
+        // A hidden button keeps its place, so a phrase always sits on the same spot.
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, i] { menuItemClicked(i); });
+        m_menu.append(b);
+    }
+    m_cmdMenuUP->setObjectName(QStringLiteral("cmdMenuUP"));
+    m_cmdMenuDown->setObjectName(QStringLiteral("cmdMenuDown"));
+    for (QPushButton *b : {m_cmdMenuUP, m_cmdMenuDown}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsY(1300));
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+        b->hide();
+    }
+    connect(m_cmdMenuUP, &QPushButton::clicked, this, &SeatFormBase::menuUpClicked);
+    connect(m_cmdMenuDown, &QPushButton::clicked, this, &SeatFormBase::menuDownClicked);
+}
+
+QString SeatFormBase::trailName(const char *procedure) const
+{
+    return m_formName + QLatin1Char('_') + QLatin1String(procedure);
+}
+
+void SeatFormBase::useFlagKeys(QWidget *control)
+{
+    const QString indicator = QStringLiteral("::indicator { width: %1px; height: %1px; }")
+                                  .arg(app::TwipsToPixelsX(360));
+    control->setStyleSheet(QLatin1String(control->metaObject()->className()) + indicator);
+    control->setMinimumHeight(app::TwipsToPixelsY(600));
+    control->installEventFilter(this);
+}
+
+QVBoxLayout *SeatFormBase::sideColumn()
+{
+    auto *side = new QVBoxLayout;
+    side->setSpacing(app::TwipsToPixelsY(150));
+    side->addWidget(m_cmdOK);
+    side->addWidget(m_cmdCancel);
+    side->addSpacing(app::TwipsToPixelsY(150));
+    side->addWidget(m_chkTFlag);
+    side->addWidget(m_chkJFlag);
+    side->addStretch(1);
+    return side;
+}
+
+QLayout *SeatFormBase::phraseMenu()
+{
+    // Five rows of six, the paging buttons beside them.
+    auto *menu = new QGridLayout;
+    menu->setSpacing(app::TwipsToPixelsX(60));
+    for (int i = 1; i <= kMenuItems; ++i)
+        menu->addWidget(m_menu.at(i - 1), (i - 1) / kMenuColumns, (i - 1) % kMenuColumns);
+    auto *paging = new QVBoxLayout;
+    paging->addWidget(m_cmdMenuUP);
+    paging->addWidget(m_cmdMenuDown);
+    paging->addStretch(1);
+    auto *menuRow = new QHBoxLayout;
+    menuRow->addLayout(menu);
+    menuRow->addLayout(paging);
+    menuRow->addStretch(1);
+    return menuRow;
+}
+
+void SeatFormBase::finishLayout(QLayout *fields, QLayout *below)
+{
+    auto *top = new QHBoxLayout;
+    top->setSpacing(app::TwipsToPixelsX(300));
+    top->addLayout(fields, 1);
+    top->addLayout(sideColumn());
+    auto *root = new QVBoxLayout(this);
+    const int m = app::TwipsToPixelsX(180);
+    root->setContentsMargins(m, m, m, m);
+    root->setSpacing(app::TwipsToPixelsY(150));
+    root->addLayout(top);
+    if (below)
+        root->addLayout(below);
+    root->addWidget(m_elaMsg);
+    setFixedSize(sizeHint());
+}
+
+FmSeat::FmSeat(QWidget *parent)
+    : SeatFormBase(QStringLiteral("fmSeat"), parent), m_chkCFlag(new QCheckBox(QStringLiteral("人數未確定"), this))
+{
+    setWindowTitle(QStringLiteral("訂位登錄"));
+    m_chkCFlag->setObjectName(QStringLiteral("chkCFlag"));
+    useFlagKeys(m_chkCFlag);
+    // Kept hidden: the count flag and the site layout's remark box carry their values through.
+    m_chkCFlag->hide();
+    m_txtRemark->hide();
 
     // Fields: two columns where a pair of short fields shares a row. The tab order follows the
     // reading order.
@@ -207,87 +305,8 @@ FmSeat::FmSeat(QWidget *parent)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    auto *side = new QVBoxLayout;
-    side->setSpacing(app::TwipsToPixelsY(150));
-    side->addWidget(m_cmdOK);
-    side->addWidget(m_cmdCancel);
-    side->addSpacing(app::TwipsToPixelsY(150));
-    side->addWidget(m_chkTFlag);
-    side->addWidget(m_chkJFlag);
-    side->addStretch(1);
-
-    // Name phrase menu: five rows of six, the paging buttons beside them.
-    auto *menu = new QGridLayout;
-    menu->setSpacing(app::TwipsToPixelsX(60));
-    const QSize itemSize(app::TwipsToPixelsX(1950), app::TwipsToPixelsY(660));
-    for (int i = 1; i <= kMenuItems; ++i) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QStringLiteral("cmdMenuItem_%1").arg(i));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFont(sizedFont(14));
-        b->setFixedSize(itemSize);
-        // A hidden button keeps its place, so a phrase always sits on the same spot.
-        QSizePolicy keep = b->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        b->setSizePolicy(keep);
-        b->hide();
-        connect(b, &QPushButton::clicked, this, [this, i] { menuItemClicked(i); });
-        menu->addWidget(b, (i - 1) / kMenuColumns, (i - 1) % kMenuColumns);
-        m_menu.append(b);
-    }
-    m_cmdMenuUP->setObjectName(QStringLiteral("cmdMenuUP"));
-    m_cmdMenuDown->setObjectName(QStringLiteral("cmdMenuDown"));
-    auto *paging = new QVBoxLayout;
-    for (QPushButton *b : {m_cmdMenuUP, m_cmdMenuDown}) {
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsY(1300));
-        QSizePolicy keep = b->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        b->setSizePolicy(keep);
-        b->hide();
-        paging->addWidget(b);
-    }
-    paging->addStretch(1);
-    connect(m_cmdMenuUP, &QPushButton::clicked, this, &FmSeat::menuUpClicked);
-    connect(m_cmdMenuDown, &QPushButton::clicked, this, &FmSeat::menuDownClicked);
-    auto *menuRow = new QHBoxLayout;
-    menuRow->addLayout(menu);
-    menuRow->addLayout(paging);
-    menuRow->addStretch(1);
-
-    auto *top = new QHBoxLayout;
-    top->setSpacing(app::TwipsToPixelsX(300));
-    top->addLayout(fields, 1);
-    top->addLayout(side);
-    auto *root = new QVBoxLayout(this);
-    const int m = app::TwipsToPixelsX(180);
-    root->setContentsMargins(m, m, m, m);
-    root->setSpacing(app::TwipsToPixelsY(150));
-    root->addLayout(top);
-    root->addLayout(menuRow);
-    root->addWidget(m_elaMsg);
-    setFixedSize(sizeHint());
+    finishLayout(fields, phraseMenu());
 }
-
-QLineEdit *FmSeat::addField(const QString &name)
-{
-    auto *e = new QLineEdit(this);
-    e->setObjectName(name);
-    m_fields.append(e);
-    return e;
-}
-
-QLineEdit *FmSeat::field(const QString &name) const
-{
-    for (QLineEdit *e : m_fields)
-        if (e->objectName() == name)
-            return e;
-    return nullptr;
-}
-
-QString FmSeat::statusText() const { return m_elaMsg->Caption(); }
 
 void FmSeat::setTblList(const QString &tables) { m_txtTblList->setText(tables); }
 
@@ -298,7 +317,43 @@ bool FmSeat::ShowForm(SeatValues &values)
     return answer(values);
 }
 
-void FmSeat::applyColumnLimits()
+void FmSeat::openLayout(const SeatValues &v)
+{
+    m_chkCFlag->setChecked(isY(v.pvCFlag));
+    m_txtCustMark->setText(v.pvCustMark);
+    const GuestBreakdown b = ParseBreakdown(v.pvRemark);
+    m_txtCust[0]->setText(b.adults);
+    m_txtCust[1]->setText(b.children);
+    m_txtCust[2]->setText(b.seniors);
+    DispMENUITEM(1);
+}
+
+void FmSeat::answerLayout(SeatValues &v) const
+{
+    v.pvRemark = BuildBreakdown({m_txtCust[0]->text(), m_txtCust[1]->text(), m_txtCust[2]->text()});
+    v.pvCFlag = yOrEmpty(m_chkCFlag);
+    v.pvCustMark = m_txtCustMark->text().trimmed();
+}
+
+QLineEdit *SeatFormBase::addField(const QString &name)
+{
+    auto *e = new QLineEdit(this);
+    e->setObjectName(name);
+    m_fields.append(e);
+    return e;
+}
+
+QLineEdit *SeatFormBase::field(const QString &name) const
+{
+    for (QLineEdit *e : m_fields)
+        if (e->objectName() == name)
+            return e;
+    return nullptr;
+}
+
+QString SeatFormBase::statusText() const { return m_elaMsg->Caption(); }
+
+void SeatFormBase::applyColumnLimits()
 {
     // Sizes of the TblBook columns each box feeds (the optional columns are nvarchar, as the
     // start-up upgrade adds them). SQL Server counts a varchar in code-page bytes, so a Chinese
@@ -315,6 +370,7 @@ void FmSeat::applyColumnLimits()
         {m_txtSalesRep, 20, false},  // SalesRep nvarchar(20)
         {m_txtPAmtNote, 20, false},  // PAmtNote nvarchar(20)
         {m_txtCustMark, 40, false},  // CustMark nvarchar(40)
+        {m_txtRemark, 255, false},   // Remark nvarchar(255)
         {m_txtVIPNo, 20, true},      // CustNo varchar(20)
         {m_txtBookTime, 4, true},    // BookTime varchar(5): four digits, stored as "HH:mm"
         {m_txtSeatTime, 4, true},    // SeatTime varchar(5)
@@ -325,10 +381,10 @@ void FmSeat::applyColumnLimits()
                        sqlServer && c.varchar ? app::TextUnit::CodePageBytes : app::TextUnit::Characters);
 }
 
-void FmSeat::prepare(const SeatValues &v)
+void SeatFormBase::prepare(const SeatValues &v)
 {
     m_confirmed = false;
-    app::RunTrail(QStringLiteral("fmSeat_ShowForm"), [&] {
+    app::RunTrail(trailName("ShowForm"), [&] {
         applyColumnLimits();
         const QString jCaption = BoardSetting(QStringLiteral("JFlag"));
         const QString tCaption = BoardSetting(QStringLiteral("TFlag"));
@@ -341,7 +397,6 @@ void FmSeat::prepare(const SeatValues &v)
         setFixedSize(sizeHint());
         m_elaMsg->setCaption(QString());
 
-        m_chkCFlag->setChecked(isY(v.pvCFlag));
         m_chkTFlag->setChecked(isY(v.pvTFlag));
         m_chkJFlag->setChecked(isY(v.pvJFlag));
 
@@ -354,22 +409,16 @@ void FmSeat::prepare(const SeatValues &v)
         m_txtTel->setText(v.pvTel);
         m_txtCustCnt->setText(v.pvBookCust);
         m_txtVIPNo->setText(v.pvCustNo);
-        m_txtCustMark->setText(v.pvCustMark);
-
-        const GuestBreakdown b = ParseBreakdown(v.pvRemark);
-        m_txtCust[0]->setText(b.adults);
-        m_txtCust[1]->setText(b.children);
-        m_txtCust[2]->setText(b.seniors);
 
         m_totalSeat = v.pvTotalSeat;
-        DispMENUITEM(1);
+        openLayout(v);
         app::SetEditColors(this);
         m_txtCustName->setFocus();
         app::CenterForm(this);
     });
 }
 
-bool FmSeat::answer(SeatValues &v) const
+bool SeatFormBase::answer(SeatValues &v) const
 {
     v.pvCustName = m_txtCustName->text();
     v.pvBookTime = m_txtBookTime->text();
@@ -377,20 +426,18 @@ bool FmSeat::answer(SeatValues &v) const
     v.pvTel = m_txtTel->text();
     v.pvBookCust = m_txtCustCnt->text();
     v.pvCustNo = m_txtVIPNo->text();
-    v.pvRemark = BuildBreakdown({m_txtCust[0]->text(), m_txtCust[1]->text(), m_txtCust[2]->text()});
-    v.pvCFlag = yOrEmpty(m_chkCFlag);
     v.pvTFlag = yOrEmpty(m_chkTFlag);
     v.pvJFlag = yOrEmpty(m_chkJFlag);
-    v.pvCustMark = m_txtCustMark->text().trimmed();
     v.pvContact = m_txtContact->text();
     v.pvPAmtNote = m_txtPAmtNote->text();
     v.pvSalesRep = m_txtSalesRep->text();
+    answerLayout(v);
     return m_confirmed;
 }
 
-void FmSeat::DispMENUITEM(int pvPage)
+void SeatFormBase::DispMENUITEM(int pvPage)
 {
-    app::RunTrail(QStringLiteral("fmSeat_DispMENUITEM"), [&] {
+    app::RunTrail(trailName("DispMENUITEM"), [&] {
         const int first = kMenuItems * (pvPage - 1) + 1;
         const int last = kMenuItems * pvPage;
         const auto code3 = [](int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); };
@@ -425,14 +472,14 @@ void FmSeat::DispMENUITEM(int pvPage)
     });
 }
 
-void FmSeat::menuDownClicked()
+void SeatFormBase::menuDownClicked()
 {
     const int page = m_downTarget;
     DispMENUITEM(page);
     m_upTarget = page - 1;
 }
 
-void FmSeat::menuUpClicked()
+void SeatFormBase::menuUpClicked()
 {
     const int page = m_upTarget;
     DispMENUITEM(page);
@@ -440,7 +487,7 @@ void FmSeat::menuUpClicked()
     m_upTarget = page <= 1 ? 0 : page - 1;
 }
 
-void FmSeat::menuItemClicked(int index)
+void SeatFormBase::menuItemClicked(int index)
 {
     const QString phrase = m_menu.at(index - 1)->text();
     if (!phrase.isEmpty())
@@ -449,7 +496,7 @@ void FmSeat::menuItemClicked(int index)
     m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
 }
 
-bool FmSeat::timeFieldLeft(QLineEdit *field)
+bool SeatFormBase::timeFieldLeft(QLineEdit *field)
 {
     if (field == m_txtSeatTime && field->isReadOnly())
         return true;
@@ -461,7 +508,7 @@ bool FmSeat::timeFieldLeft(QLineEdit *field)
     return true;
 }
 
-void FmSeat::timeFieldDoubleClicked(QLineEdit *field)
+void SeatFormBase::timeFieldDoubleClicked(QLineEdit *field)
 {
     QString value;
     if (!dialogs::frmNumKey().ShowInput2(value, QStringLiteral("訂位時間"), field->text()))
@@ -475,13 +522,13 @@ void FmSeat::timeFieldDoubleClicked(QLineEdit *field)
     focusField(field);
 }
 
-void FmSeat::refuseLeaving(QLineEdit *field, const QString &message)
+void SeatFormBase::refuseLeaving(QLineEdit *field, const QString &message)
 {
     field->selectAll();
     app::frmMsg().SHOWMSG(message);
 }
 
-bool FmSeat::custCntLeft()
+bool SeatFormBase::custCntLeft()
 {
     const QString text = m_txtCustCnt->text();
     if (text.trimmed().isEmpty())
@@ -498,7 +545,7 @@ bool FmSeat::custCntLeft()
     return true;
 }
 
-bool FmSeat::breakdownFieldLeft(QLineEdit *field)
+bool SeatFormBase::breakdownFieldLeft(QLineEdit *field)
 {
     if (field->text().isEmpty() || field->isReadOnly())
         return true;
@@ -510,17 +557,17 @@ bool FmSeat::breakdownFieldLeft(QLineEdit *field)
     return true;
 }
 
-bool FmSeat::isCountField(const QLineEdit *field) const
+bool SeatFormBase::isCountField(const QLineEdit *field) const
 {
     return field == m_txtCustCnt || field == m_txtCust[0] || field == m_txtCust[1] || field == m_txtCust[2];
 }
 
-bool FmSeat::isTimeField(const QLineEdit *field) const
+bool SeatFormBase::isTimeField(const QLineEdit *field) const
 {
     return field == m_txtBookTime || field == m_txtSeatTime;
 }
 
-bool FmSeat::checkLeaving(QLineEdit *field)
+bool SeatFormBase::checkLeaving(QLineEdit *field)
 {
     if (m_checking)
         return true;
@@ -532,11 +579,13 @@ bool FmSeat::checkLeaving(QLineEdit *field)
         leave = custCntLeft();
     else if (isCountField(field))
         leave = breakdownFieldLeft(field);
+    else
+        otherFieldLeft(field);
     m_checking = false;
     return leave;
 }
 
-void FmSeat::checkAfterLeaving(QLineEdit *field, bool takeBackFocus)
+void SeatFormBase::checkAfterLeaving(QLineEdit *field, bool takeBackFocus)
 {
     // Runs once the event that moved the focus is done: a message shown in the middle of a mouse
     // press would let the release overtake the press, and the button under it would never click.
@@ -548,7 +597,7 @@ void FmSeat::checkAfterLeaving(QLineEdit *field, bool takeBackFocus)
     });
 }
 
-void FmSeat::focusField(QLineEdit *field)
+void SeatFormBase::focusField(QLineEdit *field)
 {
     if (!isActiveWindow())
         activateWindow();
@@ -556,7 +605,7 @@ void FmSeat::focusField(QLineEdit *field)
     field->selectAll();
 }
 
-bool FmSeat::fieldsConfirmable()
+bool SeatFormBase::fieldsConfirmable()
 {
     for (QLineEdit *e : std::as_const(m_fields)) {
         // Hidden and locked fields carry their values through as they came.
@@ -591,28 +640,28 @@ bool FmSeat::fieldsConfirmable()
     return true;
 }
 
-void FmSeat::okClicked()
+void SeatFormBase::okClicked()
 {
-    if (!fieldsConfirmable())
+    if (!fieldsConfirmable() || !confirmLayout())
         return;
     m_confirmed = true;
     accept();
 }
 
-void FmSeat::cancelClicked()
+void SeatFormBase::cancelClicked()
 {
     m_confirmed = false;
     reject();
 }
 
-void FmSeat::showEvent(QShowEvent *event)
+void SeatFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_txtCustName->setFocus();
     m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
 }
 
-bool FmSeat::eventFilter(QObject *watched, QEvent *event)
+bool SeatFormBase::eventFilter(QObject *watched, QEvent *event)
 {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     switch (event->type()) {
@@ -633,7 +682,7 @@ bool FmSeat::eventFilter(QObject *watched, QEvent *event)
             checkAfterLeaving(edit, false);
         }
         // The other entry fields move on through their shared entry keys.
-        if (watched != m_txtCustName && !qobject_cast<QCheckBox *>(watched))
+        if (watched != m_txtCustName && !qobject_cast<QAbstractButton *>(watched))
             break;
         if (mods)
             break;

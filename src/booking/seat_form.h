@@ -5,6 +5,9 @@
 #include <QList>
 
 class QCheckBox;
+class QGridLayout;
+class QLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,18 +37,15 @@ QString TimeFieldError(const QString &text);
 // message that refuses a bad one, "" when it is acceptable.
 QString CountFieldError(const QString &text);
 
-// fmSeat: the standard booking dialog. prepare() runs the opening steps, show() and the buttons
+// What both layouts of the booking dialog share: the fields and flag boxes, the checks as the
+// focus leaves a field, the keyboard flow, the flag captions, the opening and closing steps
+// common to both, and "確定"/"取消". prepare() runs the opening steps, show() and the buttons
 // then drive it without a modal loop, answer() writes the fields back and tells the result.
-class FmSeat final : public QDialog, public IFmSeat {
+class SeatFormBase : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kMenuItems = 30;
     static constexpr int kMenuColumns = 6;
-
-    explicit FmSeat(QWidget *parent = nullptr);
-
-    void setTblList(const QString &tables) override;
-    bool ShowForm(SeatValues &values) override;
 
     void prepare(const SeatValues &values);
     bool answer(SeatValues &values) const;
@@ -76,11 +76,30 @@ public:
     QPushButton *menuButton(int index) const { return m_menu.at(index - 1); }
 
 protected:
+    // formName is the dialog's name in the error trail ("fmSeat", "fmSeat_ZAVQ").
+    SeatFormBase(const QString &formName, QWidget *parent);
+
+    // The opening and closing steps of one layout, run after the shared ones.
+    virtual void openLayout(const SeatValues &values) = 0;
+    virtual void answerLayout(SeatValues &values) const = 0;
+    // Runs on "確定" once every field is storable; false keeps the dialog open, unconfirmed.
+    virtual bool confirmLayout() { return true; }
+    // A field without a shared check was left (the checks' message boxes are kept from nesting).
+    virtual void otherFieldLeft(QLineEdit *) {}
+
+    QString trailName(const char *procedure) const;
+    QLineEdit *addField(const QString &name);
+    // Takes Enter and the arrows in a flag box or option of the layout.
+    void useFlagKeys(QWidget *control);
+    QVBoxLayout *sideColumn();   // "確定", "取消" and the two flag boxes
+    QLayout *phraseMenu();     // the 30 phrase buttons and the paging buttons
+    void finishLayout(QLayout *fields, QLayout *below);
+    data::ElasticPanel &statusLine() const { return *m_elaMsg; }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLineEdit *addField(const QString &name);
     void refuseLeaving(QLineEdit *field, const QString &message);
     bool isCountField(const QLineEdit *field) const;
     bool isTimeField(const QLineEdit *field) const;
@@ -89,7 +108,10 @@ private:
     void focusField(QLineEdit *field);
     void applyColumnLimits();
 
+    QString m_formName;
     QList<QLineEdit *> m_fields;   // every entry field, filled while the fields are made
+
+protected:
     QLineEdit *m_txtTblList;
     QLineEdit *m_txtCustName;
     QLineEdit *m_txtCustCnt;
@@ -99,10 +121,10 @@ private:
     QLineEdit *m_txtSalesRep;
     QLineEdit *m_txtPAmtNote;
     QLineEdit *m_txtCustMark;
+    QLineEdit *m_txtRemark;
     QLineEdit *m_txtCust[3];
     QLineEdit *m_txtSeatTime;
     QLineEdit *m_txtVIPNo;
-    QCheckBox *m_chkCFlag;
     QCheckBox *m_chkTFlag;
     QCheckBox *m_chkJFlag;
     QPushButton *m_cmdOK;
@@ -110,13 +132,32 @@ private:
     QPushButton *m_cmdMenuUP;
     QPushButton *m_cmdMenuDown;
     QList<QPushButton *> m_menu;
-    data::ElasticPanel *m_elaMsg;
 
+private:
+    data::ElasticPanel *m_elaMsg;
     QString m_totalSeat;
     bool m_confirmed = false;
     int m_upTarget = 0;
     int m_downTarget = 0;
     bool m_checking = false;   // a field check is running (its message box moves the focus)
+};
+
+// fmSeat: the standard layout: a count flag box, the special note, the guest breakdown kept in
+// the remark and the name phrase menu.
+class FmSeat final : public SeatFormBase, public IFmSeat {
+    Q_OBJECT
+public:
+    explicit FmSeat(QWidget *parent = nullptr);
+
+    void setTblList(const QString &tables) override;
+    bool ShowForm(SeatValues &values) override;
+
+protected:
+    void openLayout(const SeatValues &values) override;
+    void answerLayout(SeatValues &values) const override;
+
+private:
+    QCheckBox *m_chkCFlag;
 };
 
 } // namespace rv::booking

@@ -1,5 +1,6 @@
 #include "booking/date_picker_forms.h"
 #include "booking/seat_form.h"
+#include "booking/seat_form_zavq.h"
 #include "data/connection.h"
 #include "data/status_panel.h"
 #include "data/suite_db.h"
@@ -634,11 +635,15 @@ TEST_F(SeatForm, InstalledAsTheBookingDialog)
 {
     // The scripted stand-ins go back in once the production forms have been looked at.
     auto *seat = &app::DialogRegistry::get<booking::IFmSeat>();
+    auto *seatZavq = app::DialogRegistry::has<booking::IFmSeatZAVQ>() ? &app::DialogRegistry::get<booking::IFmSeatZAVQ>()
+                                                                       : nullptr;
     auto *fgDate = &app::DialogRegistry::get<booking::IFrmFgDate>();
     auto *selectTime = &app::DialogRegistry::get<booking::IFmSelectTime>();
     booking::InstallBookingDialogs();
     EXPECT_NE(dynamic_cast<FmSeat *>(&app::DialogRegistry::get<booking::IFmSeat>()), nullptr);
+    EXPECT_NE(dynamic_cast<booking::FmSeatZAVQ *>(&app::DialogRegistry::get<booking::IFmSeatZAVQ>()), nullptr);
     app::DialogRegistry::install<booking::IFmSeat>(seat);
+    app::DialogRegistry::install<booking::IFmSeatZAVQ>(seatZavq);
     app::DialogRegistry::install<booking::IFrmFgDate>(fgDate);
     app::DialogRegistry::install<booking::IFmSelectTime>(selectTime);
 }

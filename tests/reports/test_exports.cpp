@@ -3,6 +3,7 @@
 #include "support/test_util.h"
 #include "xlsx_reader.h"
 
+#include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
@@ -28,7 +29,6 @@ protected:
     void SetUp() override { app::SharedValues::reset(); }
     void TearDown() override
     {
-        QFile::remove(FrmPrint::TemplatePath());
         app::SharedValues::reset();
         test::RvTest::TearDown();
     }
@@ -149,7 +149,10 @@ TEST_F(ExportTest, ExcelWorkbookNewAndFromTheTemplate)
     EXPECT_EQ(rows[5][QStringLiteral("B")].type, QStringLiteral("s")) << "a number is written as text";
 
     // From the template in the program folder: its rows and formatting stay, ours follow.
+    // The program folder is shared by every test program running beside this one: only the test
+    // that puts the template there takes it away again.
     const QString tpl = MakeTemplate(FrmPrint::TemplatePath());
+    app::Finally removeTemplate([&] { QFile::remove(tpl); });
     const QByteArray styles = test::ZipEntry(tpl, QStringLiteral("xl/styles.xml"));
     const auto before = test::XlsxRows(tpl, QStringLiteral("xl/worksheets/sheet2.xml"));
     ASSERT_FALSE(before[1][QStringLiteral("A")].style.isEmpty());

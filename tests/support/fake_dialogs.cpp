@@ -1,5 +1,6 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_change_tbl.h"
+#include "support/fake_color_dialog.h"
 #include "support/fake_seat.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_keypads.h"
@@ -42,6 +43,7 @@ void FakeDialogs::installGlobal()
     FakeDatePickers::install();
     FakeSeat::install();
     FakeChangeTbl::install();
+    FakeColorDialog::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FakeDialogsListener);
 }
 

@@ -7,6 +7,7 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,6 +369,27 @@ void FillDatabase(Connection &cn)
            {S(QStringLiteral("0912345678")), D(QDateTime(today.addDays(-7), QTime(19, 30))), N(120), S(QStringLiteral("消費累點"))});
 }
 
+// The board's colour of every booking state, each its own, so the demo board tells them apart
+// (&HBBGGRR; the suite's defaults paint four of them white like a free table). A colour the user
+// has set already is kept.
+void StoreBoardColours(const QString &program)
+{
+    const struct { const char *key; quint32 bgr; } colours[] = {
+        {"BookColor", 0xC0FFFF},        // light yellow
+        {"NotSeatColor", 0x60A0FF},     // orange
+        {"SeatColor", 0xA0E8A0},        // light green
+        {"CheckColor", 0xD0D0D0},       // grey
+        {"ContinueColor", 0xFFB0D8},    // lavender
+        {"PayContinueColor", 0xE0E0A0}, // teal
+    };
+    for (const auto &c : colours) {
+        const QString key = QString::fromLatin1(c.key);
+        const QString v = platform::SettingsStore::get(QStringLiteral("DO35"), program, key).trimmed();
+        if (v.isEmpty() || (v.toLongLong() == 0 && !v.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)))
+            platform::SettingsStore::save(QStringLiteral("DO35"), program, key, QString::number(c.bgr));
+    }
+}
+
 } // namespace
 
 QString DemoCurrentPeriod()
@@ -488,6 +510,7 @@ DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, con
     if (shared) {
         const DemoDatabase result = PrepareSharedDatabase(*shared);
         WriteConnectionFile(root.path(), SuiteConnectionString(*shared));
+        StoreBoardColours(rvProgram.isEmpty() ? QStringLiteral("RV") : QFileInfo(rvProgram).completeBaseName());
         return result;
     }
 
@@ -506,6 +529,7 @@ DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, con
     if (!QFile::rename(building, dbPath))
         throw app::RvError(-1, QStringLiteral("Cannot create ") + dbPath);
     WriteConnectionFile(root.path(), DemoConnectionString(root.path()));
+    StoreBoardColours(rvProgram.isEmpty() ? QStringLiteral("RV") : QFileInfo(rvProgram).completeBaseName());
     return DemoDatabase::Filled;
 }
 

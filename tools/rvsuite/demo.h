@@ -26,7 +26,8 @@ enum class DemoDatabase { Filled, Reused };
 // Builds a complete workstation root: bin/ (message catalogue IDMSG.MDB, and the RV program
 // when rvProgram names one), DAT/IDPARAM.INI, LOG/, the connection file, and a database filled
 // with areas, tables, meal periods, phrases, parameters, users and rights, members, orders and
-// checks, and bookings of today in every state.
+// checks, and bookings of today in every state; stores a board colour of its own for every
+// booking state in the user's settings (colours already set are kept).
 // Without a connection the database is DAT/demo.db (SQLite). With one (any form ParseTarget
 // reads) the suite tables are created there when missing and filled when they hold no table;
 // a database that holds tables already is left as it stands (Reused), so several roots can share

@@ -1,6 +1,7 @@
 // rvsuite: what the rest of the suite provides for RV on a fresh machine (schema, demo
 // workstation, the menu program's login hand-over).
 #include "rvsuite/demo.h"
+#include "rvsuite/demo_site.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
@@ -62,12 +63,14 @@ const std::vector<Command> &Commands()
          "      creates the suite tables and the numbering function on an empty database.\n",
          {}, 1, 1, InitDb},
         {"demo",
-         "  rvsuite demo <root> [--connection C] [--rv <RV program>]\n"
+         "  rvsuite demo <root> [--connection C] [--rv <RV program>] [--site]\n"
          "      builds a demo workstation root. Without --connection its database is an SQLite\n"
          "      file in the root; with one (SQLite or PostgreSQL) the suite tables are created and\n"
          "      filled with the demo day there, or, when they hold tables already, used as they are,\n"
-         "      so several roots can share one server. The root then stands for that database.\n",
-         {{"connection", true}, {"rv", true}}, 1, 1, Demo},
+         "      so several roots can share one server. The root then stands for that database.\n"
+         "      --site makes it the site edition: CustApp ZAVQ, and <root>/CTK/CTK, the ticket\n"
+         "      program RV starts, runs the stand-in \"rvsuite ticket\" on that database.\n",
+         {{"connection", true}, {"rv", true}, {"site", false}}, 1, 1, Demo},
         {"login",
          "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
          "                [--menu-connection C] [--password-stdin] [--no-start]\n"
@@ -183,6 +186,8 @@ int Demo(const Args &args)
             rv = beside;
     }
     const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, args.value("connection"));
+    if (args.has("site"))
+        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath(), args.value("connection"));
     const std::string where = QFileInfo(root).absoluteFilePath().toStdString();
     if (db == rv::suite::DemoDatabase::Reused)
         std::cout << "the database holds suite tables already and is used as it stands\n";

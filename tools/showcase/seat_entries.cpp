@@ -3,9 +3,11 @@
 
 #include "booking/date_picker_forms.h"
 #include "booking/seat_form.h"
+#include "booking/seat_form_zavq.h"
 #include "data/connection.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -67,6 +69,49 @@ Registrar seat("fmSeat", "booking dialog with both flag boxes and a full phrase 
 Registrar seatWarn("fmSeat_warning", "booking dialog without flag captions, the count above the tables' seats", [] {
     booking::FmSeat *f = showSeat(false);
     f->custCntLeft();
+});
+
+// The site layout on the same throwaway database, with a member and her checks.
+booking::FmSeatZAVQ *showSiteSeat()
+{
+    openSampleData(true);
+    const char *setup[] = {
+        "CREATE TABLE IF NOT EXISTS Cust (CustNo varchar(20) PRIMARY KEY, CustName nvarchar(40), Tel1 varchar(30), "
+        "Dept nvarchar(40), Title nvarchar(20), BNo varchar(10), TPoint integer, DiscRate real, FileDate datetime)",
+        "CREATE TABLE IF NOT EXISTS OCHECK (CheckNo varchar(20) PRIMARY KEY, OPDate datetime, BillTime datetime, "
+        "VIPNo varchar(20), CheckAmt integer)",
+        "INSERT OR REPLACE INTO Cust (CustNo, CustName, Tel1, Dept, Title, TPoint, DiscRate) VALUES "
+        "('0912345678', '林美華', '02-2700-1111', '大安建設 業務部', '經理', 1520, 0.9)",
+        "INSERT OR REPLACE INTO OCHECK (CheckNo, VIPNo, CheckAmt) VALUES ('C0001', '0912345678', 3280)",
+        "INSERT OR REPLACE INTO OCHECK (CheckNo, VIPNo, CheckAmt) VALUES ('C0002', '0912345678', 1960)",
+        "INSERT OR REPLACE INTO OCHECK (CheckNo, VIPNo, CheckAmt) VALUES ('C0003', '0912345678', 4500)",
+    };
+    for (const char *sql : setup)
+        data::gCN().Execute(QString::fromUtf8(sql));
+    auto *f = new booking::FmSeatZAVQ;
+    f->setTblList(QStringLiteral("A1 ,A2"));
+    booking::SeatValues v;
+    v.pvTel = QStringLiteral("0912345678");
+    v.pvBookCust = QStringLiteral("8");
+    v.pvBookTime = QStringLiteral("19:00");
+    v.pvTotalSeat = QStringLiteral("8");
+    v.pvCFlag = QStringLiteral("BC");
+    v.pvCustMark = QStringLiteral("VIP");
+    v.pvRemark = QStringLiteral("蛋糕自備，需冷藏");
+    v.pvTFlag = QStringLiteral("Y");
+    v.pvContact = QStringLiteral("林小姐");
+    v.pvSalesRep = QStringLiteral("李經理");
+    f->prepare(v);
+    f->show();
+    return f;
+}
+
+Registrar seatSite("fmSeat_ZAVQ", "site booking dialog: reason boxes, kind options, free remark", [] { showSiteSeat(); });
+
+Registrar seatSiteMember("fmSeat_ZAVQ_member", "site booking dialog with a member's figures over it", [] {
+    booking::FmSeatZAVQ *f = showSiteSeat();
+    // As when the telephone box is left: the member's message box, the name filled in.
+    QTimer::singleShot(300, f, [f] { f->telLeft(); });
 });
 
 } // namespace
