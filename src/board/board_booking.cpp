@@ -158,6 +158,8 @@ void FmRV::cmdBook_Click()
                 long long number = 0;
                 if (!data::getXXNo(QStringLiteral("RV"), numberKey(date), number, bookNo) || bookNo.isEmpty()) {
                     bookNo.clear();
+                    if (data::gCN().isLost())
+                        return;
                     app::frmMsg().SHOWMSG(g.gvMsg);
                     continue;
                 }
@@ -179,6 +181,10 @@ void FmRV::cmdBook_Click()
                 QryData();
                 return;
             case WriteResult::Failed:
+                // Cut off from the database: the command frame reports it; the dialog would only
+                // fail again.
+                if (data::gCN().isLost())
+                    return;
                 continue;
             case WriteResult::Written:
                 QryData();

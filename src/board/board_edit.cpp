@@ -112,7 +112,9 @@ void FmRV::cmdUpdate_Click()
             }
             if (result == Result::Gone)
                 app::frmMsg().SHOWMSG(BookingGoneMessage());
-            if (result != Result::Failed)
+            // Cut off from the database: the command frame reports it; the dialog would only
+            // fail again.
+            if (result != Result::Failed || data::gCN().isLost())
                 return;
         }
     });

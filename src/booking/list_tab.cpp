@@ -867,6 +867,10 @@ void ListTab::afterEdit(int row, int col)
         default: break;
         }
     });
+    // An edit cut off from the database has no box of its own (the outage is the board's state),
+    // yet the operator must know it was not kept.
+    if (!written && data::gCN().isLost())
+        app::frmMsg().SHOWMSG(QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入"));
     if (written)
         m_grid->setTextMatrix(row, col, shown);
     else

@@ -595,8 +595,14 @@ TEST_P(ListTabTest, AFailedWriteLeavesTheCellAsStored)
     QCoreApplication::processEvents();
     const auto prompts = dialogs().takePrompts();
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
-    EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("fmRV_fgList_AfterEdit")));
+    // A driver that reports the closed connection as an outage gets the plain notice; one that
+    // reports an ordinary error gets the error box naming the step.
+    if (data::gCN().isLost())
+        EXPECT_EQ(prompts[0].text, QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入"));
+    else {
+        EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
+        EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("fmRV_fgList_AfterEdit")));
+    }
     EXPECT_EQ(grid().TextMatrix(1, ListTab::ColContact), QString());
 }
 
