@@ -1,12 +1,15 @@
 // The board refresh (QryData) on four areas of 60 tables with 500 booking rows, beside the raw
 // queries it runs (the floor: four table lists and the booking rows), and the cost of one timer
-// check. SQLite always; PostgreSQL when RV_TEST_PG names a server.
+// check; then the same refresh again with a year of history (about 200,000 booking rows of other
+// days) in TblBook, which must not slow it. SQLite always; PostgreSQL when RV_TEST_PG names a
+// server.
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/suite_db.h"
 #include "support/fake_date_pickers.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -51,6 +54,31 @@ void fill(rv::data::Connection &cn)
     tx.commit();
 }
 
+// A year of history: 400 other days of 500 rows each, written 500 rows per statement.
+void fillHistory(rv::data::Connection &cn)
+{
+    rv::data::Transaction tx(cn);
+    const QDate day = QDate(2026, 3, 5);
+    for (int d = 1; d <= 400; ++d) {
+        const QString date = day.addDays(-d).toString(QStringLiteral("yyyy/MM/dd 00:00:00"));
+        QStringList rows;
+        for (int i = 0; i < kBookings; ++i) {
+            const int area = i % kAreas + 1, table = (i / kAreas) % kTables + 1;
+            rows << QStringLiteral("('%1', 'H%2-%3', %4, %5, '%6%5', '2', '18:30', '%7', '舊客%3', 4)")
+                        .arg(date).arg(d).arg(i).arg(area).arg(table).arg(QChar(u'A' + area - 1))
+                        .arg(i % 3 == 0 ? QStringLiteral("3") : QStringLiteral("6"));
+        }
+        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, "
+                                  "Status, CustName, BookCust) Values ")
+                   + rows.join(QStringLiteral(", ")));
+    }
+    tx.commit();
+    if (cn.dialect().isPostgres())
+        cn.Execute(QStringLiteral("ANALYZE tblbook"));
+    else
+        cn.Execute(QStringLiteral("ANALYZE"));
+}
+
 template <class F>
 double averageMs(F &&f)
 {
@@ -70,8 +98,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     rv::test::FakeDialogs::installGlobal();
 
-    std::printf("%-8s %14s %14s %8s %16s %16s\n", "database", "QryData (ms)", "queries (ms)", "ratio",
-                "timer tick (ms)", "timer check (ms)");
+    std::printf("%-8s %14s %14s %8s %16s %16s %20s %10s\n", "database", "QryData (ms)", "queries (ms)", "ratio",
+                "timer tick (ms)", "timer check (ms)", "+200k history (ms)", "ratio");
     for (const std::string &kind : rv::test::DatabaseKinds()) {
         rv::test::SuiteDb db(kind);
         auto &cn = rv::data::gCN();
@@ -109,8 +137,12 @@ int main(int argc, char **argv)
         }
         form.Timer1().stop();
         cn.clearTrace();
-        std::printf("%-8s %14.2f %14.2f %8.2f %16.3f %16.2f\n", kind.c_str(), refresh, floor,
-                    floor > 0 ? refresh / floor : 0.0, tick, check / kRounds);
+        fillHistory(cn);
+        const double withHistory = averageMs([&] { form.QryData(); });
+        cn.clearTrace();
+        std::printf("%-8s %14.2f %14.2f %8.2f %16.3f %16.2f %20.2f %10.2f\n", kind.c_str(), refresh, floor,
+                    floor > 0 ? refresh / floor : 0.0, tick, check / kRounds, withHistory,
+                    refresh > 0 ? withHistory / refresh : 0.0);
     }
     return 0;
 }

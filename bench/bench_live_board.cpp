@@ -87,8 +87,8 @@ int main(int argc, char **argv)
         if (QByteArray(argv[i]) == "--seconds-idle")
             idleSeconds = std::max(2, QByteArray(argv[i + 1]).toInt());
 
-    std::printf("%-8s %12s %12s %14s %16s %14s %14s\n", "database", "latency avg", "latency max",
-                "30 s check avg", "stmts/quiet tick", "idle CPU ms/min", "burst 50: refr");
+    std::printf("%-8s %12s %12s %14s %16s %12s %14s %14s\n", "database", "latency avg", "latency max",
+                "30 s check avg", "stmts/quiet tick", "stmts/idle s", "idle CPU ms/min", "burst 50: refr");
     for (const std::string &kind : rv::test::DatabaseKinds()) {
         rv::test::SuiteDb db(kind);
         auto &cn = rv::data::gCN();
@@ -138,9 +138,11 @@ int main(int argc, char **argv)
             form.Timer1_Timer();
         const double perTick = cn.trace().size() / 20.0;
         form.Timer1().start(1000);
+        cn.clearTrace();
         const double cpu0 = cpuSeconds();
         QTest::qWait(idleSeconds * 1000);
         const double idleCpu = (cpuSeconds() - cpu0) * 1000.0 * 60.0 / idleSeconds;
+        const double perIdleSecond = cn.trace().size() / static_cast<double>(idleSeconds);
 
         // A burst of 50 changes from another connection.
         rv::data::Connection other;
@@ -157,8 +159,8 @@ int main(int argc, char **argv)
         other.close();
         form.Timer1().stop();
 
-        std::printf("%-8s %11.3fs %11.3fs %13.1fs %16.1f %14.1f %14d\n", kind.c_str(), sum / lat.size(),
-                    *std::max_element(lat.begin(), lat.end()), 15.0, perTick, idleCpu, burst);
+        std::printf("%-8s %11.3fs %11.3fs %13.1fs %16.1f %12.1f %14.1f %14d\n", kind.c_str(), sum / lat.size(),
+                    *std::max_element(lat.begin(), lat.end()), 15.0, perTick, perIdleSecond, idleCpu, burst);
         std::fflush(stdout);
     }
     return 0;

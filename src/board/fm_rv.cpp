@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <optional>
 #include <QVBoxLayout>
 
 namespace rv::board {
@@ -93,6 +95,15 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
+    // SQLite has no change signal: its change counter is read between the board's ticks too, so
+    // a change shows well within a second. The poll runs only while the board timer runs.
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setObjectName(QStringLiteral("watchTimer"));
+    m_watchTimer->setInterval(kWatchPollMs);
+    connect(m_watchTimer, &QTimer::timeout, this, [this] {
+        if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost())
+            watchChanges();
+    });
 
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
@@ -261,6 +272,12 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     const int avail = g.width() - 2 * g.frameWidth() - (scrolls ? g.verticalScrollBar()->sizeHint().width() : 0);
     const QString fiveChars(5, QChar(0x570B));
 
+    // Each column's distinct texts are measured once per point size (many cells repeat).
+    std::array<QSet<QString>, ColCustTotal> texts;
+    for (int c = 0; c < ColCustTotal; ++c) {
+        for (int r = 0; r < g.Rows(); ++r)
+            texts[static_cast<size_t>(c)].insert(g.TextMatrix(r, c));
+    }
     int width[ColCustTotal] = {};
     int pointSize = kAreaPointSizes[0];
     for (int pt : kAreaPointSizes) {
@@ -268,10 +285,18 @@ void FmRV::fitAreaColumns(FlexGrid &g)
         QFont f = g.font();
         f.setPointSize(pt);
         const QFontMetrics fm(f);
+        // Widths are remembered across refreshes: most names and times are on the board again.
+        QHash<QString, int> &known = m_textWidths[pt];
+        if (known.size() > 20000)
+            known.clear();
         for (int c = 0; c < ColCustTotal; ++c) {
             int w = 0;
-            for (int r = 0; r < g.Rows(); ++r)
-                w = std::max(w, fm.horizontalAdvance(g.TextMatrix(r, c)));
+            for (const QString &t : texts[static_cast<size_t>(c)]) {
+                auto it = known.constFind(t);
+                if (it == known.constEnd())
+                    it = known.insert(t, fm.horizontalAdvance(t));
+                w = std::max(w, *it);
+            }
             width[c] = w + pad;
         }
         width[ColTFlag] = std::max(width[ColTFlag], g.twipsToPxX(kAreaWidths[ColTFlag]));
@@ -427,6 +452,8 @@ bool FmRV::InitForm()
         m_settings->LoadOption(QStringLiteral("chkGenCheck"));
         m_timer->setInterval(1000);
         watchChanges();
+        if (data::gCN().dialect().isSQLite())
+            m_watchTimer->start();
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         ok = true;
@@ -488,21 +515,35 @@ bool FmRV::QryData()
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
-        for (int i = 0; i < kAreaGrids; ++i) {
-            m_grids[static_cast<size_t>(i)]->hide();
-            m_areaNames[static_cast<size_t>(i)]->hide();
+        {
+            // The grids draw once, when the whole refresh is in.
+            for (auto *g : m_grids)
+                g->setRedraw(false);
+            app::Finally redraw([&] {
+                for (auto *g : m_grids)
+                    g->setRedraw(true);
+            });
+            // Each grid's visibility is set once: hiding and showing them all would lay the board
+            // out again at every refresh.
+            for (int i = 0; i < kAreaGrids; ++i) {
+                FlexGrid &g = *m_grids[static_cast<size_t>(i)];
+                QLabel &name = *m_areaNames[static_cast<size_t>(i)];
+                const bool shown = i < m_fgArea->Rows();
+                if (shown) {
+                    g.setTag(m_fgArea->TextMatrix(i, 1));
+                    DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
+                    if (name.text() != g.Tag())
+                        name.setText(g.Tag());
+                }
+                if (g.isHidden() == shown)
+                    g.setVisible(shown);
+                if (name.isHidden() == shown)
+                    name.setVisible(shown);
+            }
+            ClearCurrentRow();
+            m_currentArea = -1;
+            RefershTbl(date, term);
         }
-        for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i) {
-            FlexGrid &g = *m_grids[static_cast<size_t>(i)];
-            g.setTag(m_fgArea->TextMatrix(i, 1));
-            DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
-            g.show();
-            m_areaNames[static_cast<size_t>(i)]->setText(g.Tag());
-            m_areaNames[static_cast<size_t>(i)]->show();
-        }
-        ClearCurrentRow();
-        m_currentArea = -1;
-        RefershTbl(date, term);
         for (auto *g : m_grids)
             fitAreaColumns(*g);
         ok = true;
@@ -513,9 +554,6 @@ bool FmRV::QryData()
 void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 {
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
-        grid.setRedraw(false);
-        app::Finally redraw([&] { grid.setRedraw(true); });
-        grid.setRows(1);
         const auto &d = data::gCN().dialect();
         // A table without a remark is an ordinary table: the first-letter test must not drop it.
         QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
@@ -524,17 +562,27 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
             sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1) + QStringLiteral(" <> 'H'");
         sql += QStringLiteral("   Order by TblNo ");
         auto rs = data::gCN().Open(sql);
-        for (; !rs.eof(); rs.moveNext()) {
-            long long seats = LeadingNumber(rs.value(QStringLiteral("TblSeat")));
-            if (holiday && LeadingNumber(rs.value(QStringLiteral("Remark"))) > 0)
-                seats = LeadingNumber(rs.value(QStringLiteral("Remark")));
-            // One tab-separated text per row: the grid takes a row in one step.
-            QStringList cells(ColCount);
-            cells[ColTblName] = rs.value(QStringLiteral("TblName"));
+        // The grid keeps its rows and cells and only takes the new texts: a refresh of an
+        // unchanged board creates nothing, and the views hear of it once.
+        const bool redrawWas = grid.Redraw();
+        grid.setRedraw(false);
+        app::Finally redraw([&] { grid.setRedraw(redrawWas); });
+        grid.clearSelection();
+        grid.setRows(1 + rs.recordCount());
+        FlexGrid::CellBatch batch(grid);
+        const int fArea = rs.fieldIndex(QStringLiteral("AreaNo")), fTblNo = rs.fieldIndex(QStringLiteral("TblNo")),
+                  fName = rs.fieldIndex(QStringLiteral("TblName")), fSeat = rs.fieldIndex(QStringLiteral("TblSeat")),
+                  fRemark = rs.fieldIndex(QStringLiteral("Remark"));
+        QStringList cells(ColCount);
+        for (int r = 1; !rs.eof(); rs.moveNext(), ++r) {
+            long long seats = LeadingNumber(rs.value(fSeat));
+            if (holiday && LeadingNumber(rs.value(fRemark)) > 0)
+                seats = LeadingNumber(rs.value(fRemark));
+            cells[ColTblName] = rs.value(fName);
             cells[ColSeats] = QString::number(seats);
-            cells[ColTblNo] = rs.value(QStringLiteral("TblNo"));
-            cells[ColAreaNo] = rs.value(QStringLiteral("AreaNo"));
-            grid.AddItem(cells.join(QLatin1Char('\t')));
+            cells[ColTblNo] = rs.value(fTblNo);
+            cells[ColAreaNo] = rs.value(fArea);
+            grid.setRowTexts(r, cells);
             m_totalSeats += static_cast<int>(seats);
         }
     });
@@ -543,57 +591,68 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        for (auto *g : m_grids)
-            g->setRedraw(false);
+        std::array<bool, kAreaGrids> redrawWas{};
+        for (int i = 0; i < kAreaGrids; ++i) {
+            redrawWas[static_cast<size_t>(i)] = m_grids[static_cast<size_t>(i)]->Redraw();
+            m_grids[static_cast<size_t>(i)]->setRedraw(false);
+        }
         app::Finally redraw([&] {
-            for (auto *g : m_grids)
-                g->setRedraw(true);
+            for (int i = 0; i < kAreaGrids; ++i)
+                m_grids[static_cast<size_t>(i)]->setRedraw(redrawWas[static_cast<size_t>(i)]);
         });
         auto rs = data::gCN().Open(
             QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where OPDate = ") + QuotDate(date)
             + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
             + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
             + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    "));
+        // Where each row goes: the area's grid (the last area of a number wins, as before) and
+        // the first row of the table's name in it.
+        QHash<QString, int> gridOfArea;
+        for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
+            gridOfArea.insert(m_fgArea->TextMatrix(i, 0), i);
+        std::array<QHash<QString, int>, kAreaGrids> rowOfTable;
+        std::array<std::optional<FlexGrid::CellBatch>, kAreaGrids> batches;
+        for (int i = 0; i < kAreaGrids; ++i) {
+            FlexGrid &g = *m_grids[static_cast<size_t>(i)];
+            for (int r = g.Rows() - 1; r >= 1; --r)
+                rowOfTable[static_cast<size_t>(i)].insert(g.TextMatrix(r, ColTblName), r);
+            batches[static_cast<size_t>(i)].emplace(g);
+        }
+        const auto field = [&](const char *name) { return rs.fieldIndex(QString::fromLatin1(name)); };
+        const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"),
+                  fStatus = field("Status"), fBookCust = field("BookCust"), fCustTotal = field("CustTotal"),
+                  fCustName = field("CustName"), fTFlag = field("TFlag"), fBookTime = field("BookTime"),
+                  fTel = field("Tel"), fCustNo = field("CustNo"), fCheckNo = field("CheckNo"), fRNo = field("RNo"),
+                  fSeatTime = field("SeatTime"), fRemark = field("Remark");
         QString previous;
         for (; !rs.eof(); rs.moveNext()) {
-            const QString area = rs.value(QStringLiteral("AreaNo"));
-            int gi = -1;
-            for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
-                if (m_fgArea->TextMatrix(i, 0) == area)
-                    gi = i;
+            const int gi = gridOfArea.value(rs.value(fArea), -1);
             if (gi < 0)
                 continue;
             FlexGrid &g = *m_grids[static_cast<size_t>(gi)];
-            const QString tblName = rs.value(QStringLiteral("TblName"));
-            int r = -1;
-            for (int i = 1; i < g.Rows(); ++i)
-                if (g.TextMatrix(i, ColTblName) == tblName) {
-                    r = i;
-                    break;
-                }
+            const int r = rowOfTable[static_cast<size_t>(gi)].value(rs.value(fTblName), -1);
             if (r < 0)
                 continue;
-            const QString bookNo = rs.value(QStringLiteral("BookNo"));
-            const QString st = rs.value(QStringLiteral("Status"));
+            const QString bookNo = rs.value(fBookNo);
+            const QString st = rs.value(fStatus);
             if (!previous.isEmpty() && bookNo == previous) {
                 g.setTextMatrix(r, ColGuests, QString());
             } else {
-                const QString guests = status::isBookedLike(st) ? rs.value(QStringLiteral("BookCust"))
-                                                                : rs.value(QStringLiteral("CustTotal"));
+                const QString guests = status::isBookedLike(st) ? rs.value(fBookCust) : rs.value(fCustTotal);
                 g.setTextMatrix(r, ColGuests, QString::number(LeadingNumber(guests)));
-                g.setTextMatrix(r, ColName, rs.value(QStringLiteral("CustName")));
+                g.setTextMatrix(r, ColName, rs.value(fCustName));
             }
-            g.setTextMatrix(r, ColTFlag, rs.value(QStringLiteral("TFlag")) == QLatin1String("Y") ? QStringLiteral("●") : QString());
-            g.setTextMatrix(r, ColBookTime, rs.value(QStringLiteral("BookTime")));
-            g.setTextMatrix(r, ColCustTotal, rs.value(QStringLiteral("CustTotal")));
-            g.setTextMatrix(r, ColTel, rs.value(QStringLiteral("Tel")));
+            g.setTextMatrix(r, ColTFlag, rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString());
+            g.setTextMatrix(r, ColBookTime, rs.value(fBookTime));
+            g.setTextMatrix(r, ColCustTotal, rs.value(fCustTotal));
+            g.setTextMatrix(r, ColTel, rs.value(fTel));
             g.setTextMatrix(r, ColStatus, st);
-            g.setTextMatrix(r, ColCustNo, rs.value(QStringLiteral("CustNo")));
-            g.setTextMatrix(r, ColCheckNo, rs.value(QStringLiteral("CheckNo")));
-            g.setTextMatrix(r, ColRNo, rs.value(QStringLiteral("RNo")));
+            g.setTextMatrix(r, ColCustNo, rs.value(fCustNo));
+            g.setTextMatrix(r, ColCheckNo, rs.value(fCheckNo));
+            g.setTextMatrix(r, ColRNo, rs.value(fRNo));
             g.setTextMatrix(r, ColBookNo, bookNo);
-            g.setTextMatrix(r, ColSeatTime, rs.value(QStringLiteral("SeatTime")));
-            g.setTextMatrix(r, ColRemark, rs.value(QStringLiteral("Remark")));
+            g.setTextMatrix(r, ColSeatTime, rs.value(fSeatTime));
+            g.setTextMatrix(r, ColRemark, rs.value(fRemark));
             const QColor c = statusColor(st);
             if (c.isValid())
                 g.setCellBackColor(r, 0, r, g.Cols() - 1, c);

@@ -120,6 +120,7 @@ public:
     // drag is under way, then run as soon as it ends. A live refresh keeps the operator's
     // selected tables and current table.
     static constexpr int kRefreshSpacingMs = 250;
+    static constexpr int kWatchPollMs = 250;   // SQLite: data_version between ticks
     static const QString kChangeChannel;   // the notification channel of the booking tables
     void requestRefresh();
     // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
@@ -187,6 +188,7 @@ private:
     void enableTimer(bool on);
     // Gives the figures their room and the names the rest of the grid's width.
     void fitAreaColumns(data::FlexGrid &grid);
+    QHash<int, QHash<QString, int>> m_textWidths;   // point size -> text -> width in pixels
     void applyBoardColour();
     void showLinkState();
     bool tryReconnect();
@@ -230,6 +232,7 @@ private:
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;
+    QTimer *m_watchTimer = nullptr;
     QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
     bool m_refreshPending = false;
     bool m_dragging = false;

@@ -419,9 +419,10 @@ void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &colour)
 {
     checkRange(row1, col1, row2, col2);
+    const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
-            cell(r, c)->setData(Qt::BackgroundRole, colour.isValid() ? QVariant(QBrush(colour)) : QVariant());
+            cell(r, c)->setData(Qt::BackgroundRole, brush);
 }
 
 QColor FlexGrid::CellBackColor(int row, int col) const
@@ -436,9 +437,10 @@ QColor FlexGrid::CellBackColor(int row, int col) const
 void FlexGrid::setCellForeColor(int row1, int col1, int row2, int col2, const QColor &colour)
 {
     checkRange(row1, col1, row2, col2);
+    const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
-            cell(r, c)->setData(Qt::ForegroundRole, colour.isValid() ? QVariant(QBrush(colour)) : QVariant());
+            cell(r, c)->setData(Qt::ForegroundRole, brush);
 }
 
 QColor FlexGrid::CellForeColor(int row, int col) const
@@ -467,6 +469,46 @@ void FlexGrid::setCellAlignment(int row1, int col1, int row2, int col2, Align al
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
             cell(r, c)->setTextAlignment(toQt(align));
+}
+
+FlexGrid::CellBatch::CellBatch(FlexGrid &grid) : m_grid(grid)
+{
+    if (m_grid.m_batchDepth++ == 0)
+        m_grid.model()->blockSignals(true);
+}
+
+FlexGrid::CellBatch::~CellBatch()
+{
+    if (--m_grid.m_batchDepth > 0)
+        return;
+    QAbstractItemModel *m = m_grid.model();
+    m->blockSignals(false);
+    if (m->rowCount() > 0 && m->columnCount() > 0)
+        emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
+}
+
+void FlexGrid::setRowTexts(int row, const QStringList &texts)
+{
+    checkRow(row);
+    const int n = columnCount();
+    for (int c = 0; c < n; ++c) {
+        const QString &text = c < texts.size() ? texts.at(c) : QString();
+        QTableWidgetItem *it = item(row, c);
+        if (!it) {
+            if (text.isEmpty())
+                continue;   // an empty cell needs no item
+            it = new QTableWidgetItem;
+            setItem(row, c, it);
+        }
+        if (m_editor && row == m_editRow && c == m_editCol)
+            m_editor->setText(text);
+        if (it->text() != text)
+            it->setText(text);
+        if (it->data(Qt::BackgroundRole).isValid())
+            it->setData(Qt::BackgroundRole, QVariant());
+        if (it->data(Qt::ForegroundRole).isValid())
+            it->setData(Qt::ForegroundRole, QVariant());
+    }
 }
 
 // ---- cursor and view ---------------------------------------------------------------------------

@@ -89,6 +89,22 @@ public:
     int MouseRow() const { return m_mouseRow; }   // row under the mouse, -1 below the last row
     int MouseCol() const { return m_mouseCol; }
 
+    // Many cells at once. While a CellBatch lives, cell changes reach the views as one change
+    // when the outermost batch ends instead of one per cell; rows and columns must not be added
+    // or removed meanwhile.
+    class CellBatch {
+    public:
+        explicit CellBatch(FlexGrid &grid);
+        ~CellBatch();
+        CellBatch(const CellBatch &) = delete;
+        CellBatch &operator=(const CellBatch &) = delete;
+    private:
+        FlexGrid &m_grid;
+    };
+    // Writes a whole row: cell c takes texts[c] ("" past the list's end) and every cell loses its
+    // own colours. Cells already there are reused.
+    void setRowTexts(int row, const QStringList &texts);
+
     // Rows. AddItem splits the text at tabs into the cells of a new row (at the end, or at index);
     // text past the last column is dropped.
     void AddItem(const QString &text, int index = -1);
@@ -226,6 +242,7 @@ private:
     bool m_pressInGrid = false;
     bool m_syncing = false;
     int m_hiddenRows = 0;
+    int m_batchDepth = 0;
 };
 
 } // namespace rv::data

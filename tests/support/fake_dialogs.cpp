@@ -57,6 +57,7 @@ QList<Prompt> FakeDialogs::takePrompts()
 void FakeDialogs::reset()
 {
     m_answers.clear();
+    m_during = nullptr;
     m_prompts.clear();
     m_option = false;
     for (FakeForm *f : m_fakes)
@@ -84,6 +85,7 @@ int FakeDialogs::show(const QString &text, const QString &title, Icon icon)
 bool FakeDialogs::ask(const QString &text, const QString &title)
 {
     m_prompts.push_back({QStringLiteral("SysMsgBox"), text, title, QStringLiteral("Yes|No")});
+    runDuring();
     if (m_answers.empty()) {
         ADD_FAILURE() << "Unexpected question: " << text.toStdString();
         return false;
@@ -110,6 +112,7 @@ int FakeDialogs::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QSt
     m_option = false;
     if (notice && option.isEmpty())
         return -1;
+    runDuring();
     if (m_answers.empty()) {
         ADD_FAILURE() << "Unexpected question: " << pvMsg.toStdString();
         return 0;
@@ -118,6 +121,15 @@ int FakeDialogs::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QSt
     m_answers.pop_front();
     m_option = a.option;
     return a.result;
+}
+
+void FakeDialogs::runDuring()
+{
+    if (!m_during)
+        return;
+    const std::function<void()> f = std::move(m_during);
+    m_during = nullptr;
+    f();
 }
 
 } // namespace rv::test

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace rv::test {
 
@@ -39,6 +40,9 @@ public:
     // the system box's Yes/No questions (non-zero Yes, 0 No), in the order they are asked.
     void answer(int result) { m_answers.push_back({result, false}); }
     void answerOption() { m_answers.push_back({-1, true}); }
+    // Runs `f` while the next question is on screen, before it is answered (what happens
+    // elsewhere while the operator thinks).
+    void duringNextQuestion(std::function<void()> f) { m_during = std::move(f); }
 
     QList<Prompt> takePrompts();
     // Clears all state (called between tests by the listener).
@@ -64,7 +68,9 @@ private:
     std::deque<Answer> m_answers;
     QList<Prompt> m_prompts;
     bool m_option = false;
+    std::function<void()> m_during;
     QList<FakeForm *> m_fakes;
+    void runDuring();
 };
 
 // Short form for a test's expectations.
