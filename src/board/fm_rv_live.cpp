@@ -146,7 +146,7 @@ void FmRV::watchChangesOnce()
     if (m_listening == driver && driver->subscribedToNotifications().contains(kChangeChannel))
         return;
     if (!driver->subscribeToNotification(kChangeChannel))
-        return;   // tried again on the next tick   // tried again on the next tick
+        return;   // tried again on the next tick
     if (m_listening != driver)
         connect(driver, &QSqlDriver::notification, this,
                 [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {

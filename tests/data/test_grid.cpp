@@ -85,6 +85,32 @@ TEST_F(GridTest, RowsAreAddedFromTabTextAndCutBackToTheHead)
     }
 }
 
+TEST_F(GridTest, ABatchOfCellsReachesTheViewsOnceAndWholeRowsDropTheirColours)
+{
+    grid.setFormatString(QStringLiteral("A|B|C"));
+    grid.setRows(3);
+    grid.setTextMatrix(1, 2, QStringLiteral("old"));
+    grid.setCellBackColor(1, 0, 1, 2, Qt::red);
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+    {
+        FlexGrid::CellBatch batch(grid);
+        {
+            FlexGrid::CellBatch inner(grid);
+            grid.setRowTexts(1, {QStringLiteral("a1"), QStringLiteral("b1")});
+        }
+        grid.setTextMatrix(2, 1, QStringLiteral("b2"));
+        grid.setCellBackColor(2, 0, 2, 2, Qt::blue);
+        EXPECT_EQ(changes.count(), 0) << "nothing reaches the views while the batch lives";
+    }
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("a1"));
+    EXPECT_EQ(grid.TextMatrix(1, 2), QString()) << "a cell past the texts is emptied";
+    EXPECT_FALSE(grid.CellBackColor(1, 2).isValid()) << "a written row drops its colours";
+    EXPECT_EQ(grid.CellBackColor(2, 1), QColor(Qt::blue));
+    grid.setTextMatrix(2, 2, QStringLiteral("c2"));
+    EXPECT_EQ(changes.count(), 2) << "after the batch every change is announced again";
+}
+
 TEST_F(GridTest, HeadRowStaysOnTopWhileDataRowsScroll)
 {
     fill(30);
