@@ -37,4 +37,17 @@ BUILD_DIR=${RV_BUILD_DIR:-build}
 source scripts/private_pg.sh
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" ${RV_CTEST_ARGS:-}
+status=0
+ctest --output-on-failure -j "$(nproc)" ${RV_CTEST_ARGS:-} || status=$?
+if [ "$SANITIZE" = 1 ]; then
+  # Programs a test starts (the ticket stand-in, race children, RV itself) report into the test's
+  # output without changing its result: any report there fails the pass too.
+  LOG=Testing/Temporary/LastTest.log
+  if grep -qE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$LOG"; then
+    echo "test.sh: sanitizer findings in programs started by the tests:" >&2
+    grep -nE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|^[0-9]+/[0-9]+ Testing:" "$LOG" \
+      | grep -B1 -E "Sanitizer|runtime error" >&2
+    [ "$status" = 0 ] && status=1
+  fi
+fi
+exit "$status"

@@ -131,8 +131,8 @@ int RunTicket(const QStringList &args)
         return 1;
     }
     // One stand-in per folder: a second one started meanwhile leaves the work to the first.
-    auto lock = std::make_unique<QLockFile>(QDir(o.folder).filePath(QStringLiteral("ticket.lock")));
-    if (!lock->tryLock(0)) {
+    QLockFile lock(QDir(o.folder).filePath(QStringLiteral("ticket.lock")));
+    if (!lock.tryLock(0)) {
         std::cout << "ticket: another stand-in serves " << o.folder.toStdString() << "\n";
         return 0;
     }
@@ -161,9 +161,8 @@ int RunTicket(const QStringList &args)
         std::cout << "ticket: reply " << line.toStdString() << std::endl;
         idle.restart();
     }
-    // A folder removed under us took the lock file with it: nothing is left to unlock.
-    if (!QFileInfo(o.folder).isDir())
-        (void)lock.release();
+    // A folder removed under us took the lock file with it: the lock's own clean-up then only
+    // notes that the file is gone.
     return 0;
 }
 
