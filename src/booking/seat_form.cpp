@@ -211,6 +211,39 @@ void SeatFormBase::useFlagKeys(QWidget *control)
     control->installEventFilter(this);
 }
 
+SeatFormBase::FieldGrid::FieldGrid(SeatFormBase *form) : m_form(form), m_grid(new QGridLayout)
+{
+    m_grid->setHorizontalSpacing(app::TwipsToPixelsX(120));
+    m_grid->setVerticalSpacing(app::TwipsToPixelsY(90));
+    m_grid->setColumnStretch(1, 1);
+    m_grid->setColumnStretch(3, 1);
+    m_grid->setColumnMinimumWidth(1, app::TwipsToPixelsX(2600));
+    m_grid->setColumnMinimumWidth(3, app::TwipsToPixelsX(2600));
+}
+
+void SeatFormBase::FieldGrid::caption(const QString &text, int column)
+{
+    auto *l = new QLabel(text, m_form);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_grid->addWidget(l, m_row, column);
+}
+
+void SeatFormBase::FieldGrid::wide(const QString &text, QLineEdit *field)
+{
+    caption(text, 0);
+    m_grid->addWidget(field, m_row++, 1, 1, 3);
+}
+
+void SeatFormBase::FieldGrid::pair(const QString &text1, QLineEdit *field1, const QString &text2, QLineEdit *field2)
+{
+    caption(text1, 0);
+    m_grid->addWidget(field1, m_row, 1);
+    caption(text2, 2);
+    m_grid->addWidget(field2, m_row++, 3);
+}
+
+void SeatFormBase::FieldGrid::wide(QLayout *boxes) { m_grid->addLayout(boxes, m_row++, 1, 1, 3); }
+
 QVBoxLayout *SeatFormBase::sideColumn()
 {
     auto *side = new QVBoxLayout;
@@ -271,41 +304,19 @@ FmSeat::FmSeat(QWidget *parent)
 
     // Fields: two columns where a pair of short fields shares a row. The tab order follows the
     // reading order.
-    auto *fields = new QGridLayout;
-    fields->setHorizontalSpacing(app::TwipsToPixelsX(120));
-    fields->setVerticalSpacing(app::TwipsToPixelsY(90));
-    int row = 0;
-    const auto label = [&](const QString &text, int r, int c) {
-        auto *l = new QLabel(text, this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fields->addWidget(l, r, c);
-    };
-    const auto wide = [&](const QString &text, QLineEdit *e) {
-        label(text, row, 0);
-        fields->addWidget(e, row++, 1, 1, 3);
-    };
-    const auto pair = [&](const QString &t1, QLineEdit *e1, const QString &t2, QLineEdit *e2) {
-        label(t1, row, 0);
-        fields->addWidget(e1, row, 1);
-        label(t2, row, 2);
-        fields->addWidget(e2, row++, 3);
-    };
-    wide(QStringLiteral("桌名"), m_txtTblList);
-    wide(QStringLiteral("訂位名稱(客戶)"), m_txtCustName);
-    pair(QStringLiteral("人數"), m_txtCustCnt, QStringLiteral("訂位時間"), m_txtBookTime);
-    pair(QStringLiteral("聯絡電話"), m_txtTel, QStringLiteral("聯絡人"), m_txtContact);
-    pair(QStringLiteral("接洽人員"), m_txtSalesRep, QStringLiteral("訂金備註"), m_txtPAmtNote);
-    wide(QStringLiteral("特殊事項"), m_txtCustMark);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnStretch(3, 1);
-    fields->setColumnMinimumWidth(1, app::TwipsToPixelsX(2600));
-    fields->setColumnMinimumWidth(3, app::TwipsToPixelsX(2600));
+    FieldGrid fields(this);
+    fields.wide(QStringLiteral("桌名"), m_txtTblList);
+    fields.wide(QStringLiteral("訂位名稱(客戶)"), m_txtCustName);
+    fields.pair(QStringLiteral("人數"), m_txtCustCnt, QStringLiteral("訂位時間"), m_txtBookTime);
+    fields.pair(QStringLiteral("聯絡電話"), m_txtTel, QStringLiteral("聯絡人"), m_txtContact);
+    fields.pair(QStringLiteral("接洽人員"), m_txtSalesRep, QStringLiteral("訂金備註"), m_txtPAmtNote);
+    fields.wide(QStringLiteral("特殊事項"), m_txtCustMark);
     QWidget *order[] = {m_txtCustName, m_txtCustCnt, m_txtBookTime, m_txtTel, m_txtContact,
                         m_txtSalesRep, m_txtPAmtNote, m_txtCustMark, m_chkTFlag, m_chkJFlag, m_cmdOK, m_cmdCancel};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    finishLayout(fields, phraseMenu());
+    finishLayout(fields.layout(), phraseMenu());
 }
 
 void FmSeat::setTblList(const QString &tables) { m_txtTblList->setText(tables); }

@@ -87,6 +87,24 @@ protected:
     // A field without a shared check was left (the checks' message boxes are kept from nesting).
     virtual void otherFieldLeft(QLineEdit *) {}
 
+    // The entry fields of a layout, placed row by row in reading order: each field behind its
+    // caption (right-aligned), alone across both field columns or two short ones side by side.
+    class FieldGrid {
+    public:
+        explicit FieldGrid(SeatFormBase *form);
+        void wide(const QString &text, QLineEdit *field);
+        void pair(const QString &text1, QLineEdit *field1, const QString &text2, QLineEdit *field2);
+        // A row of boxes across both field columns, without a caption.
+        void wide(QLayout *boxes);
+        QGridLayout *layout() const { return m_grid; }
+
+    private:
+        void caption(const QString &text, int column);
+        SeatFormBase *m_form;
+        QGridLayout *m_grid;
+        int m_row = 0;
+    };
+
     QString trailName(const char *procedure) const;
     QLineEdit *addField(const QString &name);
     // Takes Enter and the arrows in a flag box or option of the layout.

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,38 +105,16 @@ FmSeatZAVQ::FmSeatZAVQ(QWidget *parent)
     }
     kinds->addStretch(1);
 
-    auto *fields = new QGridLayout;
-    fields->setHorizontalSpacing(app::TwipsToPixelsX(120));
-    fields->setVerticalSpacing(app::TwipsToPixelsY(90));
-    int row = 0;
-    const auto label = [&](const QString &text, int r, int c) {
-        auto *l = new QLabel(text, this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fields->addWidget(l, r, c);
-    };
-    const auto wide = [&](const QString &text, QLineEdit *e) {
-        label(text, row, 0);
-        fields->addWidget(e, row++, 1, 1, 3);
-    };
-    const auto pair = [&](const QString &t1, QLineEdit *e1, const QString &t2, QLineEdit *e2) {
-        label(t1, row, 0);
-        fields->addWidget(e1, row, 1);
-        label(t2, row, 2);
-        fields->addWidget(e2, row++, 3);
-    };
-    wide(QStringLiteral("桌名"), m_txtTblList);
-    wide(QStringLiteral("聯絡電話"), m_txtTel);
-    wide(QStringLiteral("訂位名稱(客戶)"), m_txtCustName);
-    pair(QStringLiteral("人數"), m_txtCustCnt, QStringLiteral("訂位時間"), m_txtBookTime);
-    wide(QStringLiteral("聯絡人"), m_txtContact);
-    pair(QStringLiteral("接洽人員"), m_txtSalesRep, QStringLiteral("訂金備註"), m_txtPAmtNote);
-    wide(QStringLiteral("特殊事項"), m_txtRemark);
-    fields->addLayout(reasons, row++, 1, 1, 3);
-    fields->addLayout(kinds, row++, 1, 1, 3);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnStretch(3, 1);
-    fields->setColumnMinimumWidth(1, app::TwipsToPixelsX(2600));
-    fields->setColumnMinimumWidth(3, app::TwipsToPixelsX(2600));
+    FieldGrid fields(this);
+    fields.wide(QStringLiteral("桌名"), m_txtTblList);
+    fields.wide(QStringLiteral("聯絡電話"), m_txtTel);
+    fields.wide(QStringLiteral("訂位名稱(客戶)"), m_txtCustName);
+    fields.pair(QStringLiteral("人數"), m_txtCustCnt, QStringLiteral("訂位時間"), m_txtBookTime);
+    fields.wide(QStringLiteral("聯絡人"), m_txtContact);
+    fields.pair(QStringLiteral("接洽人員"), m_txtSalesRep, QStringLiteral("訂金備註"), m_txtPAmtNote);
+    fields.wide(QStringLiteral("特殊事項"), m_txtRemark);
+    fields.wide(reasons);
+    fields.wide(kinds);
 
     QList<QWidget *> order = {m_txtTel, m_txtCustName, m_txtCustCnt, m_txtBookTime, m_txtContact,
                               m_txtSalesRep, m_txtPAmtNote, m_txtRemark};
@@ -149,7 +126,7 @@ FmSeatZAVQ::FmSeatZAVQ(QWidget *parent)
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
-    finishLayout(fields, nullptr);
+    finishLayout(fields.layout(), nullptr);
 }
 
 void FmSeatZAVQ::setTblList(const QString &tables) { m_txtTblList->setText(tables); }

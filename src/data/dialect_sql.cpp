@@ -59,12 +59,4 @@ QString ForUpdate(const Dialect &d)
     return d.engine == Engine::Postgres || d.name == QLatin1String("ORACLE") ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-QString LockRows(const Dialect &d, const QString &table, const QString &where)
-{
-    const QString hint = LockHint(d), suffix = ForUpdate(d);
-    if (hint.isEmpty() && suffix.isEmpty())
-        return QString();
-    return QStringLiteral("Select * From ") + table + hint + QStringLiteral(" ") + where + suffix;
-}
-
 } // namespace rv::data::sql

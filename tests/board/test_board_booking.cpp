@@ -4,16 +4,7 @@
 #include "data/status_panel.h"
 #include "platform/system.h"
 #include "support/fake_seat.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-
-#include <cstdio>
+#include "support/race.h"
 
 using namespace rv;
 using board::FmRV;
@@ -436,28 +427,7 @@ TEST_P(BoardBookingRace, TwoWorkstationsNeverBookTheSameTableTwice)
 {
     for (int i = 0; i < kRounds; ++i)
         addTable(4, 100 + i, roundTable(i), 4, QString());
-    QTemporaryDir sync;
-    QList<QProcess *> procs;
-    for (int w = 0; w < 2; ++w) {
-        auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RV_BOOKING_CHILD"),
-                   m_db->connString() + QLatin1Char('|') + sync.path() + QLatin1Char('|') + QString::number(w));
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BookingRaceChild.BookEveryRound")});
-        procs << p;
-    }
-    QList<QStringList> outcomes;
-    for (QProcess *p : procs) {
-        EXPECT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("ROUND ")))
-                lines << line;
-        outcomes << lines;
-        delete p;
-    }
+    const QList<QStringList> outcomes = test::RunRace(QStringLiteral("BookingRaceChild.BookEveryRound"), m_db->connString());
     ASSERT_EQ(outcomes.size(), 2);
     ASSERT_EQ(outcomes[0].size(), kRounds);
     ASSERT_EQ(outcomes[1].size(), kRounds);
@@ -475,42 +445,18 @@ TEST_P(BoardBookingRace, TwoWorkstationsNeverBookTheSameTableTwice)
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardBookingRace, ::testing::ValuesIn(test::DatabaseKinds()));
 
-// Waits until the other workstation has reached the same round (files in the shared folder).
-bool meet(const QString &folder, int me, int round)
-{
-    QFile mine(QStringLiteral("%1/w%2_r%3").arg(folder).arg(me).arg(round));
-    if (!mine.open(QIODevice::WriteOnly))
-        return false;
-    mine.close();
-    const QString other = QStringLiteral("%1/w%2_r%3").arg(folder).arg(1 - me).arg(round);
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(other)) {
-        if (t.elapsed() > 60000)
-            return false;
-        platform::SleepMs(1);
-    }
-    return true;
-}
-
 // One workstation of the race, run only inside a process that the race test started: its board
 // is painted once with every round's table free, then it books one table per round.
 TEST(BookingRaceChild, BookEveryRound)
 {
-    const QString job = qEnvironmentVariable("RV_BOOKING_CHILD");
-    if (job.isEmpty())
+    const auto job = test::RaceJobOfThisProcess();
+    if (!job)
         GTEST_SKIP() << "runs only as a child of TwoWorkstationsNeverBookTheSameTableTwice";
-    const QString cs = job.section(QLatin1Char('|'), 0, 0);
-    const QString folder = job.section(QLatin1Char('|'), 1, 1);
-    const int me = job.section(QLatin1Char('|'), 2, 2).toInt();
-    QTemporaryDir dir;
-    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
-    app::G().gsLogFile = dir.filePath(QStringLiteral("RV.LOG"));
-    app::G().gsUserID = QStringLiteral("W%1").arg(me);
+    const int me = job->me;
+    test::RaceWorkstation station(*job);
     app::G().gsOPDate = QStringLiteral("2026/03/05");
     platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
-    ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));
-    data::SetDBType(&data::gCN(), cs);
+    ASSERT_TRUE(station.connect());
     {
         FmRV f;
         test::FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"),
@@ -532,7 +478,7 @@ TEST(BookingRaceChild, BookEveryRound)
             booking::SeatValues v;
             v.pvCustName = QStringLiteral("W%1").arg(me);
             seat.confirm(v);
-            ASSERT_TRUE(meet(folder, me, i));
+            ASSERT_TRUE(job->meet(i));
             f.cmdBook_Click();
             f.Timer1().stop();
             seat.takeOpenings();
@@ -540,11 +486,9 @@ TEST(BookingRaceChild, BookEveryRound)
             const bool refused = prompts == QList<Prompt>{MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))};
             ASSERT_TRUE(refused || prompts.isEmpty()) << prompts.value(0).text.toStdString() << " "
                                                        << test::ReadBytes(app::G().gsErrFile).toStdString();
-            printf("ROUND %d %s\n", i, refused ? "REFUSED" : "BOOKED");
+            test::RaceWorkstation::reportRound(i, refused ? QStringLiteral("REFUSED") : QStringLiteral("BOOKED"));
         }
     }
-    fflush(stdout);
-    data::gCN().close();
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "move_fixture.h"
 #include "board/fm_change_tbl.h"
-#include "data/dialect_sql.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -585,21 +584,5 @@ TEST_P(ChangeTblDialog, ARefusalKeepsTheDialogOpenWithTheEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ChangeTblDialog, ::testing::ValuesIn(test::DatabaseKinds()));
-
-TEST(LockRowsSql, EachDialectTakesItsWriteLock)
-{
-    data::Dialect d;
-    d.engine = data::Engine::SqlServer;
-    EXPECT_EQ(data::sql::LockRows(d, QStringLiteral("TblInfo"), QStringLiteral(" Where AreaNo = 1")),
-              QStringLiteral("Select * From TblInfo WITH (UPDLOCK, HOLDLOCK)  Where AreaNo = 1"));
-    d.engine = data::Engine::Postgres;
-    d.driver = QStringLiteral("QPSQL");
-    EXPECT_EQ(data::sql::LockRows(d, QStringLiteral("TblInfo"), QStringLiteral(" Where AreaNo = 1")),
-              QStringLiteral("Select * From TblInfo  Where AreaNo = 1 FOR UPDATE"));
-    d.engine = data::Engine::SQLite;
-    d.driver = QStringLiteral("QSQLITE");
-    EXPECT_EQ(data::sql::LockRows(d, QStringLiteral("TblInfo"), QStringLiteral(" Where AreaNo = 1")), QString())
-        << "BEGIN IMMEDIATE already holds the lock";
-}
 
 } // namespace

@@ -2,18 +2,10 @@
 // or the same tables at the same moment, round after round. Every round must end in a state that
 // running the two commands one after the other, in some order, gives.
 #include "board_fixture.h"
-#include "platform/system.h"
 #include "support/fake_change_tbl.h"
 #include "support/fake_seat.h"
+#include "support/race.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <functional>
 
 using namespace rv;
@@ -243,35 +235,6 @@ protected:
         out.sort();
         return out;
     }
-    // Runs the two workstations through every round; their printed lines by workstation.
-    QList<QStringList> race(const QString &pair)
-    {
-        QTemporaryDir sync;
-        QList<QProcess *> procs;
-        for (int w = 0; w < 2; ++w) {
-            auto *p = new QProcess;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("RV_RACE_CHILD"), m_db->connString() + QLatin1Char('|') + sync.path()
-                                                            + QLatin1Char('|') + QString::number(w) + QLatin1Char('|')
-                                                            + pair);
-            p->setProcessEnvironment(env);
-            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RaceChild.EveryRound")});
-            procs << p;
-        }
-        QList<QStringList> out;
-        for (QProcess *p : procs) {
-            EXPECT_TRUE(p->waitForFinished(240000));
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString()
-                                        << p->readAllStandardOutput().toStdString();
-            QStringList lines;
-            for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n')))
-                if (line.startsWith(QLatin1String("ROUND ")))
-                    lines << line;
-            out << lines;
-            delete p;
-        }
-        return out;
-    }
 };
 
 TEST_P(BoardRace, EveryRoundEndsAsSomeSerialOrder)
@@ -284,7 +247,8 @@ TEST_P(BoardRace, EveryRoundEndsAsSomeSerialOrder)
         for (int r = 0; r < kRounds; ++r)
             for (const SeedRow &row : pair.seed(r))
                 addRow(row.bookNo, kArea, tblNo(r, row.table), tbl(r, row.table), row.status, row.name, 2, 0);
-        const QList<QStringList> lines = race(QString::fromLatin1(pair.name));
+        const QList<QStringList> lines =
+            test::RunRace(QStringLiteral("RaceChild.EveryRound"), m_db->connString(), QString::fromLatin1(pair.name));
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0].size(), kRounds) << lines[0].join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(lines[1].size(), kRounds) << lines[1].join(QLatin1Char('\n')).toStdString();
@@ -306,43 +270,19 @@ TEST_P(BoardRace, EveryRoundEndsAsSomeSerialOrder)
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardRace, ::testing::ValuesIn(test::DatabaseKinds()));
 
-// Waits until the other workstation has reached the same round (files in the shared folder).
-bool meet(const QString &folder, int me, int round)
-{
-    QFile mine(QStringLiteral("%1/w%2_r%3").arg(folder).arg(me).arg(round));
-    if (!mine.open(QIODevice::WriteOnly))
-        return false;
-    mine.close();
-    const QString other = QStringLiteral("%1/w%2_r%3").arg(folder).arg(1 - me).arg(round);
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(other)) {
-        if (t.elapsed() > 60000)
-            return false;
-        platform::SleepMs(1);
-    }
-    return true;
-}
-
 // One workstation of the race, run only inside a process that BoardRace started.
 TEST(RaceChild, EveryRound)
 {
-    const QString job = qEnvironmentVariable("RV_RACE_CHILD");
-    if (job.isEmpty())
+    const auto job = test::RaceJobOfThisProcess();
+    if (!job)
         GTEST_SKIP() << "runs only as a child of BoardRace";
-    const QString cs = job.section(QLatin1Char('|'), 0, 0);
-    const QString folder = job.section(QLatin1Char('|'), 1, 1);
-    const int me = job.section(QLatin1Char('|'), 2, 2).toInt();
-    const RacePair *pair = pairNamed(job.section(QLatin1Char('|'), 3, 3));
+    const int me = job->me;
+    const RacePair *pair = pairNamed(job->caseName);
     ASSERT_NE(pair, nullptr);
-    QTemporaryDir dir;
-    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
-    app::G().gsLogFile = dir.filePath(QStringLiteral("RV.LOG"));
-    app::G().gsUserID = QStringLiteral("W%1").arg(me);
+    test::RaceWorkstation station(*job);
     app::G().gsOPDate = QStringLiteral("2026/03/05");
     platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
-    ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));
-    data::SetDBType(&data::gCN(), cs);
+    ASSERT_TRUE(station.connect());
     {
         FmRV f;
         test::FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"),
@@ -352,7 +292,7 @@ TEST(RaceChild, EveryRound)
         f.Timer1().stop();
         Station s{f};
         for (int r = 0; r < kRounds; ++r) {
-            ASSERT_TRUE(meet(folder, me, r));
+            ASSERT_TRUE(job->meet(r));
             pair->act(s, me, r);
             f.Timer1().stop();
             test::FakeChangeTbl::instance().takeOpenings();
@@ -365,11 +305,9 @@ TEST(RaceChild, EveryRound)
                 told << p.text;
             }
             test::FakeDialogs::instance().reset();
-            printf("ROUND %d %s\n", r, qPrintable(told.join(QLatin1Char('/'))));
+            test::RaceWorkstation::reportRound(r, told.join(QLatin1Char('/')));
         }
     }
-    fflush(stdout);
-    data::gCN().close();
 }
 
 } // namespace

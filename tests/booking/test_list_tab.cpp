@@ -7,14 +7,11 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "support/fake_keypads.h"
+#include "support/race.h"
 #include "ticket/ctk.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 
@@ -664,27 +661,7 @@ TEST_P(ListTabRace, TwoWorkstationsNeverGiveOneTableTwice)
         for (int w = 0; w < 2; ++w)
             listRow(QStringLiteral("20260305-%1%2").arg(i, 2, 10, QLatin1Char('0')).arg(w), QStringLiteral("W%1-%2").arg(w).arg(i));
     }
-    QTemporaryDir sync;
-    QList<QProcess *> procs;
-    for (int w = 0; w < 2; ++w) {
-        auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RV_LIST_CHILD"), m_db->connString() + QLatin1Char('|') + sync.path() + QLatin1Char('|') + QString::number(w));
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ListRaceChild.GiveEveryRound")});
-        procs << p;
-    }
-    QList<QStringList> outcomes;
-    for (QProcess *p : procs) {
-        EXPECT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("ROUND ")))
-                lines << line;
-        outcomes << lines;
-        delete p;
-    }
+    const QList<QStringList> outcomes = RunRace(QStringLiteral("ListRaceChild.GiveEveryRound"), m_db->connString());
     ASSERT_EQ(outcomes.size(), 2);
     ASSERT_EQ(outcomes[0].size(), kRounds);
     ASSERT_EQ(outcomes[1].size(), kRounds);
@@ -698,39 +675,16 @@ TEST_P(ListTabRace, TwoWorkstationsNeverGiveOneTableTwice)
 
 INSTANTIATE_TEST_SUITE_P(Db, ListTabRace, ::testing::ValuesIn(DatabaseKinds()));
 
-bool meet(const QString &folder, int me, int round)
-{
-    QFile mine(QStringLiteral("%1/w%2_r%3").arg(folder).arg(me).arg(round));
-    if (!mine.open(QIODevice::WriteOnly))
-        return false;
-    mine.close();
-    const QString other = QStringLiteral("%1/w%2_r%3").arg(folder).arg(1 - me).arg(round);
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(other)) {
-        if (t.elapsed() > 60000)
-            return false;
-        platform::SleepMs(1);
-    }
-    return true;
-}
-
 // One workstation of the race, run only inside a process that the race test started.
 TEST(ListRaceChild, GiveEveryRound)
 {
-    const QString job = qEnvironmentVariable("RV_LIST_CHILD");
-    if (job.isEmpty())
+    const auto job = RaceJobOfThisProcess();
+    if (!job)
         GTEST_SKIP() << "runs only as a child of TwoWorkstationsNeverGiveOneTableTwice";
-    const QString cs = job.section(QLatin1Char('|'), 0, 0);
-    const QString folder = job.section(QLatin1Char('|'), 1, 1);
-    const int me = job.section(QLatin1Char('|'), 2, 2).toInt();
-    QTemporaryDir dir;
-    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
-    app::G().gsLogFile = dir.filePath(QStringLiteral("RV.LOG"));
-    app::G().gsUserID = QStringLiteral("W%1").arg(me);
+    const int me = job->me;
+    RaceWorkstation station(*job);
     data::DV().gsUFlag = QStringLiteral("Y");
-    ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));
-    data::SetDBType(&data::gCN(), cs);
+    ASSERT_TRUE(station.connect());
     {
         ListTab list;
         list.InitList(QStringLiteral("2026/03/05"), QString());
@@ -742,18 +696,16 @@ TEST(ListRaceChild, GiveEveryRound)
                     row = r;
             ASSERT_GT(row, 0);
             FakePickers::instance().pickCombo(roundTable(i));
-            ASSERT_TRUE(meet(folder, me, i));
+            ASSERT_TRUE(job->meet(i));
             list.tapCell(row, ListTab::ColTblName);
             FakePickers::instance().takeCalls();
             const auto prompts = FakeDialogs::instance().takePrompts();
             const bool refused = prompts == QList<Prompt>{SureNotice(QStringLiteral("此桌同日同時段已有訂位"))};
             ASSERT_TRUE(refused || prompts.isEmpty()) << prompts.value(0).text.toStdString() << " "
                                                        << ReadBytes(app::G().gsErrFile).toStdString();
-            printf("ROUND %d %s\n", i, refused ? "REFUSED" : "GIVEN");
+            RaceWorkstation::reportRound(i, refused ? QStringLiteral("REFUSED") : QStringLiteral("GIVEN"));
         }
     }
-    fflush(stdout);
-    data::gCN().close();
 }
 
 } // namespace

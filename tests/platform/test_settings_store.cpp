@@ -1,6 +1,8 @@
 #include "platform/settings_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using rv::platform::SettingsStore;
@@ -56,6 +58,8 @@ TEST_F(SettingsStoreTest, RoundTripDefaultsAndDelete)
 TEST_F(SettingsStoreTest, HandEditedValueWithCommasKeepsItsText)
 {
     const QString path = SettingsStore::location(m_app);
+    // Written by hand, before the store has made its folder.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[CD]\nCDport=COM3,2400\n");
