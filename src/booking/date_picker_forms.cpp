@@ -302,6 +302,8 @@ FmSelectTime::FmSelectTime(QWidget *parent)
         b->setAutoDefault(false);
         b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));
     }
+    // Enter in either box confirms, as a host at the start of service expects; Esc cancels.
+    m_ok->setDefault(true);
     connect(m_chkHoliday, &QCheckBox::toggled, this, &FmSelectTime::holidayChanged);
     connect(m_ok, &QPushButton::clicked, this, &FmSelectTime::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -220,6 +220,36 @@ TEST_P(SelectTimeTest, OpensOnTheBusinessDateAndFirstPeriodAndAnswersOnlyWhenCon
     EXPECT_EQ(date + term + name, QStringLiteral("2026/02/12") + "1" + "午餐");
 }
 
+TEST_P(SelectTimeTest, EnterInAFieldConfirmsAndEscCancels)
+{
+    addPeriods({"1", "午餐", "2", "晚餐"});
+    FmSelectTime form;
+    for (const char *field : {"txtDate", "txtTerm"}) {
+        SCOPED_TRACE(field);
+        form.prepare(false);
+        form.show();
+        form.activateWindow();
+        edit(form, field)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(form, field); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        QString date, term, name;
+        bool hol = false;
+        EXPECT_TRUE(form.answer(date, term, name, hol));
+        EXPECT_EQ(term, QStringLiteral("1"));
+    }
+    form.prepare(false);
+    form.show();
+    form.activateWindow();
+    edit(form, "txtDate")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(form, "txtDate"); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    QString date, term, name;
+    bool hol = false;
+    EXPECT_FALSE(form.answer(date, term, name, hol));
+}
+
 TEST_P(SelectTimeTest, ConfirmRefusesAMissingDateOrPeriod)
 {
     FmSelectTime form;   // no periods at all
