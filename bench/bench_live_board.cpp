@@ -121,7 +121,11 @@ int main(int argc, char **argv)
                 return 1;
             }
             const int r = rowOf(form, QStringLiteral("T%1").arg(n));
-            QTest::qWaitFor([&] { return !form.fgListTbl(0).TextMatrix(r, rv::board::FmRV::ColName).isEmpty(); }, 40000);
+            if (!QTest::qWaitFor([&] { return !form.fgListTbl(0).TextMatrix(r, rv::board::FmRV::ColName).isEmpty(); },
+                                 40000)) {
+                std::fprintf(stderr, "%s: the booking never reached the board\n", kind.c_str());
+                return 1;
+            }
             lat.push_back((QDateTime::currentMSecsSinceEpoch() - committed) / 1000.0);
             QTest::qWait(137 * n % 900);   // spread the writes over the tick
         }
