@@ -230,7 +230,7 @@ namespace {
 TEST_F(MsgSureTest, EnterPressesTheFocusedButtonSoItClosesANotice)
 {
     struct Case { QString pvReturn; };
-    for (const Case c : {Case{QStringLiteral("N")}, Case{QStringLiteral("Y")}}) {
+    for (const Case &c : {Case{QStringLiteral("N")}, Case{QStringLiteral("Y")}}) {
         SCOPED_TRACE(c.pvReturn.toStdString());
         FrmSure sure;
         sure.prepare(QStringLiteral("訂位完成"), QStringLiteral("訊息視窗"), c.pvReturn, nullptr, QStringLiteral("確定"),
