@@ -80,9 +80,14 @@ CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QS
     // The delete and the carry-over revert stand or fall together.
     data::Transaction tx(cn);
     LockBooking(cn, bookNo);
-    if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
+    const long long rows = LeadingNumber(cn.Open(QStringLiteral("Select Count(*) from tblbook ") + where).value(0));
+    if (rows == 0)
         return CancelResult::Gone;
-    cn.Execute(QStringLiteral("Delete from TblBook ") + where);
+    // The booking is locked: exactly the rows counted go. Anything else means a lock did not hold,
+    // and the cancel starts again rather than leave a row of the booking on a table.
+    if (cn.Execute(QStringLiteral("Delete from TblBook ") + where) != rows)
+        throw data::DbError(-2147217871, QStringLiteral("The booking changed while it was being cancelled."),
+                            QStringLiteral("40001"));
     if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
         cn.Execute(QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated)
                    + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")

@@ -65,8 +65,12 @@ void FmRV::cmdUpdate_Click()
         }
         data::Recordset rs = data::gCN().Open(QStringLiteral("Select * From TblBook ")
                                               + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo));
-        if (rs.eof())
+        if (rs.eof()) {
+            // Cancelled or moved by another workstation since the board was painted.
+            app::frmMsg().SHOWMSG(BookingGoneMessage());
+            QryData();
             return;
+        }
         const auto noColon = [](QString t) { return t.remove(QLatin1Char(':')); };
         booking::SeatValues v;
         v.pvCustName = rs.value(QStringLiteral("CustName"));

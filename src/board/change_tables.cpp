@@ -3,6 +3,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/seat_form.h"
 #include "booking/table_lock.h"
 #include "board/change_tbl_dialog.h"
 #include "board/fm_rv.h"
@@ -148,6 +149,11 @@ bool ChangeTables(const ChangeTblRequest &request)
 {
     bool close = false;
     app::RunTrail(QStringLiteral("fmChangeTbl_cmdOK_Click"), [&] {
+        // The guest count follows the booking dialog's rule: digits only, at most 999.
+        if (const QString wrong = booking::CountFieldError(request.custCnt); !wrong.isEmpty()) {
+            message(QStringLiteral("人數") + wrong);
+            return;
+        }
         // The boxes upper-case their text when left; a name typed twice gives one table.
         QStringList names;
         for (const QString &typed : request.newTbl) {

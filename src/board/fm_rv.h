@@ -63,6 +63,8 @@ public:
     void cmdQry_Click();
     // One tick of the board timer.
     void Timer1_Timer();
+    // The periodic status updates of the check: overdue bookings, parties whose bill is paid.
+    void updateStatuses(const QString &date, const QString &today);
     void CalcTotalCust();
     int GetCustByOrder(const QString &date, const QString &key);
     // Tab switch; the settings tab refreshes its totals when entered and the colours when left.

@@ -126,6 +126,10 @@ void FmRV::watchChanges()
 void FmRV::watchChangesOnce()
 {
     auto &cn = data::gCN();
+    // A server connection the driver dropped, or SQLite files deleted or replaced under the
+    // board, is a lost link: noticed here, within a second, not at the next write.
+    if (!cn.probe(false))
+        return;
     if (!cn.isOpen())
         return;
     const auto &d = cn.dialect();

@@ -7,6 +7,7 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/grid.h"
+#include "data/retry.h"
 #include "data/status_panel.h"
 #include "platform/clock.h"
 
@@ -28,7 +29,6 @@ void FmRV::Timer1_Timer()
         const QDateTime now = platform::Clock::now();
         m_elaMode->setCaption(now.toString(QStringLiteral("HH:mm:ss")));
         const QString date = boardDate();
-        const QString hhmm = now.toString(QStringLiteral("HH:mm"));
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
         if (!linkTick())
             return;   // the database is out of reach: the board waits for it
@@ -38,44 +38,17 @@ void FmRV::Timer1_Timer()
         auto &cn = data::gCN();
         if (!cn.probe(false))
             return;
-        const QString nowSql = cn.dialect().nowSQL;
-        if (date == today && date == app::G().gsOPDate) {
-            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
-                       + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
-                       + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
-            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
-                       + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
-                       + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
-        }
-        auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
-                              + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
-                              + QStringLiteral("   And Status <> '' "));
-        // A period without live rows is refreshed like any other: a booking made elsewhere in an
-        // empty period must still reach the board.
-        for (; !checks.eof(); checks.moveNext()) {
-            const QString checkNo = checks.value(0);
-            if (checkNo.isEmpty())
-                continue;
-            const auto bill = genCheck()
-                ? cn.Open(QStringLiteral("Select BillTime From Ocheck ") + QStringLiteral(" Where Checkno like ")
-                          + SQLStr(checkNo + QLatin1Char('%')))
-                : cn.Open(QStringLiteral("Select BillTime From OrderH ") + QStringLiteral(" Where OrderPID = ")
-                          + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
-            if (bill.eof() || bill.value(0).isEmpty())
-                continue;
-            // A party that has left, or a row the board ignores, keeps its status: as "3" it would
-            // come back onto the board.
-            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
-                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
-                       + QuotDate(date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
-            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
-                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
-                       + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-                       + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
+        // The status updates run beside other workstations' commands and may lose a deadlock or
+        // find the file busy. Such a tick is logged and tried again at the next one, never shown:
+        // every update here can simply run again.
+        try {
+            updateStatuses(date, today);
+        } catch (...) {
+            const std::exception_ptr e = std::current_exception();
+            if (!data::IsConflict(e))
+                throw;
+            app::WriteErr(QStringLiteral("fmRV_Timer1_Timer"), app::ErrorFrom(e));
+            return;
         }
         m_tick = 0;
         if (refreshBlocked())
@@ -84,6 +57,51 @@ void FmRV::Timer1_Timer()
             refreshKeepingSelection();
     });
     noteLink();
+}
+
+void FmRV::updateStatuses(const QString &date, const QString &today)
+{
+    auto &cn = data::gCN();
+    const QString hhmm = platform::Clock::now().toString(QStringLiteral("HH:mm"));
+    const QString nowSql = cn.dialect().nowSQL;
+    if (date == today && date == app::G().gsOPDate) {
+        cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
+                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                   + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
+                   + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
+        cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
+                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                   + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
+                   + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
+    }
+    auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
+                          + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
+                          + QStringLiteral("   And Status <> '' "));
+    // A period without live rows is refreshed like any other: a booking made elsewhere in an
+    // empty period must still reach the board.
+    for (; !checks.eof(); checks.moveNext()) {
+        const QString checkNo = checks.value(0);
+        if (checkNo.isEmpty())
+            continue;
+        const auto bill = genCheck()
+            ? cn.Open(QStringLiteral("Select BillTime From Ocheck ") + QStringLiteral(" Where Checkno like ")
+                      + SQLStr(checkNo + QLatin1Char('%')))
+            : cn.Open(QStringLiteral("Select BillTime From OrderH ") + QStringLiteral(" Where OrderPID = ")
+                      + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
+        if (bill.eof() || bill.value(0).isEmpty())
+            continue;
+        // A party that has left, or a row the board ignores, keeps its status: as "3" it would
+        // come back onto the board.
+        cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
+                   + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
+                   + QuotDate(date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
+        cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
+                   + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
+                   + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+                   + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
+    }
 }
 
 int FmRV::GetCustByOrder(const QString &date, const QString &key)

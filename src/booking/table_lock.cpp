@@ -26,19 +26,29 @@ QStringList lockedRows(data::Connection &cn, const QString &bookNo)
 
 int LockBooking(data::Connection &cn, const QString &bookNo)
 {
-    QStringList rows = lockedRows(cn, bookNo);
     const auto &d = cn.dialect();
     if (data::sql::LockHint(d).isEmpty() && data::sql::ForUpdate(d).isEmpty())
-        return static_cast<int>(rows.size());
-    // A lock that had to wait sees the rows as they were when the statement began: the other
-    // command may have replaced them meanwhile. Lock again until the set no longer moves.
-    for (int i = 0; i < 5; ++i) {
-        const QStringList again = lockedRows(cn, bookNo);
-        if (again == rows)
-            break;
-        rows = again;
+        return static_cast<int>(lockedRows(cn, bookNo).size());   // the transaction holds the whole file
+    // A locking read that had to wait returns the rows as they were when it began: rows another
+    // command replaced meanwhile are skipped, and their replacements are not among them. Two
+    // such reads can even both come back empty while the booking lives on in rows written by a
+    // third workstation. The booking is locked only when a plain read, which sees what is
+    // committed now, finds exactly the rows held: no one can add, change or remove one of them
+    // without the lock on the rows that are there.
+    constexpr int kRounds = 8;
+    for (int i = 0; i < kRounds; ++i) {
+        const QStringList held = lockedRows(cn, bookNo);
+        auto rs = cn.Open(QStringLiteral("Select RNo From TblBook Where BookNo = ") + app::SQLStr(bookNo)
+                          + QStringLiteral(" Order by RNo"));
+        QStringList now;
+        for (; !rs.eof(); rs.moveNext())
+            now << rs.value(0);
+        if (now == held)
+            return static_cast<int>(held.size());
     }
-    return static_cast<int>(rows.size());
+    // Still moving: the transaction starts again from the beginning, as after a deadlock.
+    throw data::DbError(-2147217871, QStringLiteral("The booking ") + bookNo + QStringLiteral(" kept changing while it was being locked."),
+                        QStringLiteral("40001"));
 }
 
 void LockTables(data::Connection &cn, const QList<TableRef> &tables)

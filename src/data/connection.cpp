@@ -7,12 +7,18 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #ifdef Q_OS_UNIX
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <dirent.h>
 #endif
 
 namespace rv::data {
@@ -33,6 +39,81 @@ QString fileKey(const QString &path)
     return QStringLiteral("%1:%2").arg(static_cast<qulonglong>(st.st_dev)).arg(static_cast<qulonglong>(st.st_ino));
 #else
     return QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : QString();
+#endif
+}
+
+// Whether every descriptor this process holds on the database file, its -wal or its -shm still
+// names the file on disk. Another process that believes it is the last one on a WAL database
+// checkpoints it and deletes the -wal and -shm; a connection still writing into the deleted
+// ones shares nothing with anyone from then on. Linux names each descriptor's file under
+// /proc/self/fd; elsewhere only the main file is compared (by the caller).
+bool openFilesStillOnDisk(const QString &dbPath)
+{
+#ifdef Q_OS_LINUX
+    if (dbPath.isEmpty())
+        return true;
+    const QByteArray main = QFile::encodeName(dbPath);
+    const QByteArray wal = main + "-wal", shm = main + "-shm";
+    const QByteArray deleted(" (deleted)");
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return true;
+    bool same = true;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const int fd = atoi(e->d_name);
+        if (fd == dirFd)
+            continue;
+        char buf[4096];
+        const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + e->d_name;
+        const ssize_t n = ::readlink(link.constData(), buf, sizeof buf - 1);
+        if (n <= 0)
+            continue;
+        QByteArray target(buf, static_cast<qsizetype>(n));
+        const bool gone = target.endsWith(deleted);
+        if (gone)
+            target.chop(deleted.size());
+        if (target != main && target != wal && target != shm)
+            continue;
+        struct stat held {}, onDisk {};
+        if (gone || ::fstat(fd, &held) != 0 || ::stat(target.constData(), &onDisk) != 0 || held.st_ino != onDisk.st_ino
+            || held.st_dev != onDisk.st_dev) {
+            same = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return same;
+#else
+    Q_UNUSED(dbPath);
+    return true;
+#endif
+}
+
+// A connection whose -wal was deleted under it must not copy what it still holds there into a
+// database file that others have written since: SQLite is told not to checkpoint when it closes.
+void noCheckpointOnClose(QSqlDatabase &db)
+{
+#ifdef Q_OS_UNIX
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    void *sqlite = *static_cast<void *const *>(handle.data());
+    if (!sqlite)
+        return;
+    // The driver plugin brought the library in; it is not linked into the program itself.
+    void *lib = ::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib)
+        return;
+    using DbConfig = int (*)(void *, int, ...);
+    constexpr int kNoCheckpointOnClose = 1010;   // SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE
+    if (auto config = reinterpret_cast<DbConfig>(::dlsym(lib, "sqlite3_db_config")))
+        config(sqlite, kNoCheckpointOnClose, 1, static_cast<int *>(nullptr));
+    ::dlclose(lib);
+#else
+    Q_UNUSED(db);
 #endif
 }
 
@@ -146,6 +227,7 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     }
     if (driver == QLatin1String("QSQLITE"))
         addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    m_opened = true;
     rememberFile();
     m_trace.clear();
     return true;
@@ -159,15 +241,33 @@ void Connection::addSessionSetting(const QString &sql)
 
 void Connection::rememberFile()
 {
-    m_fileKey = m_dialect.isSQLite() && QFileInfo(m_database).isFile() ? fileKey(m_database) : QString();
+    const bool file = m_dialect.isSQLite() && QFileInfo(m_database).isFile();
+    m_fileKey = file ? fileKey(m_database) : QString();
+    m_filePath = file ? QFileInfo(m_database).canonicalFilePath() : QString();
+    m_filesReplaced = false;
 }
+
+QString Connection::localFile() const { return m_filePath; }
 
 bool Connection::sameFile() const
 {
     if (m_fileKey.isEmpty())
         return true;   // an in-memory database, or one whose identity could not be read
     const QFileInfo fi(m_database);
-    return fi.isFile() && fi.isReadable() && fileKey(m_database) == m_fileKey;
+    return fi.isFile() && fi.isReadable() && fileKey(m_database) == m_fileKey && openFilesStillOnDisk(m_filePath);
+}
+
+// PostgreSQL's driver ends a connection by itself when the socket it watches for notifications
+// fails: the next statement then finds it closed, which is a lost link, not a closed object.
+void Connection::ensureOpen()
+{
+    if (isOpen())
+        return;
+    if (m_opened) {
+        markLost(QStringLiteral("The driver closed the connection: ") + m_db.lastError().text().trimmed());
+        raiseLost();
+    }
+    throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
 bool Connection::rawExec(const QString &sql, QSqlError *error)
@@ -184,11 +284,17 @@ bool Connection::probe(bool ping)
 {
     if (m_lost)
         return false;
-    if (!isOpen())
+    if (!m_opened)
         return true;   // never opened: statements report that themselves
+    if (!isOpen()) {
+        markLost(QStringLiteral("The driver closed the connection: ") + m_db.lastError().text().trimmed());
+        return false;
+    }
     if (m_dialect.isSQLite()) {
-        if (!sameFile())
+        if (!sameFile()) {
+            m_filesReplaced = true;
             markLost(QStringLiteral("The database file is missing, unreadable or was replaced: ") + m_database);
+        }
         return !m_lost;
     }
     if (!ping)
@@ -208,6 +314,8 @@ bool Connection::reopen(int connectTimeoutSeconds)
     // Qt's SQLite driver would create a missing file: only the suite's own file may come back.
     if (m_driver == QLatin1String("QSQLITE") && !QFileInfo(m_database).isFile())
         return false;
+    if (m_filesReplaced && m_db.isOpen())
+        noCheckpointOnClose(m_db);
     m_db.close();
     QString opts = m_options;
     if (m_driver == QLatin1String("QPSQL"))
@@ -241,7 +349,10 @@ void Connection::close()
     }
     m_txDepth = 0;
     m_lost = false;
+    m_opened = false;
     m_fileKey.clear();
+    m_filePath.clear();
+    m_filesReplaced = false;
 }
 
 bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -251,8 +362,7 @@ long long Connection::Execute(const QString &sql)
     record(sql);
     if (m_lost)
         raiseLost();
-    if (!isOpen())
-        throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    ensureOpen();
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         raise(q.lastError(), sql);
@@ -264,8 +374,7 @@ Recordset Connection::Open(const QString &sql)
     record(sql);
     if (m_lost)
         raiseLost();
-    if (!isOpen())
-        throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    ensureOpen();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -303,6 +412,7 @@ void Connection::begin()
     } else {
         if (m_lost)
             raiseLost();
+        ensureOpen();
         record(QStringLiteral("BEGIN"));
         if (!m_db.transaction())
             raise(m_db.lastError(), QStringLiteral("BEGIN"));
@@ -320,6 +430,7 @@ void Connection::commit()
         } else {
             if (m_lost)
                 raiseLost();
+            ensureOpen();
             record(QStringLiteral("COMMIT"));
             if (!m_db.commit())
                 raise(m_db.lastError(), QStringLiteral("COMMIT"));

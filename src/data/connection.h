@@ -57,10 +57,14 @@ public:
     // openDriver and the remembered session settings; true when it is back.
     bool isLost() const { return m_lost; }
     bool reopen(int connectTimeoutSeconds = 3);
-    // A cheap test, outside the trace, that the link still holds: a SQLite file still the one
-    // that was opened and readable, and with ping a server that still answers. False (and
-    // lost) when not.
+    // A cheap test, outside the trace, that the link still holds: the driver still connected
+    // (PostgreSQL's driver drops a connection whose socket failed, without a statement being
+    // run), a SQLite database whose files are still the ones on disk, and with ping a server that
+    // still answers. False (and lost) when not.
     bool probe(bool ping = true);
+    // The SQLite database file this connection works on, as an absolute path; "" for a server or
+    // an in-memory database.
+    QString localFile() const;
     // Runs a session setting (SET ...) now and again after every reopen.
     void addSessionSetting(const QString &sql);
 
@@ -95,6 +99,7 @@ private:
     bool rawExec(const QString &sql, QSqlError *error = nullptr);
     void rememberFile();
     bool sameFile() const;
+    void ensureOpen();
 
     QSqlDatabase m_db;
     QString m_name;
@@ -109,6 +114,9 @@ private:
     // The SQLite file as opened (device and inode where the system has them), so a file that was
     // replaced or removed under the open connection is noticed.
     QString m_fileKey;
+    QString m_filePath;   // canonical, as the system names the files the driver holds open
+    bool m_opened = false;          // openDriver succeeded and close() has not been called since
+    bool m_filesReplaced = false;   // the SQLite files were found replaced under the connection
 };
 
 // Commits on commit(), rolls back when left without it (exception or early return).

@@ -18,6 +18,11 @@ public:
 
 inline IFileDialog &FileDialog() { return app::DialogRegistry::get<IFileDialog>(); }
 
+// The folder a file dialog opens in: folder itself, unless it is the folder of the SQLite
+// database the board works on; then the operator's documents folder (or home). No file dialog
+// lists the database's folder by itself.
+QString SafeDialogFolder(const QString &folder);
+
 // The filter of the common dialog as Qt writes it: "csv檔案(*.csv);;All Files (*.*)".
 QString QtFilter(const QString &commonDialogFilter);
 
