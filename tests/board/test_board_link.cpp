@@ -12,11 +12,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QSqlDriver>
+#include <QTest>
 #include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -122,6 +129,7 @@ public:
 
     // libpq keywords, as the test programs take a server.
     QString server() const { return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=rv").arg(m_port); }
+    int port() const { return m_port; }
     QByteArray log() const { return ReadBytesOf(m_dir.filePath(QStringLiteral("server.log"))); }
 
 private:
@@ -363,6 +371,219 @@ TEST_P(BoardLink, ACommandCutInItsTransactionWritesNothing)
     EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
     EXPECT_EQ(errEntries(), 1) << errLog().toStdString();
     EXPECT_FALSE(errLog().contains(kPassword));
+}
+
+// The board as it runs on PostgreSQL: listening for the other workstations' changes, its timer
+// ticking, the event loop turning. The driver watches the connection's socket for notices, so
+// the first to see a lost server is the driver itself, between two statements. A killed backend
+// and a restarted server both end in the same state, and the board comes back by itself.
+TEST_P(BoardLink, AListeningBoardComesBackFromAKilledBackendAndARestartedServer)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the live listener is PostgreSQL's";
+    auto &f = open();
+    const auto live = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            platform::Clock::advance(1);
+            QTest::qWait(60);   // the driver's socket notices and the board's refresh requests
+            f.Timer1_Timer();
+            f.Timer1().stop();
+        }
+        QTest::qWait(60);
+    };
+    const auto listening = [] {
+        QSqlDriver *d = data::gCN().db().driver();
+        return d && d->subscribedToNotifications().contains(QStringLiteral("rv_board"));
+    };
+    const auto seen = [&](int g, const QString &tbl, const QString &name) {
+        return QTest::qWaitFor([&] { return cell(g, tbl, FmRV::ColName) == name; }, 3000);
+    };
+    live(2);
+    ASSERT_TRUE(listening());
+    otherWorkstationBooks(QStringLiteral("20260305-080"), 2, 1, QStringLiteral("B1"), QStringLiteral("通知一"));
+    ASSERT_TRUE(seen(1, QStringLiteral("B1"), QStringLiteral("通知一"))) << "the notice, not the 30-second check";
+
+    // The backend is killed by the administrator.
+    const QString pid = scalar(QStringLiteral("select pg_backend_pid()"));
+    {
+        data::Connection admin;
+        m_db->scratch().open(admin);
+        admin.Open(QStringLiteral("select pg_terminate_backend(") + pid + QStringLiteral(")"));
+    }
+    live(1);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("basADODB_LinkLost"))) << errLog().toStdString();
+    live(3);
+    EXPECT_FALSE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    EXPECT_TRUE(listening()) << "listening again on the new connection";
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>()) << "no box for a lost connection";
+    otherWorkstationBooks(QStringLiteral("20260305-081"), 3, 1, QStringLiteral("C1"), QStringLiteral("通知二"));
+    EXPECT_TRUE(seen(2, QStringLiteral("C1"), QStringLiteral("通知二")));
+
+    // The server stops for longer than a 30-second check, and starts again.
+    m_broken = true;
+    m_server->stop();
+    live(2);
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    live(35);
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>()) << errLog().toStdString();
+    ASSERT_TRUE(m_server->start()) << m_server->log().toStdString();
+    m_broken = false;
+    otherWorkstationBooks(QStringLiteral("20260305-082"), 4, 1, QStringLiteral("D1"), QStringLiteral("停機時"));
+    live(data::ReconnectPlan::kMaxDelaySeconds + 1);
+    EXPECT_FALSE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    EXPECT_EQ(cell(3, QStringLiteral("D1"), FmRV::ColName), QStringLiteral("停機時")) << "one refresh once back";
+    EXPECT_TRUE(listening());
+    EXPECT_FALSE(errLog().contains(QStringLiteral("3704"))) << errLog().toStdString();
+
+    // A booking after the recovery is written, and the notices flow again.
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("恢復後")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
+    otherWorkstationBooks(QStringLiteral("20260305-083"), 1, 1, QStringLiteral("A1"), QStringLiteral("通知三"));
+    EXPECT_TRUE(seen(0, QStringLiteral("A1"), QStringLiteral("通知三")));
+}
+
+// The whole program as a host runs it: RV started by the menu program's login on a workstation
+// whose database is a PostgreSQL server, listening for notices, its timer ticking. The faults are
+// made real: the administrator kills RV's backend, later the server stops and starts again. RV
+// must say so on its status line (its log), never raise a box (every box leaves an entry in its
+// error log), and work again by itself: listening, refreshing on another workstation's booking.
+TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedServer)
+{
+    OwnServer server;
+    if (const QString why = server.init(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("ws"));
+    {
+        QProcess demo;
+        demo.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("demo"), root, QStringLiteral("--connection"), server.server(),
+                                                 QStringLiteral("--rv"), QStringLiteral(RV_EXE)});
+        ASSERT_TRUE(demo.waitForFinished(120000));
+        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    }
+    // A real screen, so that the host's keys reach RV: the period asked for at the start is
+    // confirmed with Enter, as a host does.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed";
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForReadyRead(20000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
+    const auto stopX = qScopeGuard([&] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+    QProcess rv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    rv.setProcessEnvironment(env);
+    rv.setProcessChannelMode(QProcess::ForwardedChannels);
+    rv.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root});
+    ASSERT_TRUE(rv.waitForStarted(10000));
+    const auto stopRv = qScopeGuard([&] {
+        rv.terminate();
+        if (!rv.waitForFinished(10000))
+            rv.kill();
+    });
+
+    data::Connection admin;
+    const auto adminOpen = [&] {
+        if (admin.isOpen() && !admin.isLost() && admin.probe())
+            return true;
+        try {
+            return admin.openDriver(QStringLiteral("QPSQL"), QStringLiteral("postgres"), QStringLiteral("127.0.0.1"),
+                                    server.port(), QStringLiteral("rv"));
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    const QString others = QStringLiteral(" From pg_stat_activity Where datname = current_database() And pid <> pg_backend_pid()"
+                                          " And backend_type = 'client backend'");
+    const auto waitFor = [](int ms, const std::function<bool()> &ok) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (ok())
+                return true;
+            QThread::msleep(200);
+        }
+        return ok();
+    };
+    const auto text = [&](const char *file) {
+        return platform::CodePage::toUnicode(test::ReadBytes(root + QStringLiteral("/LOG/") + QLatin1String(file)));
+    };
+    // Another workstation changes the tables; RV's backend runs a statement after it: the notice
+    // reached RV and RV read the board again.
+    const auto refreshesOnANotice = [&] {
+        if (!adminOpen())
+            return false;
+        const QString before = admin.Open(QStringLiteral("Select clock_timestamp()")).value(0);
+        // A change to the tables is announced to every board, whatever date and period it shows.
+        admin.Execute(QStringLiteral("Update TblInfo Set SeqCount = SeqCount Where TblNo < 0"));
+        return waitFor(5000, [&] {
+            return admin.Open(QStringLiteral("Select Count(*)") + others + QStringLiteral(" And query_start > '") + before
+                              + QStringLiteral("'::timestamptz")).value(0).toInt() > 0;
+        });
+    };
+
+    const auto key = [&](const char *name) {
+        QProcess xdo;
+        QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+        xenv.insert(QStringLiteral("DISPLAY"), display);
+        xdo.setProcessEnvironment(xenv);
+        xdo.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(name)});
+        xdo.waitForFinished(10000);
+    };
+    ASSERT_TRUE(waitFor(60000, [&] {
+        if (!adminOpen())
+            return false;
+        // The period picker is up once it has read the periods; Enter takes the one it proposes.
+        if (admin.Open(QStringLiteral("Select Count(*)") + others + QStringLiteral(" And query Like '%RVTerm%'")).value(0).toInt() > 0)
+            key("Return");
+        return adminOpen()
+               && admin.Open(QStringLiteral("Select Count(*)") + others + QStringLiteral(" And query Like 'LISTEN%'")).value(0).toInt() > 0;
+    })) << "RV did not start listening: " << text("RV.LOG").toStdString() << text("RV.ERR").toStdString()
+       << admin.Open(QStringLiteral("Select string_agg(query, ' ;; ')") + others).value(0).toStdString();
+    ASSERT_TRUE(refreshesOnANotice());
+
+    // The backend killed: lost, back within a few seconds, listening again.
+    admin.Open(QStringLiteral("Select pg_terminate_backend(pid)") + others);
+    EXPECT_TRUE(waitFor(15000, [&] { return text("RV.LOG").count(QStringLiteral("資料庫連線已恢復")) >= 1; }))
+        << text("RV.LOG").toStdString();
+    EXPECT_TRUE(waitFor(10000, refreshesOnANotice)) << "listening again after the reconnect";
+    // Past the board's 30-second check, where a closed connection used to raise its box.
+    QThread::sleep(30);
+    EXPECT_TRUE(refreshesOnANotice());
+
+    // The server stops and starts again.
+    admin.close();
+    server.stop();
+    QThread::sleep(4);
+    ASSERT_TRUE(server.start()) << server.log().toStdString();
+    EXPECT_TRUE(waitFor(20000, [&] { return text("RV.LOG").count(QStringLiteral("資料庫連線已恢復")) >= 2; }))
+        << text("RV.LOG").toStdString();
+    EXPECT_TRUE(waitFor(10000, refreshesOnANotice)) << "listening again after the restart";
+
+    EXPECT_EQ(rv.state(), QProcess::Running);
+    const QString err = text("RV.ERR");
+    EXPECT_EQ(err.count(QStringLiteral("**記錄時間 - ")), err.count(QStringLiteral("basADODB_LinkLost"))) << err.toStdString();
+    EXPECT_GE(err.count(QStringLiteral("basADODB_LinkLost")), 2) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("3704"))) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardLink, ::testing::ValuesIn(rv::test::DatabaseKinds()));
