@@ -1,7 +1,8 @@
 // Several workstations (processes of this program) run random board commands against one
 // database for a bounded time, through the real command code with scripted dialogs: book, cancel,
-// edit, change tables, move and join by drag, each on a board that is sometimes refreshed and
-// sometimes as old as an operator's. The rows are checked while they run and at the end:
+// edit, change tables, move and join by drag, list bookings added (as the list tab writes them)
+// and given a table by "轉入批次資料", and the board's 30-second check with its status updates,
+// each on a board that is sometimes refreshed and sometimes as old as an operator's. The rows are checked while they run and at the end:
 //
 //   table held twice      two rows in a date and period hold one table
 //   number shared         one booking number carries rows of two booking commands
@@ -14,10 +15,13 @@
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
 #include "data/grid.h"
+#include "data/params.h"
 #include "data/retry.h"
 #include "data/suite_db.h"
 #include "support/fake_change_tbl.h"
 #include "support/fake_date_pickers.h"
+#include "support/fake_pickers.h"
+#include "platform/clock.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>
@@ -130,7 +134,49 @@ struct Worker {
         auto &dialogs = test::FakeDialogs::instance();
         ++serial;
         Cell c{}, d{};
-        switch (rng.bounded(6)) {
+        switch (rng.bounded(9)) {
+        case 6: {
+            // A telephone booking without a table, as the list tab's "新增" writes it.
+            what = QStringLiteral("listadd");
+            booking::TblBookRecord rec;
+            rec.OPDate = kDate;
+            rec.BookTerm = kTerm;
+            rec.CustName = QStringLiteral("L%1-%2").arg(me).arg(serial);
+            rec.Remark = QStringLiteral("T%1.%2").arg(me).arg(serial);
+            rec.BookTime = QStringLiteral("17:%1").arg(rng.bounded(60), 2, 10, QLatin1Char('0'));
+            rec.BookCust = QStringLiteral("0");
+            rec.CustTotal = QStringLiteral("0");
+            rec.Status = QStringLiteral("1");
+            rec.AreaNo = QStringLiteral("0");
+            rec.TblNo = QStringLiteral("0");
+            long long number = 0;
+            if (data::getXXNo(QStringLiteral("RV"), QStringLiteral("20260305"), number, rec.BookNo))
+                booking::ADD_TblBook(rec, data::gCN());
+            break;
+        }
+        case 7: {
+            // "轉入批次資料": a list booking given the current free table.
+            what = QStringLiteral("assign");
+            if (!pick(false, c))
+                return {};
+            auto list = data::gCN().Open(QStringLiteral("Select BookNo From TblBook Where OPDate = '2026/03/05' "
+                                                              "And BookTerm = '2' And TblName = '' Order by BookNo"));
+            QStringList nos;
+            for (; !list.eof(); list.moveNext())
+                nos << list.value(0);
+            if (nos.isEmpty())
+                return {};
+            click(c);
+            test::FakePickers::instance().pickSelect(nos.at(static_cast<qsizetype>(rng.bounded(static_cast<quint32>(nos.size())))));
+            form.cmdAsignTbl_Click();
+            break;
+        }
+        case 8:
+            // The 30-second check: overdue bookings and paid parties updated beside the commands.
+            what = QStringLiteral("timer");
+            for (int i = 0; i < 30; ++i)
+                form.Timer1_Timer();
+            break;
         case 0: {
             what = QStringLiteral("book");
             for (int g = 0; g < kAreas; ++g)
@@ -209,6 +255,8 @@ int runWorker(const QString &cs, int me, qint64 until)
     app::G().gsLogFile = dir.filePath(QStringLiteral("RV.LOG"));
     app::G().gsUserID = QStringLiteral("W%1").arg(me);
     app::G().gsOPDate = kDate;
+    // The business day is today for the board, so its check marks overdue bookings as it runs.
+    platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
     if (!data::ConnectADO(cs, data::gCN()))
         return 2;
     data::SetDBType(&data::gCN(), cs);
@@ -243,6 +291,7 @@ int runWorker(const QString &cs, int me, qint64 until)
         test::FakeDialogs::instance().reset();
         test::FakeSeat::instance().reset();
         test::FakeChangeTbl::instance().reset();
+        test::FakePickers::instance().reset();
     }
     for (auto it = commands.cbegin(); it != commands.cend(); ++it)
         std::printf("COMMANDS %s %d\n", qPrintable(it.key()), it.value());
@@ -336,6 +385,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     test::FakeDialogs::installGlobal();
+    test::FakePickers::installGlobal();
     const QStringList args = QApplication::arguments();
     const auto arg = [&](const QString &name, const QString &fallback) {
         const qsizetype i = args.indexOf(name);

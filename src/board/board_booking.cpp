@@ -26,6 +26,7 @@ using app::SQLStr;
 namespace {
 
 const QString kTitle = QStringLiteral("訊息視窗");
+const QString kDraftKept = QStringLiteral("剛才輸入的訂位資料已保留，請另選桌子後按「訂位」");
 
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
@@ -129,6 +130,14 @@ void FmRV::cmdBook_Click()
         const QString date = boardDate();
         const QString term = boardTerm();
         booking::SeatValues v;
+        // What was typed for a booking that could not be written comes back here.
+        if (m_bookDraft && m_bookDraft->date == date && m_bookDraft->term == term)
+            v = m_bookDraft->values;
+        m_bookDraft.reset();
+        const auto keepDraft = [&] {
+            m_bookDraft = BookDraft{date, term, v};
+            m_bookDraft->values.pvTotalSeat.clear();
+        };
         QString bookNo;
         // A write that fails brings the dialog back with what the operator typed, until the
         // booking is written or the operator gives up; the number taken once is kept.
@@ -163,9 +172,15 @@ void FmRV::cmdBook_Click()
                 long long number = 0;
                 if (!data::getXXNo(QStringLiteral("RV"), numberKey(date), number, bookNo) || bookNo.isEmpty()) {
                     bookNo.clear();
-                    if (data::gCN().isLost())
+                    // Cut off from the database: the command frame says so; what was typed waits
+                    // for the next booking.
+                    if (data::gCN().isLost()) {
+                        keepDraft();
                         return;
-                    app::frmMsg().SHOWMSG(g.gvMsg);
+                    }
+                    // A counter held by other workstations past every retry is a busy database,
+                    // not a fault of the numbering.
+                    app::frmMsg().SHOWMSG(data::NumberingWasBusy() ? data::BusyMessage() : g.gvMsg);
                     continue;
                 }
             }
@@ -181,15 +196,21 @@ void FmRV::cmdBook_Click()
             }
             switch (result) {
             case WriteResult::Taken:
+                // Another workstation was quicker: the board shows who has the table now, and
+                // what the host typed comes back with the next 訂位 on another table.
                 g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
                 app::frmMsg().SHOWMSG(g.gvMsg);
+                keepDraft();
                 QryData();
+                data::DispElaMsg(elaMsg(), kDraftKept, 0);
                 return;
             case WriteResult::Failed:
                 // Cut off from the database: the command frame reports it; the dialog would only
-                // fail again.
-                if (data::gCN().isLost())
+                // fail again. What was typed waits for the next booking.
+                if (data::gCN().isLost()) {
+                    keepDraft();
                     return;
+                }
                 continue;
             case WriteResult::Written:
                 QryData();

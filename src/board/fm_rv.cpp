@@ -10,6 +10,7 @@
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
 #include "data/connection.h"
+#include "data/retry.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
 #include "data/grid_load.h"
@@ -105,6 +106,20 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
             watchChanges();
     });
 
+    // A command that waits for another workstation's lock says so after the first slice of the
+    // wait, with a busy cursor, instead of a window that looks frozen.
+    data::SetWaitNotice([this](bool waiting) {
+        if (waiting) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_elaMsg->setCaption(data::WaitingMessage());
+            m_elaMsg->repaint();
+        } else {
+            QApplication::restoreOverrideCursor();
+            if (m_elaMsg->Caption() == data::WaitingMessage())
+                m_elaMsg->setCaption(QString());
+        }
+    });
+
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
         tabPage_Switch(previousTab, now);
@@ -112,7 +127,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     });
 }
 
-FmRV::~FmRV() = default;
+FmRV::~FmRV() { data::SetWaitNotice({}); }
 
 void FmRV::buildHeader(QWidget *parent)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QColor>
 #include <QHash>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include "app/error_trail.h"
+#include "booking/seat_dialog.h"
 #include "data/link_state.h"
 
 #include <array>
@@ -231,6 +233,14 @@ private:
     int m_dragRow = -1;
     bool m_linkDown = false;
     data::ReconnectPlan m_reconnect;
+    // What the host typed for a booking that could not be written (the table was taken by
+    // another workstation, or the database went away): offered again by the next booking of the
+    // same date and period, so nothing the caller said is typed twice.
+    struct BookDraft {
+        QString date, term;
+        booking::SeatValues values;
+    };
+    std::optional<BookDraft> m_bookDraft;
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;

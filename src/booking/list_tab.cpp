@@ -8,6 +8,7 @@
 #include "booking/date_pickers.h"
 #include "booking/table_lock.h"
 #include "data/connection.h"
+#include "data/retry.h"
 #include "data/dev_mode.h"
 #include "data/dialect_sql.h"
 #include "data/grid.h"
@@ -507,7 +508,16 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
 bool ListTab::writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
                            const std::optional<QString> &newDate, const std::optional<QString> &newTerm)
 {
-    switch (writeRow(rno, setSql, newTable, newDate, newTerm)) {
+    // A deadlock with another workstation's command, or a lock it holds a while, is waited out
+    // and retried like the board's commands; past every retry the host reads why, in words.
+    WriteResult result = WriteResult::Gone;
+    try {
+        result = data::RunRetried(data::gCN(), [&] { return writeRow(rno, setSql, newTable, newDate, newTerm); });
+    } catch (const data::BusyError &) {
+        showNotice(data::BusyMessage());
+        return false;
+    }
+    switch (result) {
     case WriteResult::Written:
         return true;
     case WriteResult::Taken:

@@ -399,6 +399,19 @@ Recordset Connection::Open(const QString &sql)
     return Recordset(fields, rows);
 }
 
+void Connection::setLockWaitSlice(int ms)
+{
+    if (ms == m_lockWaitSliceMs)
+        return;
+    m_lockWaitSliceMs = ms;
+    // SQLite waits in BEGIN IMMEDIATE; its busy time-out is the connection's, so it is set here
+    // and put back afterwards. Outside the trace: it is no statement of a command.
+    if (m_dialect.isSQLite() && isOpen() && !m_lost) {
+        const int wait = ms > 0 ? ms : m_options.section(QStringLiteral("QSQLITE_BUSY_TIMEOUT="), 1).section(QLatin1Char(';'), 0, 0).toInt();
+        rawExec(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(wait > 0 ? wait : 10000));
+    }
+}
+
 void Connection::begin()
 {
     if (m_txDepth > 0) {
@@ -416,6 +429,8 @@ void Connection::begin()
         record(QStringLiteral("BEGIN"));
         if (!m_db.transaction())
             raise(m_db.lastError(), QStringLiteral("BEGIN"));
+        if (m_lockWaitSliceMs > 0 && m_dialect.isPostgres())
+            rawExec(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(m_lockWaitSliceMs));
     }
     m_txDepth = 1;
 }

@@ -77,6 +77,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // How long a statement of the next transactions waits for a lock another connection holds
+    // before it fails as a lock wait (milliseconds; 0: the connection's normal wait). PostgreSQL
+    // sets it per transaction, SQLite as its busy time-out.
+    void setLockWaitSlice(int ms);
 
     Dialect &dialect() { return m_dialect; }
     const Dialect &dialect() const { return m_dialect; }
@@ -106,6 +110,7 @@ private:
     Dialect m_dialect;
     QStringList m_trace;
     int m_txDepth = 0;
+    int m_lockWaitSliceMs = 0;
     bool m_lost = false;
     // What openDriver was given, for reopen().
     QString m_driver, m_database, m_host, m_user, m_password, m_options;

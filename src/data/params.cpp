@@ -3,6 +3,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
+#include "data/retry.h"
 #include "data/suite_connection.h"
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -12,6 +13,7 @@
 
 namespace rv::data {
 namespace {
+bool g_numberingBusy = false;
 enum class NoPath { Procedure, Counter, Function };
 
 NoPath pathFor(const Dialect &d)
@@ -91,8 +93,15 @@ bool getNoPG(const QString &code, const QString &group, long long &number, QStri
 {
     bool ok = false;
     app::RunTrail(QStringLiteral("getNo_PGSQL"), [&] {
-        const Recordset rs = gCN().Open(QStringLiteral("Select * From getnonext( ") + app::SQLStr(code)
-                                        + QStringLiteral(", ") + app::SQLStr(group) + QStringLiteral(" )"));
+        const QString sql = QStringLiteral("Select * From getnonext( ") + app::SQLStr(code) + QStringLiteral(", ")
+                            + app::SQLStr(group) + QStringLiteral(" )");
+        Recordset rs;
+        try {
+            rs = RunRetried(gCN(), [&] { return gCN().Open(sql); });
+        } catch (const BusyError &) {
+            g_numberingBusy = true;
+            throw;
+        }
         if (rs.eof())
             return;
         number = rs.value(QStringLiteral("pnonext")).toLongLong();
@@ -112,23 +121,32 @@ bool getNoMDB(const QString &code, const QString &group, long long &number, QStr
         const QString stamp = app::QuotDate(platform::Clock::now());
         // The write lock is taken before the read, so no other workstation can take the same
         // number between reading NoNext and storing the next one.
-        Transaction tx(cn);
-        const Recordset rs = cn.Open(QStringLiteral("Select * From xxNO") + where);
         long long n = 1;
-        if (!rs.eof()) {
-            n = rs.value(QStringLiteral("NoNext")).toLongLong();
-            // The NoNext condition makes a concurrent taker that slipped past a missing lock
-            // fail instead of handing out the same number twice.
-            if (cn.Execute(QStringLiteral("Update xxNO Set NoNext = ") + QString::number(n + 1)
-                           + QStringLiteral(", UpdDate = ") + stamp + where
-                           + QStringLiteral(" And NoNext = ") + QString::number(n)) != 1)
-                throw app::RvError(-2147217864, QStringLiteral("The counter row was changed by another user."));
-        } else {
-            cn.Execute(QStringLiteral("INSERT INTO xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) VALUES ( ")
-                       + app::SQLStr(code) + QStringLiteral(", ") + app::SQLStr(group) + QStringLiteral(", 2, ")
-                       + stamp + QStringLiteral(", ") + stamp + QStringLiteral(")"));
+        try {
+            n = RunRetried(cn, [&] {
+                Transaction tx(cn);
+                const Recordset rs = cn.Open(QStringLiteral("Select * From xxNO") + where);
+                long long next = 1;
+                if (!rs.eof()) {
+                    next = rs.value(QStringLiteral("NoNext")).toLongLong();
+                    // The NoNext condition makes a concurrent taker that slipped past a missing lock
+                    // fail instead of handing out the same number twice.
+                    if (cn.Execute(QStringLiteral("Update xxNO Set NoNext = ") + QString::number(next + 1)
+                                   + QStringLiteral(", UpdDate = ") + stamp + where
+                                   + QStringLiteral(" And NoNext = ") + QString::number(next)) != 1)
+                        throw app::RvError(-2147217864, QStringLiteral("The counter row was changed by another user."));
+                } else {
+                    cn.Execute(QStringLiteral("INSERT INTO xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) VALUES ( ")
+                               + app::SQLStr(code) + QStringLiteral(", ") + app::SQLStr(group) + QStringLiteral(", 2, ")
+                               + stamp + QStringLiteral(", ") + stamp + QStringLiteral(")"));
+                }
+                tx.commit();
+                return next;
+            });
+        } catch (const BusyError &) {
+            g_numberingBusy = true;
+            throw;
         }
-        tx.commit();
         number = n;
         if (text)
             *text = NumberText(group, n);
@@ -137,8 +155,11 @@ bool getNoMDB(const QString &code, const QString &group, long long &number, QStr
     return ok;
 }
 
+bool NumberingWasBusy() { return g_numberingBusy; }
+
 bool getXXNo(const QString &code, const QString &group, long long &number, QString &text)
 {
+    g_numberingBusy = false;
     bool ok = false;
     app::RunTrail(QStringLiteral("basADODB_getXXNo"), [&] {
         auto &g = app::G();

@@ -15,6 +15,9 @@ bool SetParamValue(const QString &id, const QString &value);
 // group + "1000"). False when no number could be taken; gvMsg then holds the reason, which is
 // also written to xxAPLOG.
 bool getXXNo(const QString &code, const QString &group, long long &number, QString &text);
+// Whether the last getXXNo failed only because other workstations held the counter past every
+// retry (a busy database, not a fault of the numbering).
+bool NumberingWasBusy();
 
 // The dialect paths of getXXNo: the database procedure (SQL Server), the database function
 // (PostgreSQL) and the counter kept by the program (Access, and SQLite inside BEGIN IMMEDIATE).

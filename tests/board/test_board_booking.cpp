@@ -6,6 +6,10 @@
 #include "support/fake_seat.h"
 #include "support/race.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace rv;
 using board::FmRV;
 using rv::test::BoardTest;
@@ -169,6 +173,77 @@ TEST_P(BoardBooking, TableTakenMeanwhileRefusesTheWholeBooking)
     f.Timer1().stop();
     EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
     EXPECT_EQ(count(QStringLiteral("CustName = '晚到' And Status = '1'")), 2);
+}
+
+// The host who loses the race for a table loses nothing typed: the next 訂位, on the table the
+// host picks instead, opens with the caller's details.
+TEST_P(BoardBooking, LosingTheRaceKeepsTheTypedBookingForTheNextTable)
+{
+    auto &f = open();
+    auto &seat = FakeSeat::instance();
+    addRow(QStringLiteral("20260305-077"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("快一步"), 2, 0);
+    select(0, QStringLiteral("A1"));
+    const auto caller = typed(QStringLiteral("慢一步"), QStringLiteral("1900"), QStringLiteral("3"));
+    seat.confirm(caller);
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(seat.takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))});
+    EXPECT_TRUE(f.elaMsg().Caption().contains(QStringLiteral("已保留"))) << f.elaMsg().Caption().toStdString();
+
+    select(0, QStringLiteral("A2"));
+    seat.confirm(caller);
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    const auto openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 1);
+    auto expected = caller;
+    expected.pvTotalSeat = QStringLiteral("4");
+    EXPECT_EQ(openings[0].in, expected) << "the dialog opens with everything typed before";
+    EXPECT_EQ(count(QStringLiteral("CustName = '慢一步' And TblName = 'A2'")), 1);
+
+    // Used once: the booking after it starts empty again.
+    select(0, QStringLiteral("A3"));
+    seat.cancel();
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    ASSERT_EQ(seat.takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+}
+
+// Another workstation holds the table a while: the booking waits it out, and once the first
+// slice of the wait has run out the host is shown that it waits (a busy cursor and the status
+// line), not a frozen window; the booking lands when the other workstation is done.
+TEST_P(BoardBooking, ALockHeldElsewhereIsWaitedOutAndTheWaitShown)
+{
+    auto &f = open();
+    QList<bool> notices;
+    data::SetWaitNotice([&](bool on) { notices << on; });
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        data::Connection cn;
+        m_db->scratch().open(cn);
+        data::SetDBType(&cn, m_db->connString());
+        cn.begin();
+        if (postgres())
+            cn.Open(QStringLiteral("Select * From TblInfo Where AreaNo = 1 And TblNo = 1 For Update"));
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        cn.commit();
+        cn.close();
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    select(0, QStringLiteral("A1"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("等一下"), QStringLiteral("1900"), QStringLiteral("2")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    other.join();
+    data::SetWaitNotice({});
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(notices, (QList<bool>{true, false}));
+    EXPECT_EQ(count(QStringLiteral("CustName = '等一下' And TblName = 'A1'")), 1);
 }
 
 // A write that fails keeps what the operator typed: the dialog comes back with it, for another

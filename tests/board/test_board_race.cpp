@@ -109,6 +109,7 @@ struct RacePair {
     std::function<QList<SeedRow>(int round)> seed;
     std::function<void(Station &, int me, int round)> act;
     std::function<QList<QStringList>(int round)> serialStates;
+    int workers = 2;
 };
 
 // The row most rounds start from: X booked on table a, named "X<round>".
@@ -169,6 +170,17 @@ std::vector<RacePair> racePairs()
                   state(bookX(r), tbl(r, 0), X(r))},
                  {state(bookX(r), tbl(r, 1), X(r)), state(bookX(r), tbl(r, 2), X(r))}};
          }},
+        // Two workstations move the booking to other tables one after the other while a third
+        // cancels it: the cancel waits on rows that are replaced twice while it waits. In every
+        // serial order the cancel ends the booking (a change after it finds it gone).
+        {"CancelVsTwoChanges", seedX,
+         [](Station &s, int me, int r) {
+             if (me == 0)
+                 s.cancel(tbl(r, 0));
+             else
+                 s.change(tbl(r, 0), {tbl(r, me)});
+         },
+         [](int) { return QList<QStringList>{{}}; }, 3},
         {"MoveVsJoinOntoOneTable",
          [](int r) {
              return seedX(r) << SeedRow{bookY(r), 2, QStringLiteral("2"), QStringLiteral("Y%1").arg(r)};
@@ -248,10 +260,11 @@ TEST_P(BoardRace, EveryRoundEndsAsSomeSerialOrder)
             for (const SeedRow &row : pair.seed(r))
                 addRow(row.bookNo, kArea, tblNo(r, row.table), tbl(r, row.table), row.status, row.name, 2, 0);
         const QList<QStringList> lines =
-            test::RunRace(QStringLiteral("RaceChild.EveryRound"), m_db->connString(), QString::fromLatin1(pair.name));
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_EQ(lines[0].size(), kRounds) << lines[0].join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(lines[1].size(), kRounds) << lines[1].join(QLatin1Char('\n')).toStdString();
+            test::RunRace(QStringLiteral("RaceChild.EveryRound"), m_db->connString(), QString::fromLatin1(pair.name),
+                          pair.workers);
+        ASSERT_EQ(lines.size(), pair.workers);
+        for (const QStringList &l : lines)
+            EXPECT_EQ(l.size(), kRounds) << l.join(QLatin1Char('\n')).toStdString();
         for (int r = 0; r < kRounds; ++r) {
             const QStringList got = roundState(r);
             QList<QStringList> serial = pair.serialStates(r);
