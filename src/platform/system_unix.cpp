@@ -47,6 +47,44 @@ bool IsProcessRunning(const QString &name)
     return false;
 }
 
+bool IsProgramRunning(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const auto pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool ok = false;
+        pid.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString proc = QStringLiteral("/proc/") + pid;
+        if (QFileInfo(proc + QStringLiteral("/exe")).canonicalFilePath() == target)
+            return true;
+        // A script runs as its interpreter: the kernel passes the script's path as the first
+        // argument that is not an option of the interpreter.
+        QFile cmdline(proc + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        const QString cwd = QFileInfo(proc + QStringLiteral("/cwd")).symLinkTarget();
+        const auto names = [&](const QByteArray &arg) {
+            if (arg.isEmpty())
+                return false;
+            const QString a = QFile::decodeName(arg);
+            const QFileInfo fi = QFileInfo(a).isRelative() && !cwd.isEmpty() ? QFileInfo(QDir(cwd), a) : QFileInfo(a);
+            return fi.canonicalFilePath() == target;
+        };
+        for (qsizetype i = 0; i < argv.size() && i < 3; ++i) {
+            if (names(argv.at(i)))
+                return true;
+            if (i > 0 && !argv.at(i).startsWith('-'))
+                break;
+        }
+    }
+    return false;
+}
+
 int ShellOpen(const QString &file, int /*style*/, const QString &parameters, const QString &workDir)
 {
     // The shell's codes: above 32 on success, 2 when the file is not found.
