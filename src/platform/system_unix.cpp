@@ -26,6 +26,20 @@ QString ComputerName() { return QSysInfo::machineHostName().left(255); }
 
 void detail::SetWindowStyle(QProcess &, int) {}
 
+namespace {
+// A process that has ended and waits for its parent to collect it runs no more, though it still
+// has its entry (and its name) under /proc.
+bool isZombie(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X";
+}
+} // namespace
+
 bool IsProcessRunning(const QString &name)
 {
     const QString needle = name.toLower();
@@ -33,7 +47,7 @@ bool IsProcessRunning(const QString &name)
     for (const QString &pid : pids) {
         bool ok = false;
         pid.toLongLong(&ok);
-        if (!ok)
+        if (!ok || isZombie(pid))
             continue;
         QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         if (exe.isEmpty()) {
@@ -56,7 +70,7 @@ bool IsProgramRunning(const QString &path)
     for (const QString &pid : pids) {
         bool ok = false;
         pid.toLongLong(&ok);
-        if (!ok)
+        if (!ok || isZombie(pid))
             continue;
         const QString proc = QStringLiteral("/proc/") + pid;
         if (QFileInfo(proc + QStringLiteral("/exe")).canonicalFilePath() == target)

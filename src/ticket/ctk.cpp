@@ -298,7 +298,12 @@ CtkCalls &CtkCalls::current()
     return calls;
 }
 
-void CtkCalls::reset() { current() = defaultCalls(); }
+void CtkCalls::reset()
+{
+    current() = defaultCalls();
+    outstanding() = Outstanding();
+    replyLook() = ReplyLook();
+}
 
 QString CtkRequestLine(const CTKRec &rec)
 {

@@ -44,6 +44,7 @@ struct CtkCalls {
     std::function<void(const QString &program, const QString &folder)> start;
 
     static CtkCalls &current();
+    // The defaults again; an exchange given up earlier is forgotten.
     static void reset();
 };
 

@@ -254,8 +254,11 @@ TEST_P(CtkTest, ExchangesWithTheStandInProgram)
         double points;
     } cases[] = {
         {"member found", {}, QStringLiteral("0912345678"), true, QStringLiteral("王小明:"), QString(), 0},
-        {"unknown number", {}, QStringLiteral("0900000000"), false, QString(),
+        {"unknown number", {}, QStringLiteral("0900000000"), true, QStringLiteral(":"), QString(), 0},
+        {"unknown number refused", {QStringLiteral("--refuse-unknown")}, QStringLiteral("0900000000"), false, QString(),
          QStringLiteral("主機回傳錯誤碼:0001,查無此電話的會員:0900000000"), 0},
+        {"no telephone number", {}, QStringLiteral("1234567890"), false, QString(),
+         QStringLiteral("主機回傳錯誤碼:0002,電話號碼不正確:1234567890"), 0},
         {"points reply", {QStringLiteral("--gotk"), QStringLiteral("-120")}, QStringLiteral("0912345678"), true,
          QStringLiteral("點數:-120"), QString(), 120},
     };
@@ -428,6 +431,7 @@ TEST_P(CtkTest, ARunningProgramIsRecognisedByItsPathAndItsReplyKept)
 TEST_P(CtkTest, AReplyLineIsTakenOnlyWhenComplete)
 {
     ticket::CtkCalls::current().settleMs = 1500;
+    ticket::CtkCalls::current().polls = 40;
     struct Case {
         const char *what;
         QList<Step> steps;
@@ -481,6 +485,7 @@ struct WaitWindowWatch {
 
 TEST_P(CtkTest, AReplyToAGivenUpExchangeNeverAnswersTheNext)
 {
+    ticket::CtkCalls::current().polls = 40;
     installScripted({{{1500, reply(QStringLiteral("甲先生:C1\r\n"))}}, {{0, reply(QStringLiteral("乙小姐:C2\r\n"))}}});
     WaitWindowWatch watch;
     watch.cancelSoon(400);
@@ -550,6 +555,7 @@ TEST_P(CtkTest, AReplyFileThatCannotBeRemovedIsNeverTheAnswer)
 // that window's timers keep running.
 TEST_P(CtkTest, TheWaitKeepsInputFromOtherWindowsAndTimersRunning)
 {
+    ticket::CtkCalls::current().polls = 40;
     installScripted({{{1200, reply(QStringLiteral("王小明:C001\r\n"))}}});
     QWidget board;
     board.setObjectName(QStringLiteral("board"));

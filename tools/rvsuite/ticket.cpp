@@ -193,6 +193,14 @@ int RunTicket(const QStringList &args)
             o.points = args.at(++i);
         } else if (a == QLatin1String("--idle") && hasValue)
             o.idleSeconds = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--pieces") && hasValue)
+            o.piecesMs = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--bare"))
+            o.bare = true;
+        else if (a == QLatin1String("--stale"))
+            o.stale = true;
+        else if (a == QLatin1String("--refuse-unknown"))
+            o.refuseUnknown = true;
         else if (a.startsWith(QLatin1String("--")))
             ok = false;
         else
