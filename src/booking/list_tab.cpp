@@ -387,10 +387,22 @@ void ListTab::cmdAddNew_Click()
             ctk.Action = QStringLiteral("QUERY");
             ctk.InData = tel;
             if (!ticket::ProcCTK(ctk)) {
-                showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
+                // The exchange has told the operator about anything but a refusal already.
+                if (!ctk.ErrText.isEmpty())
+                    showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
                 return;
             }
-            rec.CustName = ctk.RMsg.section(QLatin1Char(':'), 0, 0).left(40);
+            // The operator sees the name the ticket program gave and may correct it before it is
+            // stored; leaving the keypad stops the booking.
+            QString name = ctk.RMsg.section(QLatin1Char(':'), 0, 0).trimmed().left(40);
+            if (!dialogs::frmANumKey().ShowInput2(name, QStringLiteral("訂位名稱(可修改)"), name))
+                return;
+            name = name.trimmed();
+            if (const QString err = lengthError(ColCustName, name); !err.isEmpty()) {
+                showNotice(err);
+                return;
+            }
+            rec.CustName = name;
             rec.Tel = tel;
 
             if (rec.BookTerm.isEmpty()) {
@@ -851,7 +863,8 @@ void ListTab::afterEdit(int row, int col)
                 ctk.Action = QStringLiteral("QUERY");
                 ctk.InData = v;
                 if (!ticket::ProcCTK(ctk)) {
-                    showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
+                    if (!ctk.ErrText.isEmpty())
+                        showNotice(ctk.ErrText + kCrLf + QStringLiteral("無法繼續訂位作業"));
                     break;
                 }
             }

@@ -21,6 +21,9 @@ QString ClipboardText();
 void SetClipboardText(const QString &text);
 bool IsNetworkAlive();         // true when any non-loopback interface is up
 bool IsProcessRunning(const QString &name);   // substring of any running executable file name, case-insensitive
+// True when a process runs the program at this path: its executable is that file, or (a script
+// run by its interpreter, a program started through a link) its command line names that file.
+bool IsProgramRunning(const QString &path);
 bool FileExists(const QString &path);
 bool IsFolder(const QString &path);
 

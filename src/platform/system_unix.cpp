@@ -26,6 +26,20 @@ QString ComputerName() { return QSysInfo::machineHostName().left(255); }
 
 void detail::SetWindowStyle(QProcess &, int) {}
 
+namespace {
+// A process that has ended and waits for its parent to collect it runs no more, though it still
+// has its entry (and its name) under /proc.
+bool isZombie(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X";
+}
+} // namespace
+
 bool IsProcessRunning(const QString &name)
 {
     const QString needle = name.toLower();
@@ -33,7 +47,7 @@ bool IsProcessRunning(const QString &name)
     for (const QString &pid : pids) {
         bool ok = false;
         pid.toLongLong(&ok);
-        if (!ok)
+        if (!ok || isZombie(pid))
             continue;
         QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         if (exe.isEmpty()) {
@@ -43,6 +57,44 @@ bool IsProcessRunning(const QString &name)
         }
         if (!exe.isEmpty() && QFileInfo(exe).fileName().toLower().contains(needle))
             return true;
+    }
+    return false;
+}
+
+bool IsProgramRunning(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const auto pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool ok = false;
+        pid.toLongLong(&ok);
+        if (!ok || isZombie(pid))
+            continue;
+        const QString proc = QStringLiteral("/proc/") + pid;
+        if (QFileInfo(proc + QStringLiteral("/exe")).canonicalFilePath() == target)
+            return true;
+        // A script runs as its interpreter: the kernel passes the script's path as the first
+        // argument that is not an option of the interpreter.
+        QFile cmdline(proc + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        const QString cwd = QFileInfo(proc + QStringLiteral("/cwd")).symLinkTarget();
+        const auto names = [&](const QByteArray &arg) {
+            if (arg.isEmpty())
+                return false;
+            const QString a = QFile::decodeName(arg);
+            const QFileInfo fi = QFileInfo(a).isRelative() && !cwd.isEmpty() ? QFileInfo(QDir(cwd), a) : QFileInfo(a);
+            return fi.canonicalFilePath() == target;
+        };
+        for (qsizetype i = 0; i < argv.size() && i < 3; ++i) {
+            if (names(argv.at(i)))
+                return true;
+            if (i > 0 && !argv.at(i).startsWith('-'))
+                break;
+        }
     }
     return false;
 }

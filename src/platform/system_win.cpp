@@ -3,6 +3,7 @@
 
 #ifdef Q_OS_WIN
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -51,6 +52,29 @@ bool IsProcessRunning(const QString &name)
     for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
         if (QString::fromWCharArray(pe.szExeFile).toLower().contains(needle))
             found = true;
+    }
+    CloseHandle(snap);
+    return found;
+}
+
+bool IsProgramRunning(const QString &path)
+{
+    const QString target = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toLower();
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snap, &pe); more && !found; more = Process32NextW(snap, &pe)) {
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
+        if (!h)
+            continue;
+        wchar_t buf[MAX_PATH * 2] = {};
+        DWORD n = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(h, 0, buf, &n))
+            found = QString::fromWCharArray(buf, int(n)).toLower() == target;
+        CloseHandle(h);
     }
     CloseHandle(snap);
     return found;

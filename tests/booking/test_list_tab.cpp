@@ -256,6 +256,9 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
     const auto phone = [](const QString &tel) { return [tel](ListTabTest &) { FakeKeypads::instance().enter(tel); }; };
     const KeypadPrompt askPhone{QStringLiteral("frmANumKey"), QStringLiteral("ShowInput2"), phoneHead, QString()};
     const KeypadPrompt askTime{QStringLiteral("frmNumKey"), QStringLiteral("ShowInput2"), timeHead, QString()};
+    const QString nameHead = QStringLiteral("訂位名稱(可修改)");
+    const KeypadPrompt askName{QStringLiteral("frmANumKey"), QStringLiteral("ShowInput2"), nameHead, QStringLiteral("王小明")};
+    const KeypadPrompt askNameEmpty{QStringLiteral("frmANumKey"), QStringLiteral("ShowInput2"), nameHead, QString()};
     const QString ok = QStringLiteral("MOHTQUERY   0000王小明:C001");
     const Case cases[] = {
         {"keypad left", [](ListTabTest &) { FakeKeypads::instance().leave(); }, {}, {askPhone}, {SureNotice(QStringLiteral("電話號碼一定要輸入?"))}, 0, false},
@@ -264,20 +267,28 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
         {"unknown caller", phone(QStringLiteral("0900000000")), QStringLiteral("MOHTQUERY   0001查無此電話"), {askPhone},
          {SureNotice(QStringLiteral("主機回傳錯誤碼:0001,查無此電話\r\n無法繼續訂位作業"))}, 0, false},
         {"no period picked",
-         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakePickers::instance().cancelCombo(); },
-         ok, {askPhone}, {SureNotice(QStringLiteral("時段別一定要輸入"))}, 1, false},
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().enter(QStringLiteral("王小明")); FakePickers::instance().cancelCombo(); },
+         ok, {askPhone, askName}, {SureNotice(QStringLiteral("時段別一定要輸入"))}, 1, false},
         {"no time",
-         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().leave(); },
-         ok, {askPhone, askTime}, {SureNotice(QStringLiteral("訂位時間一定要輸入"))}, 1, false},
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().enter(QStringLiteral("王小明")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().leave(); },
+         ok, {askPhone, askName, askTime}, {SureNotice(QStringLiteral("訂位時間一定要輸入"))}, 1, false},
         {"hour 24",
-         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("2430")); },
-         ok, {askPhone, askTime}, {SureNotice(QStringLiteral("小時要在0-23之間"))}, 1, false},
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().enter(QStringLiteral("王小明")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("2430")); },
+         ok, {askPhone, askName, askTime}, {SureNotice(QStringLiteral("小時要在0-23之間"))}, 1, false},
         {"three digits",
-         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("930")); },
-         ok, {askPhone, askTime}, {SureNotice(QStringLiteral("請輸入四碼數字"))}, 1, false},
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().enter(QStringLiteral("王小明")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("930")); },
+         ok, {askPhone, askName, askTime}, {SureNotice(QStringLiteral("請輸入四碼數字"))}, 1, false},
+        // The host sees the name the ticket program gave and leaves: nothing is stored.
+        {"name left", [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().leave(); },
+         ok, {askPhone, askName}, {}, 0, false},
+        // A caller the ticket system knows without a name: the host types it.
+        {"no name given",
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0955000111")); FakeKeypads::instance().enter(QString(41, QChar(0x6797))); },
+         QStringLiteral("MOHTQUERY   0000:"), {askPhone, askNameEmpty}, {SureNotice(QStringLiteral("訂位名稱長度不可超過40"))}, 0, false},
+        // The name is corrected before it is stored.
         {"booked",
-         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("1830")); },
-         ok, {askPhone, askTime}, {}, 1, true},
+         [](ListTabTest &) { FakeKeypads::instance().enter(QStringLiteral("0912345678")); FakeKeypads::instance().enter(QStringLiteral(" 王曉明 ")); FakePickers::instance().pickCombo(QStringLiteral("2")); FakeKeypads::instance().enter(QStringLiteral("1830")); },
+         ok, {askPhone, askName, askTime}, {}, 1, true},
     };
     tab();
     for (const Case &c : cases) {
@@ -298,7 +309,8 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
         EXPECT_EQ(count(), c.added ? 1 : 0);
     }
     const long long rno = grid().TextMatrix(1, ListTab::ColRNo).toLongLong();
-    EXPECT_EQ(db(rno, QStringLiteral("CustName")), QStringLiteral("王小明"));
+    EXPECT_EQ(db(rno, QStringLiteral("CustName")), QStringLiteral("王曉明"));
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColCustName), QStringLiteral("王曉明"));
     EXPECT_EQ(db(rno, QStringLiteral("Tel")), QStringLiteral("0912345678"));
     EXPECT_EQ(db(rno, QStringLiteral("BookTerm")), QStringLiteral("2"));
     EXPECT_EQ(db(rno, QStringLiteral("BookTime")), QStringLiteral("18:30"));
@@ -308,9 +320,35 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
     exec(QStringLiteral("Delete From xxCODE Where CodeType = 'RVTerm'"));
     answerTicket(ok);
     keys().enter(QStringLiteral("0912345678"));
+    keys().enter(QStringLiteral("王小明"));
     click("cmdAddNew");
     keys().takePrompts();
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureNotice(QStringLiteral("未設定時段別"))});
+}
+
+// A ticket program that never answers: the host hears one question and nothing after it,
+// whichever way he answers it, and nothing is stored.
+TEST_P(ListTabTest, NoReplyFromTheTicketSystemIsOneQuestion)
+{
+    QTemporaryDir ctk;
+    platform::SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("CTK"), QStringLiteral("Folder"), ctk.path());
+    app::G().gsCustApp = QStringLiteral("ZAVQ");
+    auto &calls = ticket::CtkCalls::current();
+    calls.polls = 2;
+    calls.pollMs = 50;
+    calls.isRunning = [](const QString &) { return false; };
+    calls.start = [](const QString &, const QString &) {};
+    tab();
+    for (int answer : {-1, 0}) {
+        SCOPED_TRACE(answer);
+        keys().enter(QStringLiteral("0912345678"));
+        dialogs().answer(answer);
+        click("cmdAddNew");
+        keys().takePrompts();
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("呼叫票券系統失敗."))});
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(grid().Rows(), 1);
+    }
 }
 
 TEST_P(ListTabTest, SiteEditionChecksATypedTelephoneWithTheTicketSystem)

@@ -10,12 +10,26 @@
 #include "platform/system.h"
 #include "ticket/ctk.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -97,6 +111,53 @@ protected:
     }
     void writeReply(const QString &line) { WriteBytes(file("OUT.txt"), big5(line)); }
 
+    // One step of a scripted ticket program's answer: a pause, then bytes appended to OUT.txt.
+    struct Step {
+        int pauseMs;
+        QByteArray bytes;
+    };
+    // Installs a scripted ticket program (a shell script) as the configured one: it counts its
+    // starts, serves the folder alone, and answers the n-th request it takes with the n-th
+    // schedule (requests beyond them get no answer).
+    void installScripted(const QList<QList<Step>> &schedules)
+    {
+        const auto octal = [](const QByteArray &bytes) {
+            QString out;
+            for (const char c : bytes)
+                out += QStringLiteral("\\%1").arg(static_cast<unsigned char>(c), 3, 8, QLatin1Char('0'));
+            return out;
+        };
+        QString cases;
+        for (qsizetype n = 0; n < schedules.size(); ++n) {
+            cases += QStringLiteral("    %1)").arg(n + 1);
+            for (const Step &st : schedules.at(n)) {
+                if (st.pauseMs > 0)
+                    cases += QStringLiteral(" sleep %1;").arg(st.pauseMs / 1000.0, 0, 'f', 3);
+                if (!st.bytes.isEmpty())
+                    cases += QStringLiteral(" printf '%1' >> \"$d/OUT.txt\";").arg(octal(st.bytes));
+            }
+            cases += QStringLiteral(" ;;\n");
+        }
+        const QString script = QStringLiteral(
+            "#!/bin/sh\n"
+            "d='%1'\n"
+            "echo started >> \"$d/starts.log\"\n"
+            "mkdir \"$d/helper.lock\" 2>/dev/null || exit 0\n"
+            "n=0; idle=0\n"
+            "while [ -d \"$d\" ] && [ $idle -lt 600 ]; do\n"
+            "  if [ -s \"$d/IN.txt\" ]; then\n"
+            "    cat \"$d/IN.txt\" >> \"$d/requests.log\"; rm -f \"$d/IN.txt\"; n=$((n+1)); idle=0\n"
+            "    case $n in\n%2    esac\n"
+            "  fi\n"
+            "  sleep 0.05; idle=$((idle+1))\n"
+            "done\n").arg(m_folder, cases);
+        const QString program = file("CTK.EXE");
+        WriteBytes(program, script.toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int starts() const { return int(ReadBytes(file("starts.log")).count('\n')); }
+    static QByteArray reply(const QString &msg) { return big5(QStringLiteral("MOHTQUERY   0000") + msg); }
+
     std::unique_ptr<SuiteDb> m_db;
     QTemporaryDir m_dir;
     QString m_folder;
@@ -170,8 +231,10 @@ TEST_P(CtkTest, ReplyIsReadFromItsFirstNonEmptyLine)
             EXPECT_EQ(app::G().gvMsg, c.rmsg);
             EXPECT_TRUE(log().contains(QStringLiteral(" => ") + c.rmsg + QStringLiteral("\r\n")));
         }
-        // CheckCTKOUT sees the same reply through its copy.
-        EXPECT_EQ(ticket::CheckCTKOUT(), c.ok || c.rmsg.contains(QStringLiteral("16")));
+        // CheckCTKOUT sees the same reply through its copy; a line without its line end is not
+        // complete at the first look.
+        const bool ended = c.file && c.file->trimmed().size() < c.file->size();
+        EXPECT_EQ(ticket::CheckCTKOUT(), (c.ok || c.rmsg.contains(QStringLiteral("16"))) && ended);
         EXPECT_EQ(QFileInfo::exists(file("OUT_2.txt")), c.file.has_value());
         QFile::remove(file("OUT_2.txt"));
     }
@@ -191,8 +254,11 @@ TEST_P(CtkTest, ExchangesWithTheStandInProgram)
         double points;
     } cases[] = {
         {"member found", {}, QStringLiteral("0912345678"), true, QStringLiteral("王小明:"), QString(), 0},
-        {"unknown number", {}, QStringLiteral("0900000000"), false, QString(),
+        {"unknown number", {}, QStringLiteral("0900000000"), true, QStringLiteral(":"), QString(), 0},
+        {"unknown number refused", {QStringLiteral("--refuse-unknown")}, QStringLiteral("0900000000"), false, QString(),
          QStringLiteral("主機回傳錯誤碼:0001,查無此電話的會員:0900000000"), 0},
+        {"no telephone number", {}, QStringLiteral("1234567890"), false, QString(),
+         QStringLiteral("主機回傳錯誤碼:0002,電話號碼不正確:1234567890"), 0},
         {"points reply", {QStringLiteral("--gotk"), QStringLiteral("-120")}, QStringLiteral("0912345678"), true,
          QStringLiteral("點數:-120"), QString(), 120},
     };
@@ -275,12 +341,13 @@ TEST_P(CtkTest, NoProgramEndsInTheQuestion)
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("呼叫票券系統失敗."))});
     EXPECT_EQ(apLog(), QStringList{apRow(QStringLiteral("呼叫票券系統失敗."))});
 
+    // Going on after the question finds still nothing: that one question is all the operator hears.
     dialogs().answer(-1);
     EXPECT_FALSE(ticket::ProcCTK(r));
-    const QString notice = QStringLiteral("CTK資料讀取有問題: POS01 : 找不到檔案") + file("OUT.txt");
-    EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(QStringLiteral("呼叫票券系統失敗.")), SureNotice(notice)}));
-    EXPECT_EQ(apLog().size(), 3);
-    EXPECT_EQ(apLog().last(), apRow(notice));
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("呼叫票券系統失敗."))});
+    EXPECT_EQ(apLog().size(), 2);
+    EXPECT_EQ(apLog().last(), apRow(QStringLiteral("呼叫票券系統失敗.")));
+    EXPECT_TRUE(log().contains(QStringLiteral("票券系統查詢未完成(無回覆): MOHTQUERY   00000912345678")));
 }
 
 TEST_P(CtkTest, NoReplyFromTheRunningProgramThenCancel)
@@ -307,7 +374,7 @@ TEST_P(CtkTest, ARunningProgramIsNotStartedAgain)
     c.start = [&](const QString &, const QString &) { ++starts; };
     CTKRec r = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0912345678"));
     EXPECT_TRUE(ticket::ProcCTK(r));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("CTK.EXE")});
+    EXPECT_EQ(asked, QStringList{file("CTK.EXE")});
     EXPECT_EQ(starts, 0);
     dropFolder();
     EXPECT_TRUE(running.waitForFinished(10000));
@@ -335,6 +402,203 @@ TEST_P(CtkTest, FailuresOutsideTheProtocol)
     EXPECT_EQ(prompts[0].form, QStringLiteral("SysMsgBox"));
     EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("basCTK_ProcCTK:WriteCTK_IN OK"))) << prompts[0].text.toStdString();
     EXPECT_TRUE(errLog().contains(QStringLiteral("basCTK_ProcCTK:WriteCTK_IN OK")));
+}
+
+// The configured program runs as a script (its process is the shell): the exchange must see it
+// running by its path, leave it alone, and keep the reply it writes at once.
+TEST_P(CtkTest, ARunningProgramIsRecognisedByItsPathAndItsReplyKept)
+{
+    installScripted({{{0, reply(QStringLiteral("王小明:C001\r\n"))}}});
+    QProcess running;
+    running.start(file("CTK.EXE"), {});
+    ASSERT_TRUE(running.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(file("helper.lock")) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_TRUE(platform::IsProgramRunning(file("CTK.EXE")));
+    EXPECT_FALSE(platform::IsProgramRunning(file("OTHER.EXE")));
+
+    CTKRec r = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0912345678"));
+    EXPECT_TRUE(ticket::ProcCTK(r));
+    EXPECT_EQ(r.RMsg, QStringLiteral("王小明:C001"));
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    dropFolder();
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+TEST_P(CtkTest, AReplyLineIsTakenOnlyWhenComplete)
+{
+    ticket::CtkCalls::current().settleMs = 1500;
+    ticket::CtkCalls::current().polls = 40;
+    struct Case {
+        const char *what;
+        QList<Step> steps;
+    } cases[] = {
+        {"second piece ends the line", {{0, reply(QStringLiteral("陳志"))}, {700, big5(QStringLiteral("明:C002\r\n"))}}},
+        {"no line end at all", {{0, reply(QStringLiteral("陳志"))}, {700, big5(QStringLiteral("明:C002"))}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        installScripted({c.steps});
+        CTKRec r = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0912345678"));
+        EXPECT_TRUE(ticket::ProcCTK(r));
+        EXPECT_EQ(r.RMsg, QStringLiteral("陳志明:C002"));
+        EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+        dropFolder();
+        newFolder();
+    }
+}
+
+// Clicks the wait window's "取消" once it shows; records what it showed.
+struct WaitWindowWatch {
+    bool seen = false;
+    bool modal = false;
+    QString text, seconds;
+    void cancelSoon(int ms)
+    {
+        QTimer::singleShot(ms, [this] {
+            look();
+            if (auto *w = window())
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdCtkCancel")), Qt::LeftButton);
+        });
+    }
+    static QWidget *window()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(ticket::kCtkWaitWindow) && w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void look()
+    {
+        QWidget *w = window();
+        seen = w != nullptr;
+        if (!w)
+            return;
+        modal = QApplication::activeModalWidget() == w;
+        text = w->findChild<QLabel *>(QStringLiteral("lblCtkWait"))->text();
+        seconds = w->findChild<QLabel *>(QStringLiteral("lblCtkSeconds"))->text();
+    }
+};
+
+TEST_P(CtkTest, AReplyToAGivenUpExchangeNeverAnswersTheNext)
+{
+    ticket::CtkCalls::current().polls = 40;
+    installScripted({{{1500, reply(QStringLiteral("甲先生:C1\r\n"))}}, {{0, reply(QStringLiteral("乙小姐:C2\r\n"))}}});
+    WaitWindowWatch watch;
+    watch.cancelSoon(400);
+    CTKRec a = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0911111111"));
+    EXPECT_FALSE(ticket::ProcCTK(a));
+    EXPECT_TRUE(watch.seen);
+    EXPECT_TRUE(watch.modal);
+    EXPECT_EQ(watch.text, QStringLiteral("查詢票券系統中…"));
+    EXPECT_TRUE(watch.seconds.startsWith(QStringLiteral("已等待 "))) << watch.seconds.toStdString();
+    EXPECT_EQ(WaitWindowWatch::window(), nullptr);
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("票券系統查詢未完成(取消): MOHTQUERY   00000911111111")));
+
+    CTKRec b = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0922222222"));
+    EXPECT_TRUE(ticket::ProcCTK(b));
+    EXPECT_EQ(b.RMsg, QStringLiteral("乙小姐:C2"));
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("票券系統逾時回覆已捨棄: MOHTQUERY   0000甲先生:C1 (查詢: MOHTQUERY   00000911111111)")));
+    EXPECT_EQ(ReadBytes(file("requests.log")), QByteArray("MOHTQUERY   00000911111111\r\nMOHTQUERY   00000922222222\r\n"));
+    EXPECT_EQ(starts(), 1);
+}
+
+#ifdef Q_OS_LINUX
+// Makes a file impossible to remove: immutable where allowed (root), else its folder read-only.
+// Returns the reason the exchange is expected to give, "" when neither works here.
+QString pinFile(const QString &path, bool pin)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    int flags = 0;
+    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (immutable) {
+        flags = pin ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (immutable)
+        return QStringLiteral("檔案唯讀或使用中");
+    const QString folder = QFileInfo(path).absolutePath();
+    QFile::setPermissions(folder, pin ? QFile::ReadOwner | QFile::ExeOwner
+                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return pin && !QFileInfo(folder).isWritable() ? QStringLiteral("資料夾沒有寫入權限") : QString();
+}
+
+TEST_P(CtkTest, AReplyFileThatCannotBeRemovedIsNeverTheAnswer)
+{
+    installScripted({{{0, reply(QStringLiteral("王小明:C001\r\n"))}}});
+    writeReply(QStringLiteral("MOHTQUERY   0000舊名字:C9\r\n"));
+    const QString reason = pinFile(file("OUT.txt"), true);
+    if (reason.isEmpty())
+        GTEST_SKIP() << "no way to make a file undeletable here";
+    CTKRec r = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0912345678"));
+    const bool ok = ticket::ProcCTK(r);
+    pinFile(file("OUT.txt"), false);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(r.RMsg.startsWith(QStringLiteral("舊名字")));
+    const QString msg = QStringLiteral("票券系統回覆檔無法刪除: ") + file("OUT.txt") + QStringLiteral("\r\n") + reason;
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureNotice(msg)});
+    EXPECT_EQ(apLog(), QStringList{apRow(msg)});
+    // No request went out beside it.
+    EXPECT_FALSE(QFileInfo::exists(file("IN.txt")));
+    EXPECT_EQ(starts(), 0);
+}
+#endif
+
+// The operator's clicks on another window during the wait go nowhere, now or afterwards, while
+// that window's timers keep running.
+TEST_P(CtkTest, TheWaitKeepsInputFromOtherWindowsAndTimersRunning)
+{
+    ticket::CtkCalls::current().polls = 40;
+    installScripted({{{1200, reply(QStringLiteral("王小明:C001\r\n"))}}});
+    QWidget board;
+    board.setObjectName(QStringLiteral("board"));
+    auto *button = new QPushButton(QStringLiteral("午餐"), &board);
+    button->setGeometry(10, 10, 120, 40);
+    board.resize(300, 200);
+    board.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+    int clicks = 0, ticks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(100);
+    int ticksBefore = -1;
+
+    WaitWindowWatch watch;
+    QTimer::singleShot(400, [&] {
+        watch.look();
+        ticksBefore = ticks;
+        // Two clicks on the button as the window system delivers them: to the window.
+        const QPoint at = button->geometry().center();
+        for (int i = 0; i < 2; ++i) {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(board.windowHandle(),
+                                            new QMouseEvent(type, QPointF(at), board.mapToGlobal(QPointF(at)),
+                                                            Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+        }
+    });
+    CTKRec r = request(QStringLiteral("MOHT"), QStringLiteral("QUERY"), QStringLiteral("0912345678"));
+    EXPECT_TRUE(ticket::ProcCTK(r));
+    const int ticksAfter = ticks;
+    QTest::qWait(200);
+    EXPECT_TRUE(watch.seen);
+    EXPECT_TRUE(watch.modal);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_GT(ticksAfter, ticksBefore);
+    EXPECT_GT(ticksBefore, 0);
+    EXPECT_EQ(WaitWindowWatch::window(), nullptr);
+    // The window itself still takes clicks once the wait is over.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, CtkTest, ::testing::ValuesIn(DatabaseKinds()));

@@ -3,10 +3,13 @@
 #include "rvsuite/target.h"
 #include "data/connection.h"
 #include "platform/codepage.h"
+#include "platform/system.h"
 #include "ticket/ctk.h"
 #include "support/test_util.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -53,7 +56,7 @@ TEST(SiteDemo, SiteEditionWithMembersChecksAndTheStandInTicketProgram)
     const QString quotedFolder = QStringLiteral("'") + QString(folder).replace(QStringLiteral("'"), QStringLiteral("'\\''"))
                                  + QStringLiteral("'");
     EXPECT_TRUE(script.startsWith(QStringLiteral("#!/bin/sh\n")));
-    EXPECT_TRUE(script.contains(QStringLiteral("exec '/opt/suite tools/rvsuite' ticket ") + quotedFolder + QLatin1Char(' ')))
+    EXPECT_TRUE(script.contains(QStringLiteral("\n'/opt/suite tools/rvsuite' ticket ") + quotedFolder + QLatin1Char(' ')))
         << script.toStdString();
 
     // Run through a shell, the script hands the stand-in the folder and the database unsplit.
@@ -71,19 +74,38 @@ TEST(SiteDemo, SiteEditionWithMembersChecksAndTheStandInTicketProgram)
               QStringLiteral("[ticket]\n[") + folder + QStringLiteral("]\n[") + suite::RootConnectionString(root)
                   + QStringLiteral("]\n[--short]\n"));
 
-    // With the real stand-in, a caller's telephone number comes back with the member's name.
+    // With the real stand-in: a member's number comes back with the name, another number with an
+    // empty name, a number that is no telephone number with a refusal. Meanwhile the running
+    // program is recognisable by its path, as RV looks for it.
     suite::MakeSiteDemo(root, QStringLiteral(RVSUITE_EXE));
-    ticket::CTKRec rec;
-    rec.ServiceCode = QStringLiteral("MOHT");
-    rec.Action = QStringLiteral("QUERY");
-    rec.InData = QStringLiteral("0912345678");
-    test::WriteBytes(folder + QStringLiteral("/IN.txt"), ticket::CtkRequestLine(rec).toLatin1() + "\r\n");
     QProcess ticketProgram;
-    ticketProgram.start(program, {QStringLiteral("--idle"), QStringLiteral("1")});
+    ticketProgram.start(program, {QStringLiteral("--idle"), QStringLiteral("5")});
+    ASSERT_TRUE(ticketProgram.waitForStarted());
+    struct Case {
+        const char *tel;
+        QString reply;
+    } cases[] = {
+        {"0912345678", QStringLiteral("MOHTQUERY   0000陳志明:0912345678\r\n")},
+        {"0955000111", QStringLiteral("MOHTQUERY   0000:\r\n")},
+        {"1234567890", QStringLiteral("MOHTQUERY   0002電話號碼不正確:1234567890\r\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tel);
+        ticket::CTKRec rec;
+        rec.ServiceCode = QStringLiteral("MOHT");
+        rec.Action = QStringLiteral("QUERY");
+        rec.InData = QString::fromLatin1(c.tel);
+        QFile::remove(folder + QStringLiteral("/OUT.txt"));
+        test::WriteBytes(folder + QStringLiteral("/IN.txt"), ticket::CtkRequestLine(rec).toLatin1() + "\r\n");
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(folder + QStringLiteral("/OUT.txt")) && t.elapsed() < 20000)
+            QThread::msleep(20);
+        EXPECT_TRUE(platform::IsProgramRunning(program));
+        EXPECT_EQ(platform::CodePage::toUnicode(test::ReadBytes(folder + QStringLiteral("/OUT.txt"))), c.reply);
+    }
     ASSERT_TRUE(ticketProgram.waitForFinished(30000));
-    const QString reply = platform::CodePage::toUnicode(test::ReadBytes(folder + QStringLiteral("/OUT.txt")));
-    EXPECT_TRUE(reply.startsWith(QStringLiteral("MOHTQUERY"))) << reply.toStdString();
-    EXPECT_TRUE(reply.contains(QStringLiteral("0000陳志明:0912345678"))) << reply.toStdString();
+    EXPECT_FALSE(platform::IsProgramRunning(program));
 }
 
 } // namespace

@@ -56,9 +56,12 @@ void MakeSiteDemo(const QString &rootIn, const QString &rvsuiteProgram, const QS
     if (!QDir().mkpath(folder))
         throw app::RvError(-1, QStringLiteral("Cannot create ") + folder);
     QFile f(program);
+    // The shell stays as the stand-in's parent (no exec): RV recognises a running ticket program
+    // by its path, and this script's path is what the shell's command line shows.
     const QByteArray script = QStringLiteral("#!/bin/sh\n"
-                                             "# The stand-in ticket and membership program of the site demo.\n"
-                                             "exec %1 ticket %2 %3 \"$@\"\n")
+                                             "# The stand-in ticket and membership program of the site demo; options\n"
+                                             "# given here go to it (rvsuite ticket --help).\n"
+                                             "%1 ticket %2 %3 \"$@\"\n")
                                   .arg(shellWord(QFileInfo(rvsuiteProgram).absoluteFilePath()), shellWord(folder),
                                        shellWord(database))
                                   .toUtf8();

@@ -80,12 +80,10 @@ const std::vector<Command> &Commands()
          {{"user", true}, {"group", true}, {"apid", true}, {"connection", true}, {"menu-connection", true},
           {"password-stdin", false}, {"no-start", false}},
          1, 1, Login},
-        {"ticket",
-         "  rvsuite ticket <folder> <database> [--delay MS] [--never] [--short] [--gotk POINTS]\n"
-         "                 [--idle SECONDS]\n"
-         "      a stand-in for the ticket and membership program: answers each request written to\n"
-         "      <folder>/IN.txt in <folder>/OUT.txt from the members of <database>.\n",
-         {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}}, 2, 2, Ticket},
+        {"ticket", rv::suite::kTicketUsage,
+         {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}, {"pieces", true},
+          {"bare", false}, {"stale", false}, {"refuse-unknown", false}},
+         2, 2, Ticket},
     };
     return commands;
 }
@@ -231,7 +229,9 @@ int Ticket(const Args &args)
     QStringList raw = args.positional;
     for (auto it = args.options.cbegin(); it != args.options.cend(); ++it) {
         raw << QStringLiteral("--") + it.key();
-        if (it.key() != QLatin1String("never") && it.key() != QLatin1String("short"))
+        static const QStringList flags = {QStringLiteral("never"), QStringLiteral("short"), QStringLiteral("bare"),
+                                          QStringLiteral("stale"), QStringLiteral("refuse-unknown")};
+        if (!flags.contains(it.key()))
             raw << it.value();
     }
     return rv::suite::RunTicket(raw);

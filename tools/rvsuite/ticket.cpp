@@ -13,24 +13,20 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
 #include <iostream>
 #include <memory>
 
 namespace rv::suite {
 
 namespace {
-
-const char *const kTicketUsage =
-    "usage: rvsuite ticket <folder> <database> [--delay MS] [--never] [--short] [--gotk POINTS]\n"
-    "                      [--idle SECONDS]\n"
-    "  answers each request written to <folder>/IN.txt in <folder>/OUT.txt:\n"
-    "  \"MOHT\"/\"QUERY\" with a telephone number gives return code 0000 and \"<name>:<member number>\"\n"
-    "  for a member of Cust, or 0001 and an error text for an unknown number.\n"
-    "  --delay MS     waits MS milliseconds before answering\n"
-    "  --never        reads requests but never answers\n"
-    "  --short        answers with the first 15 characters of the reply only\n"
-    "  --gotk POINTS  answers every request with a \"GOTK\" points reply\n"
-    "  --idle SECONDS ends after that long without a request (default 60)\n";
 
 struct Options {
     QString folder;
@@ -40,8 +36,15 @@ struct Options {
     bool shortLine = false;
     bool gotk = false;
     QString points;
+    int piecesMs = -1;        // below 0: the reply appears whole
+    bool bare = false;        // no line end after the reply
+    bool stale = false;
+    bool refuseUnknown = false;
     int idleSeconds = 60;
 };
+
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void onStopSignal(int) { g_stop = 1; }
 
 // The request, once its line is complete (the requester writes it with its line end).
 bool takeRequest(const QString &inFile, QString &line)
@@ -68,27 +71,106 @@ QString reply(const Options &o, data::Connection &cn, const QString &request)
         return QStringLiteral("GOTK") + app::PadB(action, 8) + QStringLiteral("0000") + QStringLiteral("點數:") + o.points;
     if (service != QLatin1String("MOHT") || action != QLatin1String("QUERY"))
         return app::PadB(service, 4) + app::PadB(action, 8) + QStringLiteral("0099") + QStringLiteral("不支援的服務");
+    const QString head = QStringLiteral("MOHT") + app::PadB(action, 8);
+    // A telephone number in Taiwan begins with 0; the ticket system checks that much itself.
+    if (!data.startsWith(QLatin1Char('0')))
+        return head + QStringLiteral("0002") + QStringLiteral("電話號碼不正確:") + data;
     const data::Recordset rs = cn.Open(QStringLiteral("Select CustNo , CustName From Cust Where Tel1 = ")
                                        + app::SQLStr(data) + QStringLiteral(" Order by CustNo"));
-    if (rs.eof())
-        return QStringLiteral("MOHT") + app::PadB(action, 8) + QStringLiteral("0001") + QStringLiteral("查無此電話的會員:") + data;
-    return QStringLiteral("MOHT") + app::PadB(action, 8) + QStringLiteral("0000") + rs.value(1) + QLatin1Char(':')
-           + rs.value(0);
+    if (rs.eof()) {
+        if (o.refuseUnknown)
+            return head + QStringLiteral("0001") + QStringLiteral("查無此電話的會員:") + data;
+        // A caller who is no member: found nothing, no name and no member number.
+        return head + QStringLiteral("0000:");
+    }
+    return head + QStringLiteral("0000") + rs.value(1) + QLatin1Char(':') + rs.value(0);
 }
 
+QString outFile(const QString &folder) { return QDir(folder).filePath(QStringLiteral("OUT.txt")); }
+
 // The reply appears whole: written beside and renamed, so a reader never sees half a line.
-void writeReply(const QString &folder, const QString &line)
+// With pieces it is written into OUT.txt itself, the first half, a pause, then the rest, as a
+// program that writes as it goes would.
+void writeReply(const Options &o, const QString &line)
 {
-    const QDir dir(folder);
+    const QByteArray bytes = platform::CodePage::fromUnicode(line + (o.bare ? QString() : QStringLiteral("\r\n")));
+    if (o.piecesMs >= 0) {
+        // Cut between characters, never inside one.
+        const QByteArray first = platform::CodePage::fromUnicode(line.left((line.size() + 1) / 2));
+        QFile f(outFile(o.folder));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw app::RvError(75, QStringLiteral("cannot write ") + f.fileName());
+        f.write(first);
+        f.flush();
+        std::cout << "ticket: first piece written" << std::endl;
+        platform::SleepMs(o.piecesMs);
+        f.write(bytes.mid(first.size()));
+        f.close();
+        return;
+    }
+    const QDir dir(o.folder);
     const QString part = dir.filePath(QStringLiteral("OUT.part"));
     QFile f(part);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw app::RvError(75, QStringLiteral("cannot write ") + part);
-    f.write(platform::CodePage::fromUnicode(line + QStringLiteral("\r\n")));
+    f.write(bytes);
     f.close();
-    QFile::remove(dir.filePath(QStringLiteral("OUT.txt")));
-    QFile::rename(part, dir.filePath(QStringLiteral("OUT.txt")));
+    QFile::remove(outFile(o.folder));
+    if (!QFile::rename(part, outFile(o.folder))) {
+        QFile::remove(part);
+        throw app::RvError(75, QStringLiteral("cannot replace ") + outFile(o.folder));
+    }
 }
+
+// An old reply that cannot be removed: the file is made immutable where the system allows it
+// (Linux, as root), read-only otherwise. Undone when the stand-in ends.
+class StaleReply {
+public:
+    explicit StaleReply(const QString &folder) : m_file(outFile(folder))
+    {
+        QFile f(m_file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw app::RvError(75, QStringLiteral("cannot write ") + m_file);
+        f.write(platform::CodePage::fromUnicode(QStringLiteral("MOHTQUERY   0000舊的回覆:C000\r\n")));
+        f.close();
+        m_immutable = setImmutable(true);
+        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        std::cout << "ticket: stale reply left in " << m_file.toStdString()
+                  << (m_immutable ? " (immutable)" : " (read-only)") << std::endl;
+    }
+    ~StaleReply()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther);
+        QFile::remove(m_file);
+    }
+
+private:
+    bool setImmutable(bool on)
+    {
+#ifdef Q_OS_LINUX
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+#else
+        Q_UNUSED(on);
+        return false;
+#endif
+    }
+
+    QString m_file;
+    bool m_immutable = false;
+};
 
 } // namespace
 
@@ -111,17 +193,25 @@ int RunTicket(const QStringList &args)
             o.points = args.at(++i);
         } else if (a == QLatin1String("--idle") && hasValue)
             o.idleSeconds = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--pieces") && hasValue)
+            o.piecesMs = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--bare"))
+            o.bare = true;
+        else if (a == QLatin1String("--stale"))
+            o.stale = true;
+        else if (a == QLatin1String("--refuse-unknown"))
+            o.refuseUnknown = true;
         else if (a.startsWith(QLatin1String("--")))
             ok = false;
         else
             plain << a;
         if (!ok) {
-            std::cerr << "rvsuite: ticket: bad option " << a.toStdString() << "\n" << kTicketUsage;
+            std::cerr << "rvsuite: ticket: bad option " << a.toStdString() << "\nusage:\n" << kTicketUsage;
             return 2;
         }
     }
     if (plain.size() != 2) {
-        std::cerr << kTicketUsage;
+        std::cerr << "usage:\n" << kTicketUsage;
         return 2;
     }
     o.folder = plain.at(0);
@@ -133,16 +223,25 @@ int RunTicket(const QStringList &args)
     // One stand-in per folder: a second one started meanwhile leaves the work to the first.
     QLockFile lock(QDir(o.folder).filePath(QStringLiteral("ticket.lock")));
     if (!lock.tryLock(0)) {
-        std::cout << "ticket: another stand-in serves " << o.folder.toStdString() << "\n";
+        qint64 pid = 0;
+        QString host, app;
+        lock.getLockInfo(&pid, &host, &app);
+        std::cout << "ticket: another stand-in (process " << pid << ") serves " << o.folder.toStdString()
+                  << "; stop it to start one with other options\n";
         return 0;
     }
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
     data::Connection cn;
     OpenTarget(ParseTarget(o.database), cn);
 
     const QString inFile = QDir(o.folder).filePath(QStringLiteral("IN.txt"));
+    std::unique_ptr<StaleReply> stale;
+    if (o.stale)
+        stale = std::make_unique<StaleReply>(o.folder);
     QElapsedTimer idle;
     idle.start();
-    while (QFileInfo(o.folder).isDir() && idle.elapsed() < static_cast<qint64>(o.idleSeconds) * 1000) {
+    while (!g_stop && QFileInfo(o.folder).isDir() && idle.elapsed() < static_cast<qint64>(o.idleSeconds) * 1000) {
         QString request;
         if (!takeRequest(inFile, request)) {
             platform::SleepMs(20);
@@ -157,8 +256,13 @@ int RunTicket(const QStringList &args)
             line = line.left(15);
         if (o.delayMs > 0)
             platform::SleepMs(o.delayMs);
-        writeReply(o.folder, line);
-        std::cout << "ticket: reply " << line.toStdString() << std::endl;
+        try {
+            writeReply(o, line);
+            std::cout << "ticket: reply " << line.toStdString() << std::endl;
+        } catch (const app::RvError &e) {
+            // The stale reply, say, stays in the way: the requester has to notice that alone.
+            std::cout << "ticket: no reply, " << e.description().toStdString() << std::endl;
+        }
         idle.restart();
     }
     // A folder removed under us took the lock file with it: the lock's own clean-up then only
