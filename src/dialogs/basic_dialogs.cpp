@@ -85,25 +85,27 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-void installQtTranslations()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Qt's own catalogue where the machine has it, the short list above everywhere.
-    static auto *qtCatalogue = new QTranslator;
-    if (qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtCatalogue);
-    static auto *words = new QtWordsInChinese;
-    QCoreApplication::installTranslator(words);
-}
-
 } // namespace
+
+bool InstallQtTranslations()
+{
+    static const bool catalogue = [] {
+        // The translator installed last is asked first: the word list goes in first so that it
+        // only answers what Qt's catalogue does not.
+        static auto *words = new QtWordsInChinese;
+        QCoreApplication::installTranslator(words);
+        static auto *qtCatalogue = new QTranslator;
+        if (!qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return false;
+        QCoreApplication::installTranslator(qtCatalogue);
+        return true;
+    }();
+    return catalogue;
+}
 
 void InstallProductionDialogs()
 {
-    installQtTranslations();
+    InstallQtTranslations();
     // Single instances for the whole run, as every caller shares one form of each kind. The forms
     // are never deleted: widgets must not outlive QApplication in static destructors.
     static SysMsgBox sysBox;

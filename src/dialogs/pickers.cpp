@@ -448,6 +448,7 @@ bool QtFileDialog::SaveFileName(QString &path, const QString &folder, const QStr
     if (app::ExecAbove(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().constFirst();
+    m_selectedFilter = std::max(0, int(QtFilter(filter).split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
     return !path.isEmpty();
 }
 
