@@ -272,8 +272,10 @@ void FrmPrint::showReport(bool modal)
 
 bool FrmPrint::printerMissing(const QPrinter &printer) const
 {
-    return printer.outputFormat() == QPrinter::NativeFormat
-        && (QPrinterInfo::availablePrinters().isEmpty() || printer.printerName().isEmpty() || !printer.isValid());
+    // Without any printer Qt falls back to writing PDF, to a file nobody named.
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return printer.outputFileName().isEmpty();
+    return QPrinterInfo::availablePrinters().isEmpty() || printer.printerName().isEmpty() || !printer.isValid();
 }
 
 void FrmPrint::printPages(QPrinter &printer, int from, int to)

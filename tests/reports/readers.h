@@ -1,6 +1,7 @@
 #pragma once
 // The export files read back by readers this project did not write: Python's csv module,
 // openpyxl (in read-only mode, as pandas reads), and poppler's pdftotext.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -11,10 +12,17 @@
 
 namespace rv::test {
 
+// The distribution's interpreter first: python3-openpyxl installs its module there, whatever
+// other python3 comes first on the path.
+inline QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
 inline bool HavePython(const char *module)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)});
+    p.start(Python(), {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -24,7 +32,7 @@ inline bool HavePdftotext() { return !QStandardPaths::findExecutable(QStringLite
 inline QList<QStringList> PythonRows(const char *script, const QStringList &args, QString *error = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    p.start(Python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
     p.waitForFinished(60000);
     if (error)
         *error = QString::fromUtf8(p.readAllStandardError());
