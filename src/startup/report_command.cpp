@@ -3,6 +3,7 @@
 
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
+#include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
