@@ -384,10 +384,10 @@ TEST_P(BookingReportTest, LongRemarksWrapInTheirColumnAndGoOnOverThePageBreak)
         EXPECT_LE(m.captured(4).toDouble(), bottom + 1) << w.toStdString() << " runs into the footer";
     }
     QStringList expected;
-    for (const QString &w : (r801 + r2001).split(QLatin1Char(' ')))
+    for (const QString &w : (r801 + QLatin1Char(' ') + r2001).split(QLatin1Char(' ')))
         if (w.size() == 4)
             expected.append(w);
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     EXPECT_GE(f.vsp().PageCount(), 3);
 }
 

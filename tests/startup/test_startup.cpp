@@ -223,7 +223,7 @@ TEST(QtTranslations, FilePrintAndColourDialogsAreInChinese)
     ASSERT_TRUE(dialogs::InstallQtTranslations()) << "Qt's zh_TW catalogue (qt6-translations-l10n) is missing";
     struct Case { const char *context, *source; };
     const Case cases[] = {
-        {"QFileDialog", "Date Modified"}, {"QFileSystemModel", "Name"}, {"QFileSystemModel", "Size"},
+        {"QFileSystemModel", "Date Modified"}, {"QFileSystemModel", "Name"}, {"QFileSystemModel", "Size"},
         {"QFileDialog", "Save As"},       {"QPrintDialog", "Print"},    {"QColorDialog", "&Basic colors"},
         {"QColorDialog", "&Pick Screen Color"}, {"QColorDialog", "&Custom colors"}, {"QColorDialog", "Hu&e:"},
         {"QPlatformTheme", "Cancel"},
