@@ -90,15 +90,16 @@ public:
 bool InstallQtTranslations()
 {
     static const bool catalogue = [] {
-        // The translator installed last is asked first: the word list goes in first so that it
-        // only answers what Qt's catalogue does not.
+        // The translator installed last is asked first. The short list keeps its few button and
+        // edit-menu words as the suite writes them (no Latin mnemonics); Qt's catalogue answers
+        // everything else, and the list stands alone where the catalogue is missing.
+        static auto *qtCatalogue = new QTranslator;
+        const bool loaded = qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (loaded)
+            QCoreApplication::installTranslator(qtCatalogue);
         static auto *words = new QtWordsInChinese;
         QCoreApplication::installTranslator(words);
-        static auto *qtCatalogue = new QTranslator;
-        if (!qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            return false;
-        QCoreApplication::installTranslator(qtCatalogue);
-        return true;
+        return loaded;
     }();
     return catalogue;
 }

@@ -343,15 +343,18 @@ TEST_P(BookingReportTest, LongRemarksWrapInTheirColumnAndGoOnOverThePageBreak)
 {
     if (!test::HavePdftotext())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    // 801 characters, and one longer than a whole page; each word is numbered so a lost line shows.
-    auto remark = [](char letter, int words) {
+    // 801 characters, and one longer than a whole page; each word is numbered so that a lost line
+    // shows. PostgreSQL's TblBook keeps 255 characters of a remark: there both are as long as that.
+    auto remark = [](char letter, int words, const QString &filler) {
         QString r;
         for (int i = 0; i < words; ++i)
-            r += QStringLiteral("%1%2 ").arg(QLatin1Char(letter)).arg(i, 3, 10, QLatin1Char('0'));
+            r += QStringLiteral("%1%2 ").arg(QLatin1Char(letter)).arg(i, 3, 10, QLatin1Char('0')) + filler;
         return r + QLatin1Char('.');
     };
-    const QString r801 = remark('r', 160), r2001 = remark('s', 400);
-    ASSERT_EQ(r801.size(), 801);
+    const bool pg = GetParam() == "pg";
+    const QString r801 = pg ? remark('r', 25, QStringLiteral("備註內容 ")) : remark('r', 160, QString());
+    const QString r2001 = remark('s', pg ? 25 : 99, QStringLiteral("備註內容 "));
+    ASSERT_EQ(r801.size(), pg ? 251 : 801);
     const QByteArray a = r801.toUtf8(), c = r2001.toUtf8();
     for (int i = 0; i < 20; ++i) {
         Booking b = kBookings[0];
@@ -385,10 +388,10 @@ TEST_P(BookingReportTest, LongRemarksWrapInTheirColumnAndGoOnOverThePageBreak)
     }
     QStringList expected;
     for (const QString &w : (r801 + QLatin1Char(' ') + r2001).split(QLatin1Char(' ')))
-        if (w.size() == 4)
+        if (w.size() == 4 && w.at(0).unicode() < 128)
             expected.append(w);
     EXPECT_EQ(found.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
-    EXPECT_GE(f.vsp().PageCount(), 3);
+    EXPECT_GE(f.vsp().PageCount(), pg ? 2 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingReportTest, ::testing::ValuesIn(test::DatabaseKinds()));

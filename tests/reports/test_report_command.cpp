@@ -7,6 +7,7 @@
 #include "startup/report_command.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -154,10 +155,16 @@ TEST_F(ReportCommandRun, WritesThePdfOnlyForAUserWithThePrintRight)
 TEST_F(ReportCommandRun, AKeptReportUserServesEveryRunAndLeavesTheBoardsHandOver)
 {
     using platform::SettingsStore;
-    const app::Finally forget([] {
-        for (const char *key : {"IDMENUCNTSTR", "GrpID", "UserID"})
-            SettingsStore::save(QStringLiteral("RV"), QStringLiteral("Report"), QLatin1String(key), QString());
-    });
+    // A settings store of its own: the other runs of this suite may go on beside this one and
+    // must not meet its report user.
+    QTemporaryDir config;
+    const QByteArray shared = qgetenv("XDG_CONFIG_HOME");
+    QDir().mkpath(config.filePath(QStringLiteral("rvsuite")));
+    const QDir sharedDir(QString::fromLocal8Bit(shared) + QStringLiteral("/rvsuite"));
+    for (const QString &f : sharedDir.entryList(QDir::Files))
+        QFile::copy(sharedDir.filePath(f), config.filePath(QStringLiteral("rvsuite/") + f));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const app::Finally restore([&] { qputenv("XDG_CONFIG_HOME", shared); });
     // A board about to start has its hand-over waiting; the nightly script has its own user.
     login("002", "COUNTER");
     keep("001", "MANAGER");
