@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xdotool imagemagick                         # running and screenshotting without a display
   fonts-noto-cjk fonts-arphic-ukai                 # Traditional Chinese UI and report faces
   poppler-utils                                    # reading report PDFs back in tests (pdftotext)
+  python3-openpyxl                                 # reading Excel exports back in tests
+  qt6-translations-l10n                            # Qt's own dialogs (file, print, colour) in Chinese
 )
 
 missing=()

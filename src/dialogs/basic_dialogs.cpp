@@ -85,25 +85,28 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-void installQtTranslations()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Qt's own catalogue where the machine has it, the short list above everywhere.
-    static auto *qtCatalogue = new QTranslator;
-    if (qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtCatalogue);
-    static auto *words = new QtWordsInChinese;
-    QCoreApplication::installTranslator(words);
-}
-
 } // namespace
+
+bool InstallQtTranslations()
+{
+    static const bool catalogue = [] {
+        // The translator installed last is asked first. The short list keeps its few button and
+        // edit-menu words as the suite writes them (no Latin mnemonics); Qt's catalogue answers
+        // everything else, and the list stands alone where the catalogue is missing.
+        static auto *qtCatalogue = new QTranslator;
+        const bool loaded = qtCatalogue->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (loaded)
+            QCoreApplication::installTranslator(qtCatalogue);
+        static auto *words = new QtWordsInChinese;
+        QCoreApplication::installTranslator(words);
+        return loaded;
+    }();
+    return catalogue;
+}
 
 void InstallProductionDialogs()
 {
-    installQtTranslations();
+    InstallQtTranslations();
     // Single instances for the whole run, as every caller shares one form of each kind. The forms
     // are never deleted: widgets must not outlive QApplication in static destructors.
     static SysMsgBox sysBox;

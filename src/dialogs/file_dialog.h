@@ -14,6 +14,9 @@ public:
     // and then nothing is to be written.
     virtual bool SaveFileName(QString &path, const QString &folder, const QString &filter,
                               const QString &proposedName, const QString &title = QString()) = 0;
+    // The file type the operator chose in the last SaveFileName: its position in the filter
+    // (0 for the first).
+    virtual int SelectedFilter() const { return 0; }
 };
 
 inline IFileDialog &FileDialog() { return app::DialogRegistry::get<IFileDialog>(); }

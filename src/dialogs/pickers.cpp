@@ -536,6 +536,7 @@ bool QtFileDialog::SaveFileName(QString &path, const QString &folder, const QStr
         path = dialog.selectedFiles().constFirst();
         if (path.isEmpty())
             return false;
+        m_selectedFilter = std::max(0, int(QtFilter(filter).split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
         if (!isDatabaseFile(path))
             return true;
         // Writing a list over the database would destroy every booking in it.

@@ -122,6 +122,10 @@ class QtFileDialog final : public IFileDialog {
 public:
     bool SaveFileName(QString &path, const QString &folder, const QString &filter, const QString &proposedName,
                       const QString &title) override;
+    int SelectedFilter() const override { return m_selectedFilter; }
+
+private:
+    int m_selectedFilter = 0;
 };
 
 // Creates the pickers and the file dialog once and installs them into the dialog registry.

@@ -38,21 +38,12 @@ QString formatDate(const QString &value, const QString &format)
     return d ? d->toString(format) : QString();
 }
 
-// A separator of the table typed into a value would split its row; the full-width sign reads
-// the same and leaves the row whole.
-QString cell(const QString &text)
+// The titles as the cells of one row.
+QStringList titleCells(const QString &titles)
 {
-    QString t = text;
-    t.replace(QLatin1Char('|'), QChar(0xFF5C)).replace(QLatin1Char(';'), QChar(0xFF1B));
-    return t;
-}
-
-QString joinRow(const QStringList &cells)
-{
-    QStringList safe;
-    for (const QString &c : cells)
-        safe.append(cell(c));
-    return safe.join(QLatin1Char('|')) + QLatin1Char(';');
+    QString t = titles;
+    t.chop(1);
+    return t.split(QLatin1Char('|'));
 }
 
 // The board side of the two buttons: the preview window and the visibility by right.
@@ -151,10 +142,10 @@ bool BuildBookingList(FrmPrint &f, const BoardPeriod &period)
         vsp.setTextAlign(Document::Align::Left);
         const QString dateLine = QStringLiteral("訂位日期:") + period.dateText;
         vsp.Paragraph(dateLine);
-        f.AddFGLine(dateLine);
+        f.AddFGRow({dateLine});
         const QString termLine = QStringLiteral("餐別:") + period.termName;
         vsp.Paragraph(termLine);
-        f.AddFGLine(termLine);
+        f.AddFGRow({termLine});   // a period name is typed text too
         vsp.setCurrentY(vsp.CurrentY() + 150);
         vsp.setFontSize(10);
         vsp.setTextAlign(Document::Align::Centre);
@@ -167,11 +158,12 @@ bool BuildBookingList(FrmPrint &f, const BoardPeriod &period)
             + app::SQLStr(period.termCode) + QStringLiteral(" ORDER BY AREANO , TBLNAME "));
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
-            const QString row = joinRow({v("AreaName"), v("TblName"), v("BookTime"), v("CustName"), number(val(v("BookCust"))),
+            // The cells travel as a list: a "|" or ";" the host typed is printed and exported as typed.
+            const QStringList row({v("AreaName"), v("TblName"), v("BookTime"), v("CustName"), number(val(v("BookCust"))),
                                          v("Contact"), v("SalesRep"), v("Tel"), v("PAmtNote"),
                                          formatDate(v("FileDate"), QStringLiteral("yyyy/MM/dd"))});
-            vsp.AddTable(kListFormat, kListTitles, row, true);
-            f.AddFGLine(row);
+            vsp.AddTableRows(kListFormat, {titleCells(kListTitles)}, {row}, true);
+            f.AddFGRow(row);
         }
         vsp.EndDoc();
     });
@@ -207,11 +199,11 @@ bool BuildBookingDetail(FrmPrint &f, const QString &dateText)
             QString special = v("CustMark") + QLatin1Char('/') + v("CFlag");
             if (special == QLatin1String("/"))
                 special.clear();
-            const QString row = joinRow({v("TblName"), v("BookTime"), v("CustName"), number(val(v("CustTotal")) + val(v("BookCust"))),
+            const QStringList row({v("TblName"), v("BookTime"), v("CustName"), number(val(v("CustTotal")) + val(v("BookCust"))),
                                          v("SalesRep"), v("Tel"), formatDate(v("FileDate"), QStringLiteral("MM/dd")), special,
                                          v("Remark")});
-            vsp.AddTable(kDetailFormat, kDetailTitles, row, true);
-            f.AddFGLine(row);
+            vsp.AddTableRows(kDetailFormat, {titleCells(kDetailTitles)}, {row}, true);
+            f.AddFGRow(row);
         }
         vsp.setFontBold(false);
         vsp.EndDoc();

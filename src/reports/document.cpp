@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,12 @@ QList<QStringList> Document::parseRows(const QString &rows) const
 
 void Document::AddTable(const QString &format, const QString &header, const QString &body, bool append)
 {
+    AddTableRows(format, parseRows(header), parseRows(body), append);
+}
+
+void Document::AddTableRows(const QString &format, const QList<QStringList> &headerRows,
+                            const QList<QStringList> &bodyRows, bool append)
+{
     if (!m_open)
         StartDoc();
     const QList<Column> cols = parseFormat(format);
@@ -192,38 +199,122 @@ void Document::AddTable(const QString &format, const QString &header, const QStr
         m_header.clear();
     }
     m_columns = cols;
-    const QList<QStringList> headerRows = parseRows(header);
     if (!headerRows.isEmpty())
         m_header = headerRows.last();
     if (!continues)
         for (const QStringList &r : headerRows)
             addRow(r, false);
-    for (const QStringList &r : parseRows(body))
+    for (const QStringList &r : bodyRows)
         addRow(r, true);
+}
+
+QList<Document::Line> Document::breakLines(const QString &text, int width, int pointSize, bool bold) const
+{
+    const QFont f = font(pointSize, bold);
+    const double minHeight = QFontMetricsF(f).height();
+    QList<Line> out;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        QString p = para;
+        if (p.endsWith(QLatin1Char('\r')))
+            p.chop(1);
+        if (p.isEmpty()) {
+            out.append({QString(), minHeight});
+            continue;
+        }
+        QTextLayout layout(p, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(std::max(1, width));
+            out.append({p.mid(l.textStart(), l.textLength()), std::max(l.height(), minHeight)});
+        }
+        layout.endLayout();
+    }
+    return out;
 }
 
 void Document::addRow(const QStringList &cells, bool repeatOnBreak)
 {
-    double h = 0;
+    // Each cell broken into the lines of its column; a row taller than what is left of the page
+    // goes on over the break, so no line of a long text is ever lost below the footer.
+    QList<QList<Line>> lines;
     for (int i = 0; i < m_columns.size(); ++i)
-        h = std::max(h, textHeight(cells.value(i), m_columns[i].width - 2 * kCellPadX, m_pointSize, m_bold));
-    const int rowH = int(std::ceil(h)) + 2 * kCellPadY;
-    if (m_y + rowH > bottomLimit() && m_y > m_top) {
+        lines.append(breakLines(cells.value(i), m_columns[i].width - 2 * kCellPadX, m_pointSize, m_bold));
+    QList<int> next(m_columns.size(), 0);
+    auto heightLeft = [&](int i) {
+        double h = 0;
+        for (int k = next[i]; k < lines[i].size(); ++k)
+            h += lines[i][k].height;
+        return h;
+    };
+    auto startNewPage = [&] {
         newPage();
         // A table that goes on over a page break starts the page with its titles again.
         if (repeatOnBreak && !m_header.isEmpty())
             addRow(m_header, false);
+    };
+    for (bool first = true;; first = false) {
+        double needed = 0;
+        for (int i = 0; i < m_columns.size(); ++i)
+            needed = std::max(needed, heightLeft(i));
+        const int wholeH = int(std::ceil(needed)) + 2 * kCellPadY;
+        const int room = bottomLimit() - m_y;
+        // A row that fits on a fresh page moves there whole; only a taller one is split.
+        if (first && wholeH > room && m_y > m_top && wholeH <= bottomLimit() - m_top) {
+            startNewPage();
+            continue;
+        }
+        const bool fits = wholeH <= room;
+        const double space = room - 2 * kCellPadY;
+        QList<QStringList> part(m_columns.size());
+        double partH = 0;
+        bool any = false;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            double h = 0;
+            while (next[i] < lines[i].size() && (fits || h + lines[i][next[i]].height <= space)) {
+                h += lines[i][next[i]].height;
+                part[i].append(lines[i][next[i]].text);
+                ++next[i];
+                any = true;
+            }
+            partH = std::max(partH, h);
+        }
+        if (!fits && !any) {
+            if (m_y <= m_top) {
+                // Not one line fits an empty page (a huge font): print it anyway rather than loop.
+                for (int i = 0; i < m_columns.size(); ++i)
+                    if (next[i] < lines[i].size()) {
+                        partH = std::max(partH, lines[i][next[i]].height);
+                        part[i].append(lines[i][next[i]++].text);
+                    }
+            } else {
+                startNewPage();
+                continue;
+            }
+        }
+        const int partRowH = int(std::ceil(partH)) + 2 * kCellPadY;
+        const int rowH = fits ? partRowH : std::max(room, partRowH);   // a split row fills its page
+        Page &pg = m_pages.last();
+        int x = m_tableLeft;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const Column &c = m_columns[i];
+            pg.cells.append(QRectF(x, m_y, c.width, rowH));
+            TextItem t{QRectF(x + kCellPadX, m_y + kCellPadY, c.width - 2 * kCellPadX, rowH - 2 * kCellPadY),
+                       part[i].join(QLatin1Char('\n')), m_family, m_pointSize, m_bold, c.align, true};
+            t.lines = true;
+            pg.texts.append(t);
+            x += c.width;
+        }
+        m_y += rowH;
+        bool done = true;
+        for (int i = 0; i < m_columns.size(); ++i)
+            done = done && next[i] >= lines[i].size();
+        if (done)
+            return;
+        startNewPage();
     }
-    Page &pg = m_pages.last();
-    int x = m_tableLeft;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const Column &c = m_columns[i];
-        pg.cells.append(QRectF(x, m_y, c.width, rowH));
-        pg.texts.append({QRectF(x + kCellPadX, m_y + kCellPadY, c.width - 2 * kCellPadX, rowH - 2 * kCellPadY),
-                         cells.value(i), m_family, m_pointSize, m_bold, c.align, true});
-        x += c.width;
-    }
-    m_y += rowH;
 }
 
 void Document::EndDoc()
@@ -296,7 +387,8 @@ void Document::renderPage(QPainter &painter, int index, double dpiX, double dpiY
         f.setPixelSize(std::max(1, t.pointSize) * kPointTwips);
         f.setBold(t.bold);
         painter.setFont(f);
-        int flags = int(qtAlign(t.align)) | (t.wrap ? int(Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere)
+        int flags = t.lines ? int(qtAlign(t.align) | Qt::AlignVCenter | Qt::TextDontClip)
+                  : int(qtAlign(t.align)) | (t.wrap ? int(Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere)
                                                     : int(Qt::AlignTop | Qt::TextDontClip));
         painter.drawText(t.rect, flags, t.text);
     }

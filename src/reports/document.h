@@ -33,6 +33,7 @@ public:
         bool bold = false;
         Align align = Align::Left;
         bool wrap = false;
+        bool lines = false;      // text already broken into lines that fit rect's width
     };
     struct Page {
         QList<TextItem> texts;
@@ -80,6 +81,10 @@ public:
     // and ended by the row separator. header and body: rows of cells in the same form; an empty
     // header means none. With append the rows continue the table added just before.
     void AddTable(const QString &format, const QString &header, const QString &body, bool append);
+    // The same with the cells given one by one, so that a separator typed into a value is
+    // printed as typed instead of splitting its row.
+    void AddTableRows(const QString &format, const QList<QStringList> &header, const QList<QStringList> &body,
+                      bool append);
     void EndDoc();
 
     // The laid-out document.
@@ -101,6 +106,8 @@ private:
     QList<QStringList> parseRows(const QString &rows) const;
     QFont font(int pointSize, bool bold) const;
     double textHeight(const QString &text, int width, int pointSize, bool bold) const;
+    struct Line { QString text; double height; };
+    QList<Line> breakLines(const QString &text, int width, int pointSize, bool bold) const;
     void newPage();
     void addRow(const QStringList &cells, bool repeatOnBreak);
     int bottomLimit() const;

@@ -124,6 +124,7 @@ bool fillTemplate(const QList<QStringList> &rows, int columns, const QString &pa
         }
     }
     QString xml;
+    int lastCol = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const QString r = QString::number(lastRow + 1 + i);
         xml += QStringLiteral("<%1row r=\"%2\">").arg(prefix, r);
@@ -131,6 +132,7 @@ bool fillTemplate(const QList<QStringList> &rows, int columns, const QString &pa
             const QString text = rows[i][c].trimmed();
             if (text.isEmpty())
                 continue;
+            lastCol = std::max(lastCol, c);
             xml += QStringLiteral("<%1c r=\"%2%3\" t=\"inlineStr\"><%1is><%1t xml:space=\"preserve\">%4</%1t></%1is></%1c>")
                        .arg(prefix, XlsxColumnName(c), r, escaped(text));
         }
@@ -146,6 +148,26 @@ bool fillTemplate(const QList<QStringList> &rows, int columns, const QString &pa
         text.insert(m2.capturedStart(), xml);
     else
         return fail(error, QStringLiteral("the sheet REPORT has no data part"));
+    // Readers that stream the sheet (openpyxl read-only, and pandas through it) stop where the
+    // dimension says; it must take in the new rows.
+    static const QRegularExpression dimension(
+        QStringLiteral("<((?:\\w+:)?dimension)\\s+ref=\"([A-Z]+)(\\d+)(?::([A-Z]+)(\\d+))?\"\\s*/>"));
+    if (const auto m = dimension.match(text); m.hasMatch() && !rows.isEmpty()) {
+        auto columnIndex = [](const QString &name) {
+            int n = 0;
+            for (const QChar ch : name)
+                n = n * 26 + (ch.unicode() - u'A' + 1);
+            return n - 1;
+        };
+        const QString endCol = m.captured(4).isEmpty() ? m.captured(2) : m.captured(4);
+        const int endRow = m.captured(5).isEmpty() ? m.captured(3).toInt() : m.captured(5).toInt();
+        const int col = std::max(columnIndex(endCol), lastCol);
+        const int row = std::max(endRow, lastRow + int(rows.size()));
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QStringLiteral("<%1 ref=\"%2%3:%4%5\"/>")
+                         .arg(m.captured(1), m.captured(2), m.captured(3), XlsxColumnName(std::max(col, 0)),
+                              QString::number(row)));
+    }
 
     // libzip reads the buffer when the archive is closed; it lives until then.
     const QByteArray out = text.toUtf8();

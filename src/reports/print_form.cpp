@@ -1,4 +1,5 @@
 #include "reports/print_form.h"
+#include "reports/export_csv.h"
 #include "reports/export_xlsx.h"
 
 #include "app/dialog_registry.h"
@@ -8,11 +9,17 @@
 #include "data/grid.h"
 #include "dialogs/file_dialog.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/system.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
+#include <QPrinterInfo>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -74,7 +81,10 @@ FrmPrint::FrmPrint(QWidget *parent) : QDialog(parent)
     auto *page = addButton("cmdPrintPage", QStringLiteral("列印本頁"));
     auto *print = addButton("cmdPrint", QStringLiteral("&P 列印"));
     auto *exit = addButton("cmdExit", QStringLiteral("離開"));
-    h->addStretch(1);
+    m_status = new QLabel(m_toolbar);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);   // a click there is one on the strip
+    h->addWidget(m_status, 1);
 
     connect(setup, &QAbstractButton::clicked, this, [this] {
         app::RunTrail(QStringLiteral("frmPrint_cmdSetupPrinter_Click"), [&] {
@@ -82,6 +92,7 @@ FrmPrint::FrmPrint(QWidget *parent) : QDialog(parent)
                 return;
             QPrinter printer(QPrinter::HighResolution);
             QPrintDialog dlg(&printer, this);
+            dlg.setObjectName(QStringLiteral("dlgPrint"));
             if (dlg.exec() == QDialog::Accepted)
                 printPages(printer, 0, 0);
         });
@@ -157,6 +168,7 @@ void FrmPrint::ResetPage(std::optional<int> pvFGCols)
     m_doc.StartDoc();
     m_doc.EndDoc();
     setZoomMode(false);
+    setStatus(QString());
     m_fg->setRows(0);
     m_fg->setCols(pvFGCols.value_or(100));
     m_buttons.value(QStringLiteral("cmdSaveXLS"))->setVisible(pvFGCols.has_value());
@@ -173,6 +185,14 @@ void FrmPrint::AddFGLine(const QString &pvLine)
     if (line.isEmpty())
         return;
     const QStringList cells = line.split(m_doc.colSeparator());
+    for (int c = 0; c < cells.size() && c < m_fg->Cols(); ++c)
+        m_fg->setTextMatrix(r, c, cells.at(c));
+}
+
+void FrmPrint::AddFGRow(const QStringList &cells)
+{
+    const int r = m_fg->Rows();
+    m_fg->setRows(r + 1);
     for (int c = 0; c < cells.size() && c < m_fg->Cols(); ++c)
         m_fg->setTextMatrix(r, c, cells.at(c));
 }
@@ -205,9 +225,27 @@ void FrmPrint::setZoomMode(bool percent)
 void FrmPrint::refreshPreview()
 {
     m_preview->updatePreview();
+    showTop();
+}
+
+void FrmPrint::showTop()
+{
+    // The preview scrolls only when the page number changes; a report that is again on page 1
+    // would open where the last one was left.
     if (m_preview->pageCount() > 0)
         m_preview->setCurrentPage(1);
+    if (auto *view = m_preview->findChild<QGraphicsView *>()) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    }
 }
+
+void FrmPrint::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+QString FrmPrint::statusText() const { return m_status->text(); }
 
 void FrmPrint::showReport(bool modal)
 {
@@ -219,18 +257,35 @@ void FrmPrint::showReport(bool modal)
     // The whole screen even where no window manager maximises windows.
     if (QScreen *s = screen())
         setGeometry(s->availableGeometry());
+    // Showing fits the pages to the new width, which moves the view again.
     if (modal) {
         setWindowState(windowState() | Qt::WindowMaximized);
+        QTimer::singleShot(0, this, [this] { showTop(); });
         exec();
         return;
     }
     showMaximized();
+    showTop();
     raise();
     activateWindow();
 }
 
+bool FrmPrint::printerMissing(const QPrinter &printer) const
+{
+    // Without any printer Qt falls back to writing PDF, to a file nobody named.
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return printer.outputFileName().isEmpty();
+    return QPrinterInfo::availablePrinters().isEmpty() || printer.printerName().isEmpty() || !printer.isValid();
+}
+
 void FrmPrint::printPages(QPrinter &printer, int from, int to)
 {
+    if (printerMissing(printer)) {
+        // A workstation without a printer still has the PDF export; the preview stays open.
+        app::G().gvMsg = QStringLiteral("找不到印表機，可改用存檔PDF");
+        app::frmSure().SHOWMSG(app::G().gvMsg, kMsgTitle, QStringLiteral("N"));
+        return;
+    }
     const WaitCursor wait;
     if (!m_doc.print(printer, from, to))
         throw app::RvError(482, QStringLiteral("Printer error"));
@@ -260,13 +315,32 @@ void FrmPrint::cmdSaveDoc_Click()
 {
     app::RunTrail(QStringLiteral("frmPrint_cmdSaveDoc_Click"), [&] {
         QString path;
-        if (!chooseFile(path, QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), QStringLiteral(".csv")))
+        // The code page first: the suite's other programs read it. The second type is for
+        // spreadsheet programs and keeps every character.
+        if (!chooseFile(path, QStringLiteral("csv檔案(*.csv)|*.csv|csv檔案 UTF-8(*.csv)|*.csv|所有檔案|*.*|"),
+                        QStringLiteral(".csv")))
             return;
-        try {
-            m_fg->SaveCSV(path);
-        } catch (const app::RvError &) {
+        const bool utf8 = dialogs::FileDialog().SelectedFilter() == 1;
+        QList<LossyRow> lossy;
+        if (!WriteCsv(exportRows(), path, utf8, &lossy)) {
             cannotWrite(path);
+            return;
         }
+        setStatus(QString());
+        if (lossy.isEmpty())
+            return;
+        // Written all the same (the other programs need the code page), but never silently short.
+        constexpr int kShown = 10;
+        QStringList lines;
+        for (int i = 0; i < lossy.size() && i < kShown; ++i)
+            lines.append(QStringLiteral("第%1列: %2").arg(lossy[i].line).arg(lossy[i].text));
+        if (lossy.size() > kShown)
+            lines.append(QStringLiteral("…共%1列").arg(lossy.size()));
+        const QString cp = platform::CodePage::name();
+        setStatus(QStringLiteral("%1列含有無法轉成%2的字元").arg(lossy.size()).arg(cp));
+        app::G().gvMsg = QStringLiteral("下列資料含有無法轉成%1的字元: \n").arg(cp) + lines.join(QLatin1Char('\n'))
+                       + QStringLiteral("\n這些字元已變成「?」; 請改選存檔類型「csv檔案 UTF-8」再存一次");
+        app::frmSure().SHOWMSG(app::G().gvMsg, kMsgTitle, QStringLiteral("N"));
     });
 }
 
@@ -279,8 +353,19 @@ void FrmPrint::cmdSaveXLS_Click()
         if (!chooseFile(path, QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|"), QStringLiteral(".xlsx")))
             return;
         const WaitCursor wait;
-        if (!WriteXlsx(exportRows(), m_fg->Cols(), path, TemplatePath()))
+        if (!WriteXlsx(exportRows(), m_fg->Cols(), path, TemplatePath())) {
             cannotWrite(path);
+            return;
+        }
+        // A workbook of the old binary format cannot be filled faithfully here; say so rather
+        // than pass it over.
+        const QString xls = platform::ProgramFolder() + QStringLiteral("/Report.xls");
+        if (QFileInfo(xls).isFile())
+            setStatus(QFileInfo(TemplatePath()).isFile()
+                          ? QStringLiteral("已用範本Report.xlsx; Report.xls不使用 (只使用Report.xlsx範本)")
+                          : QStringLiteral("Report.xls不使用 (只使用Report.xlsx範本), 已另建新活頁簿"));
+        else
+            setStatus(QString());
     });
 }
 

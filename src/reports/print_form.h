@@ -36,6 +36,9 @@ public:
     // grid gets that many columns and the CSV and Excel buttons are shown, else 100 and hidden.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
     void AddFGLine(const QString &pvLine);
+    // Appends one export-grid row with the cells as given: what the host typed stays whole even
+    // where it holds a separator.
+    void AddFGRow(const QStringList &cells);
 
     data::FlexGrid &exportGrid() const { return *m_fg; }
     QList<QStringList> exportRows() const;
@@ -54,6 +57,8 @@ public:
     bool SavePDF(const QString &path) const;
     // The template of the Excel export in the program folder.
     static QString TemplatePath();
+    // The words of the window's status line (what the last export or print did not do).
+    QString statusText() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,10 +71,14 @@ private:
     bool chooseFile(QString &path, const QString &filter, const QString &extension) const;
     void cannotWrite(const QString &path) const;
     void setZoomMode(bool percent);
+    void showTop();
+    bool printerMissing(const QPrinter &printer) const;
+    void setStatus(const QString &text);
 
     Document m_doc;
     QImage m_logo;
     QWidget *m_toolbar = nullptr;
+    class QLabel *m_status = nullptr;
     QPrintPreviewWidget *m_preview = nullptr;
     std::unique_ptr<QPrinter> m_previewPrinter;
     data::FlexGrid *m_fg = nullptr;

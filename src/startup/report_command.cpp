@@ -3,8 +3,15 @@
 
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
+#include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
+#include "data/connection_string.h"
+#include "data/dev_mode.h"
+#include "data/suite_connection.h"
+#include "platform/settings_store.h"
+#include "platform/system.h"
+#include "data/rights.h"
 #include "reports/booking_reports.h"
 #include "reports/print_form.h"
 
@@ -42,10 +49,64 @@ public:
     bool BUTTONOPTION() const override { return false; }
 };
 
+// The workstation's lasting report user ("rvsuite login <root> --keep"), checked against the
+// rights tables as the menu program's hand-over is, but read without being used up: a nightly
+// script needs no login before each report, and a running board keeps its own hand-over.
+// Without one stored, the hand-over serves as before.
+bool checkReportRight(QWidget *board, QString &message)
+{
+    using platform::SettingsStore;
+    const QString store = QStringLiteral("RV"), section = QStringLiteral("Report");
+    const QString menuCnt = SettingsStore::get(store, section, QStringLiteral("IDMENUCNTSTR"));
+    if (menuCnt.isEmpty() || data::ChkIDE())
+        return data::SetRight(platform::ExeBaseName(), message, board);
+    bool ok = false;
+    app::RunTrail(QStringLiteral("SetRight"), [&] {
+        auto &d = data::DV();
+        message.clear();
+        d.gsMenuCntStr = menuCnt;
+        d.gsGrpID = SettingsStore::get(store, section, QStringLiteral("GrpID"));
+        app::G().gsUserID = SettingsStore::get(store, section, QStringLiteral("UserID"));
+        data::Connection menu;
+        if (!data::ConnectADO(menuCnt, menu)) {
+            message = data::IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + QStringLiteral("\r\n") + data::MaskPassword(menuCnt);
+            return;
+        }
+        if (menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID))
+                .eof()) {
+            message = data::LocalMsg(QStringLiteral("ErrorNoUserRec"));
+            return;
+        }
+        const data::Recordset rs =
+            menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ") + app::SQLStr(d.gsGrpID)
+                      + QStringLiteral(" And APID = ") + app::SQLStr(d.gsAPID) + QStringLiteral(" And ProgID = ")
+                      + app::SQLStr(platform::ExeBaseName()).toUpper());
+        if (rs.eof()) {
+            message = data::LocalMsg(QStringLiteral("ErrorNoRightRec"));
+            return;
+        }
+        if (rs.value(QStringLiteral("RFlag")) == QLatin1String("N")) {
+            message = data::LocalMsg(QStringLiteral("ErrorNoRunRight"));
+            return;
+        }
+        d.gsAFlag = rs.value(QStringLiteral("AFlag"));
+        d.gsDFlag = rs.value(QStringLiteral("DFlag"));
+        d.gsUFlag = rs.value(QStringLiteral("UFlag"));
+        d.gsQFlag = rs.value(QStringLiteral("QFlag"));
+        d.gsPFlag = rs.value(QStringLiteral("PFlag"));
+        ok = true;
+    });
+    return ok;
+}
+
 int writeReport(const ReportCommand &cmd)
 {
     if (!reports::HasPrintRight()) {
-        toStderr(QStringLiteral("the user's group may not print reports"));
+        // The catalogue's wording where it has one; the same words where it has not.
+        QString text = data::LocalMsg(QStringLiteral("ErrorNoPrintRight"));
+        if (text.isEmpty() || text == QLatin1String("ErrorNoPrintRight"))
+            text = QStringLiteral("您沒有列印報表的權限!");
+        toStderr(text);
         return kReportRefused;
     }
     reports::FrmPrint f;
@@ -137,6 +198,7 @@ int RunReportCommand(const QStringList &arguments)
     int code = kReportFailed;
     MainOptions options;
     options.singleInstance = false;
+    options.checkRight = checkReportRight;
     options.createBoard = [] {
         auto w = std::make_unique<QWidget>();
         w->setObjectName(QStringLiteral("fmRV"));

@@ -217,7 +217,9 @@ bool Startup::Main()
         InitQN3();
         m_board = m_options.createBoard ? m_options.createBoard() : emptyBoard();
         auto &g = app::G();
-        if (!data::SetRight(platform::ExeBaseName(), g.gvMsg, m_board.get())) {
+        const bool allowed = m_options.checkRight ? m_options.checkRight(m_board.get(), g.gvMsg)
+                                                  : data::SetRight(platform::ExeBaseName(), g.gvMsg, m_board.get());
+        if (!allowed) {
             g.gvMsg = g.gvMsg + kCrLf + data::LocalMsg(QStringLiteral("ProgStopRun"));
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;

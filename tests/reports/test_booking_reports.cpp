@@ -9,6 +9,9 @@
 #include "platform/system.h"
 #include "reports/booking_reports.h"
 #include "reports/print_form.h"
+#include "readers.h"
+
+#include <QRegularExpression>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,12 +143,13 @@ TEST_P(BookingReportTest, DetailShowsEveryPeriodWithGuestsAndSpecialNeeds)
         QStringLiteral("A1\t12:00\t張太太\t6\t小王\t0955123456\t03/02\tVIP/生日\t兒童椅"),
         QStringLiteral("B1\t19:00\t林公司\t10\t小王\t0223456789\t03/01\t\t"),
         QStringLiteral("A2\t18:30\t王先生\t7\t小李\t0912345678\t02/28\tVIP/\t"),
-        QStringLiteral("A1\t18:00\t陳小姐\t2\t小李\t0933000111\t03/04\t\t靠窗；大人｜2"),   // one row, one cell
+        QStringLiteral("A1\t18:00\t陳小姐\t2\t小李\t0933000111\t03/04\t\t靠窗;大人|2"),   // one row, one cell, as typed
     };
     EXPECT_EQ(body(f, 0), expected);
     EXPECT_EQ(f.exportGrid().Cols(), 16);
     QList<QStringList> want{{QStringLiteral("訂位明細表")}, {QStringLiteral("統計期間: 2026/03/05")}};
-    for (const QString &l : expected.mid(1))
+    want.append(expected[1].split(QLatin1Char('\t')));
+    for (const QString &l : expected.mid(2))
         want.append(l.split(QLatin1Char('\t')));
     EXPECT_EQ(f.exportRows(), padded(want, 16));
 }
@@ -294,6 +298,100 @@ TEST_P(BookingReportTest, DatabaseErrorEndsTheListAndGivesTheBoardBack)
     EXPECT_TRUE(fm.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_P(BookingReportTest, WhatTheHostTypedComesOutUnchangedInEveryFile)
+{
+    if (!test::HavePdftotext() || !test::HavePython("openpyxl"))
+        GTEST_SKIP() << "pdftotext or python3-openpyxl is not installed";
+    Booking b = kBookings[1];
+    b.bookNo = "B009";
+    b.table = "C1";
+    b.name = "A|B";
+    b.tel = "100;200";
+    b.remark = "王小明𠀀 한국";
+    add(b);
+    FrmPrint f;
+    ASSERT_TRUE(reports::BuildBookingDetail(f, QStringLiteral("2026/03/05")));
+    const QStringList typed{QStringLiteral("A|B"), QStringLiteral("100;200"), QStringLiteral("王小明𠀀 한국")};
+    auto hasRow = [&](const QList<QStringList> &rows) {
+        for (const QStringList &r : rows)
+            if (r.value(0) == QLatin1String("C1"))
+                return r.value(2) == typed[0] && r.value(5) == typed[1] && r.value(8) == typed[2];
+        return false;
+    };
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("d.pdf")), csv = dir.filePath(QStringLiteral("d.csv")),
+                  xlsx = dir.filePath(QStringLiteral("d.xlsx"));
+    ASSERT_TRUE(f.SavePDF(pdf));
+    const QString text = test::PdfText(pdf);
+    for (const QString &t : typed.mid(0, 2))
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    pickers().saveAs(csv, 1);
+    QTest::mouseClick(f.button(QStringLiteral("cmdSaveDoc")), Qt::LeftButton);
+    pickers().saveAs(xlsx);
+    QTest::mouseClick(f.button(QStringLiteral("cmdSaveXLS")), Qt::LeftButton);
+    pickers().takeCalls();
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    QString err;
+    EXPECT_TRUE(hasRow(test::CsvRows(csv, "utf-8-sig", &err))) << err.toStdString();
+    const auto sheet = test::OpenpyxlRows(xlsx, QStringLiteral("REPORT"), true, &err);
+    EXPECT_TRUE(hasRow(sheet.mid(1))) << err.toStdString();
+}
+
+TEST_P(BookingReportTest, LongRemarksWrapInTheirColumnAndGoOnOverThePageBreak)
+{
+    if (!test::HavePdftotext())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    // 801 characters, and one longer than a whole page; each word is numbered so that a lost line
+    // shows. PostgreSQL's TblBook keeps 255 characters of a remark: there both are as long as that.
+    auto remark = [](char letter, int words, const QString &filler) {
+        QString r;
+        for (int i = 0; i < words; ++i)
+            r += QStringLiteral("%1%2 ").arg(QLatin1Char(letter)).arg(i, 3, 10, QLatin1Char('0')) + filler;
+        return r + QLatin1Char('.');
+    };
+    const bool pg = GetParam() == "pg";
+    const QString r801 = pg ? remark('r', 25, QStringLiteral("備註內容 ")) : remark('r', 160, QString());
+    const QString r2001 = remark('s', pg ? 25 : 99, QStringLiteral("備註內容 "));
+    ASSERT_EQ(r801.size(), pg ? 251 : 801);
+    const QByteArray a = r801.toUtf8(), c = r2001.toUtf8();
+    for (int i = 0; i < 20; ++i) {
+        Booking b = kBookings[0];
+        const QByteArray no = QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8();
+        b.bookNo = no.constData();
+        b.remark = i == 12 ? a.constData() : i == 18 ? c.constData() : "";
+        add(b);
+    }
+    FrmPrint f;
+    ASSERT_TRUE(reports::BuildBookingDetail(f, QStringLiteral("2026/03/05")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(f.SavePDF(pdf));
+    // Every word with its box, as poppler finds it on the page.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QStringList found;
+    const double top = 1200 / 20.0, bottom = (16838 - 1000) / 20.0;   // the margins, in points
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QString w = m.captured(5);
+        if (!QRegularExpression(QStringLiteral("^[rs]\\d{3}$")).match(w).hasMatch())
+            continue;
+        found.append(w);
+        EXPECT_GE(m.captured(2).toDouble(), top - 1) << w.toStdString();
+        EXPECT_LE(m.captured(4).toDouble(), bottom + 1) << w.toStdString() << " runs into the footer";
+    }
+    QStringList expected;
+    for (const QString &w : (r801 + QLatin1Char(' ') + r2001).split(QLatin1Char(' ')))
+        if (w.size() == 4 && w.at(0).unicode() < 128)
+            expected.append(w);
+    EXPECT_EQ(found.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_GE(f.vsp().PageCount(), pg ? 2 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingReportTest, ::testing::ValuesIn(test::DatabaseKinds()));

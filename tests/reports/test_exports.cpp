@@ -1,6 +1,7 @@
 // The exports of the preview window: CSV in the workstation's code page, Excel workbooks new and
 // from a template, PDF; a cancelled dialog writes nothing, a file that cannot be written says so.
 #include "support/test_util.h"
+#include "readers.h"
 #include "xlsx_reader.h"
 
 #include "app/error_trail.h"
@@ -65,7 +66,7 @@ TEST_F(ExportTest, CsvIsBig5WithCrLfAndQuotedCells)
     const QString path = m_dir.filePath(QStringLiteral("out.csv"));
     pickers().saveAs(path);
     click(f, "cmdSaveDoc");
-    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), QStringLiteral("訂位明細表.csv"));
+    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|csv檔案 UTF-8(*.csv)|*.csv|所有檔案|*.*|"), QStringLiteral("訂位明細表.csv"));
     const QString expected = QStringLiteral("訂位日期:2026/03/05,,\r\n"
                                             "\"王先生, 陳小姐\",\"說 \"\"好\"\"\",\"一樓\n靠窗\"\r\n"
                                             ",,\r\n"
@@ -80,7 +81,7 @@ TEST_F(ExportTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReported)
     FrmPrint f;
     fill(f);
     struct Case { const char *button; const char *filter; const char *ext; };
-    const Case cases[] = {{"cmdSaveDoc", "csv檔案(*.csv)|*.csv|所有檔案|*.*|", ".csv"},
+    const Case cases[] = {{"cmdSaveDoc", "csv檔案(*.csv)|*.csv|csv檔案 UTF-8(*.csv)|*.csv|所有檔案|*.*|", ".csv"},
                           {"cmdSaveXLS", "xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|", ".xlsx"},
                           {"cmdSavePDF", "pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|", ".pdf"}};
     for (const Case &c : cases) {
@@ -101,7 +102,7 @@ TEST_F(ExportTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReported)
     f.fvHeader.clear();
     pickers().cancelSave();
     click(f, "cmdSaveDoc");
-    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"),
+    expectDialog(QStringLiteral("csv檔案(*.csv)|*.csv|csv檔案 UTF-8(*.csv)|*.csv|所有檔案|*.*|"),
                  QStringLiteral("報表輸出") + platform::ExeBaseName() + QStringLiteral(".csv"));
 }
 
@@ -210,6 +211,96 @@ TEST_F(ExportTest, PdfHoldsTheDocumentText)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("訂位日期:2026/03/05"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("頁次:1/1"))) << text.toStdString();
+}
+
+TEST_F(ExportTest, CsvSaysWhichRowsBig5CannotHoldAndUtf8KeepsThemAll)
+{
+    if (!test::HavePython("csv"))
+        GTEST_SKIP() << "python3 is not installed";
+    FrmPrint f;
+    f.fvHeader = QStringLiteral("訂位明細表");
+    f.ResetPage(3);
+    const QList<QStringList> rows = {
+        {QStringLiteral("訂位日期:2026/03/05"), QString(), QString()},
+        {QStringLiteral("王小明𠀀"), QStringLiteral("A|B"), QStringLiteral("100;200")},
+        {QStringLiteral("陳小姐"), QStringLiteral("說 \"好\", 一樓"), QString()},
+        {QStringLiteral("😀"), QStringLiteral("한국"), QStringLiteral("7")},
+    };
+    for (const QStringList &r : rows)
+        f.AddFGRow(r);
+
+    // The code page stays the default type: every row is there, and the host is told which
+    // rows lost characters.
+    const QString big5 = m_dir.filePath(QStringLiteral("big5.csv"));
+    pickers().saveAs(big5, 0);
+    click(f, "cmdSaveDoc");
+    pickers().takeCalls();
+    const QList<test::Prompt> prompts = dialogs().takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("下列資料含有無法轉成Big5的字元:"))) << prompts[0].text.toStdString();
+    for (const char *named : {"第2列: 王小明𠀀, A|B, 100;200", "第4列: 😀, 한국, 7"})
+        EXPECT_TRUE(prompts[0].text.contains(QString::fromUtf8(named))) << named << "\n" << prompts[0].text.toStdString();
+    EXPECT_FALSE(prompts[0].text.contains(QStringLiteral("陳小姐")));
+    EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("UTF-8")));
+    EXPECT_FALSE(f.statusText().isEmpty());
+    QString err;
+    const QList<QStringList> fromBig5 = test::CsvRows(big5, "big5", &err);
+    ASSERT_EQ(fromBig5.size(), rows.size()) << err.toStdString();
+    EXPECT_EQ(fromBig5[1][1], QStringLiteral("A|B"));
+    EXPECT_EQ(fromBig5[1][2], QStringLiteral("100;200"));
+    EXPECT_EQ(fromBig5[2], rows[2]);
+
+    // UTF-8 behind a byte-order mark: every character as typed, no word needed.
+    const QString utf8 = m_dir.filePath(QStringLiteral("utf8.csv"));
+    pickers().saveAs(utf8, 1);
+    click(f, "cmdSaveDoc");
+    pickers().takeCalls();
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(f.statusText().isEmpty());
+    EXPECT_TRUE(test::ReadBytes(utf8).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(test::CsvRows(utf8, "utf-8-sig", &err), rows) << err.toStdString();
+}
+
+TEST_F(ExportTest, FilledTemplateTellsStreamingReadersEveryRow)
+{
+    if (!test::HavePython("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const QString tpl = MakeTemplate(m_dir.filePath(QStringLiteral("Report.xlsx")));
+    ASSERT_TRUE(test::ZipEntry(tpl, QStringLiteral("xl/worksheets/sheet2.xml")).contains("<dimension ref=\"A1:A2\"/>"));
+    QList<QStringList> rows;
+    for (int i = 1; i <= 258; ++i)
+        rows.append({QStringLiteral("第%1筆").arg(i), QStringLiteral("A|B;%1").arg(i), QString(), QStringLiteral("末欄")});
+    const QString out = m_dir.filePath(QStringLiteral("out.xlsx"));
+    QString error;
+    ASSERT_TRUE(reports::WriteXlsx(rows, 4, out, tpl, &error)) << error.toStdString();
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly);
+        const QList<QStringList> read = test::OpenpyxlRows(out, QStringLiteral("REPORT"), readOnly, &error);
+        ASSERT_EQ(read.size(), 260) << error.toStdString();
+        EXPECT_EQ(read[0][0], QStringLiteral("好吃餐廳 訂位報表"));
+        EXPECT_EQ(read[259], rows[257]);
+        EXPECT_EQ(read[2], rows[0]);
+    }
+}
+
+TEST_F(ExportTest, ReportXlsInTheProgramFolderIsNamedNotPassedOver)
+{
+    FrmPrint f;
+    fill(f);
+    ASSERT_FALSE(QFile::exists(FrmPrint::TemplatePath()));
+    const QString xls = platform::ProgramFolder() + QStringLiteral("/Report.xls");
+    ASSERT_FALSE(QFile::exists(xls));
+    test::WriteBytes(xls, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    app::Finally removeXls([&] { QFile::remove(xls); });
+    const QString out = m_dir.filePath(QStringLiteral("out.xlsx"));
+    pickers().saveAs(out);
+    click(f, "cmdSaveXLS");
+    pickers().takeCalls();
+    EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_TRUE(f.statusText().contains(QStringLiteral("Report.xls"))) << f.statusText().toStdString();
+    EXPECT_TRUE(f.statusText().contains(QStringLiteral("只使用Report.xlsx範本"))) << f.statusText().toStdString();
+    EXPECT_TRUE(f.findChild<QWidget *>(QStringLiteral("lblStatus")) != nullptr);
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace rv;
@@ -197,6 +200,54 @@ TEST_F(PrintFormTest, WindowPagesZoomsAndLeavesOnEscape)
     EXPECT_FALSE(f.isVisible());
     // The document stays until the next report replaces it.
     EXPECT_EQ(f.vsp().PageCount(), 3);
+}
+
+TEST_F(PrintFormTest, EveryReportOpensAtTheTopOfPageOneFittedToTheWidth)
+{
+    FrmPrint f;
+    buildPages(f, 3);
+    f.showReport(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto *view = f.preview().findChild<QGraphicsView *>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar *bar = view->verticalScrollBar();
+    // The host reads down page 1 (still page 1) and switches to the percentage zoom.
+    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 6);
+    QApplication::processEvents();
+    ASSERT_EQ(f.currentPage(), 1);
+    ASSERT_GT(bar->value(), bar->minimum());
+    QWidget *strip = f.findChild<QWidget *>(QStringLiteral("tbrMain"));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() - 5, strip->height() / 2));
+    ASSERT_EQ(f.preview().zoomMode(), QPrintPreviewWidget::CustomZoom);
+
+    for (int pages : {2, 1}) {
+        SCOPED_TRACE(pages);
+        buildPages(f, pages);
+        f.showReport(false);
+        QApplication::processEvents();
+        EXPECT_EQ(f.currentPage(), 1);
+        EXPECT_EQ(f.preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
+        EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum()) << "the headings are in view";
+        bar->setValue(bar->maximum() / 3);
+    }
+}
+
+TEST_F(PrintFormTest, WithoutAPrinterPrintingSaysSoAndThePreviewStays)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    FrmPrint f;
+    buildPages(f, 2);
+    f.showReport(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    for (const char *button : {"cmdPrintPage", "cmdPrint"}) {
+        SCOPED_TRACE(button);
+        click(f, button);
+        EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureNotice(QStringLiteral("找不到印表機，可改用存檔PDF"))});
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.button(QLatin1String(button))->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 } // namespace

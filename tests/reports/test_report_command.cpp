@@ -2,9 +2,12 @@
 // demo workstation through its start-up (settings, connection, rights).
 #include "support/test_util.h"
 
+#include "app/error_trail.h"
+#include "platform/settings_store.h"
 #include "startup/report_command.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -93,6 +96,15 @@ protected:
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // The lasting report user of the workstation.
+    static void keep(const char *user, const char *group)
+    {
+        QProcess p;
+        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
+                                              QStringLiteral("--group"), QLatin1String(group), QStringLiteral("--keep")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
     QString out(const char *name) const { return m_out.filePath(QLatin1String(name)); }
 
     static QTemporaryDir *s_dir;
@@ -138,6 +150,47 @@ TEST_F(ReportCommandRun, WritesThePdfOnlyForAUserWithThePrintRight)
             EXPECT_TRUE(t.contains(QStringLiteral("頁次:1/"))) << t.toStdString();
         }
     }
+}
+
+TEST_F(ReportCommandRun, AKeptReportUserServesEveryRunAndLeavesTheBoardsHandOver)
+{
+    using platform::SettingsStore;
+    // A settings store of its own: the other runs of this suite may go on beside this one and
+    // must not meet its report user.
+    QTemporaryDir config;
+    const QByteArray shared = qgetenv("XDG_CONFIG_HOME");
+    QDir().mkpath(config.filePath(QStringLiteral("rvsuite")));
+    const QDir sharedDir(QString::fromLocal8Bit(shared) + QStringLiteral("/rvsuite"));
+    for (const QString &f : sharedDir.entryList(QDir::Files))
+        QFile::copy(sharedDir.filePath(f), config.filePath(QStringLiteral("rvsuite/") + f));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const app::Finally restore([&] { qputenv("XDG_CONFIG_HOME", shared); });
+    // A board about to start has its hand-over waiting; the nightly script has its own user.
+    login("002", "COUNTER");
+    keep("001", "MANAGER");
+    for (const char *file : {"night1.pdf", "night2.pdf", "night3.pdf"}) {
+        SCOPED_TRACE(file);
+        QString err;
+        EXPECT_EQ(run(args("detail", out(file)), &err), startup::kReportWritten) << err.toStdString();
+        EXPECT_TRUE(QFile::exists(out(file)));
+    }
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("002"));
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("GrpID")), QStringLiteral("COUNTER"));
+
+    // A kept user whose group may not print is refused in the operator's language, every time.
+    keep("002", "COUNTER");
+    for (int i = 0; i < 2; ++i) {
+        QString err;
+        EXPECT_EQ(run(args("detail", out("clerk.pdf")), &err), startup::kReportRefused) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("您沒有列印報表的權限!"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("may not print"))) << err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out("clerk.pdf")));
+    // A kept user the menu database does not know is told as the board would tell it.
+    keep("999", "MANAGER");
+    QString err;
+    EXPECT_EQ(run(args("detail", out("ghost.pdf")), &err), startup::kReportFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("查無此使用者資料"))) << err.toStdString();
 }
 
 } // namespace

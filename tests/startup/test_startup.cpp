@@ -8,9 +8,11 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "dialogs/basic_dialogs.h"
 #include "startup/startup.h"
 
 #include <QLockFile>
+#include <QRegularExpression>
 
 using namespace rv;
 using platform::SettingsStore;
@@ -209,5 +211,28 @@ TEST_P(StartupTest, MainEndsWithAStopBoxWhenRefusedOrUnconnected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StartupTest, ::testing::ValuesIn(test::DatabaseKinds()));
+
+} // namespace
+
+namespace {
+
+// Qt's own dialogs speak Traditional Chinese: the save dialog, the print dialog and the colour
+// dialog of the settings tab take their words from Qt's catalogue.
+TEST(QtTranslations, FilePrintAndColourDialogsAreInChinese)
+{
+    ASSERT_TRUE(dialogs::InstallQtTranslations()) << "Qt's zh_TW catalogue (qt6-translations-l10n) is missing";
+    struct Case { const char *context, *source; };
+    const Case cases[] = {
+        {"QFileSystemModel", "Date Modified"}, {"QFileSystemModel", "Name"}, {"QFileSystemModel", "Size"},
+        {"QFileDialog", "Save As"},       {"QPrintDialog", "Print"},    {"QColorDialog", "&Basic colors"},
+        {"QColorDialog", "&Pick Screen Color"}, {"QColorDialog", "&Custom colors"}, {"QColorDialog", "Hu&e:"},
+        {"QPlatformTheme", "Cancel"},
+    };
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const Case &c : cases) {
+        const QString t = QCoreApplication::translate(c.context, c.source);
+        EXPECT_TRUE(han.match(t).hasMatch()) << c.context << " " << c.source << " -> " << t.toStdString();
+    }
+}
 
 } // namespace

@@ -160,8 +160,10 @@ bool FakePickers::SaveFileName(QString &path, const QString &folder, const QStri
     m_calls.push_back({QStringLiteral("FileDialog"), QStringLiteral("SaveFileName"), {}, {},
                        folder + QLatin1Char('|') + filter + QLatin1Char('|') + proposedName, title});
     const Answer a = next(QStringLiteral("FileDialog"), QStringLiteral("SaveFileName"));
-    if (a.picked)
+    if (a.picked) {
         path = a.first;
+        m_selectedFilter = a.second.toInt();
+    }
     return a.picked;
 }
 

@@ -39,7 +39,8 @@ public:
     void cancelF2() { queue("frmPickF2", false); }
     void pickSelect(const QString &code, const QString &dscp = QString()) { queue("frmSelect", true, code, dscp); }
     void cancelSelect() { queue("frmSelect", false); }
-    void saveAs(const QString &path) { queue("FileDialog", true, path); }
+    // filter: the position of the file type chosen in the dialog's filter.
+    void saveAs(const QString &path, int filter = 0) { queue("FileDialog", true, path, QString::number(filter)); }
     void cancelSave() { queue("FileDialog", false); }
 
     QList<PickerCall> takeCalls();
@@ -64,6 +65,7 @@ public:
 
     bool SaveFileName(QString &path, const QString &folder, const QString &filter, const QString &proposedName,
                       const QString &title) override;
+    int SelectedFilter() const override { return m_selectedFilter; }
 
 private:
     struct Answer {
@@ -81,6 +83,7 @@ private:
     QString m_code, m_dscp;
     QString m_listHeading;
     QStringList m_listItems;
+    int m_selectedFilter = 0;
 };
 
 } // namespace rv::test

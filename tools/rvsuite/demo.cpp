@@ -420,6 +420,7 @@ void CreateMessageCatalogue(const QString &file)
         {"ErrorNoUserRec", "查無此使用者資料, 請由主選單重新登入!"},
         {"ErrorNoRightRec", "查無此程式的使用權限, 請洽系統管理人員!"},
         {"ErrorNoRunRight", "您沒有執行此程式的權限!"},
+        {"ErrorNoPrintRight", "您沒有列印報表的權限!"},
     };
     for (const auto &m : messages)
         Insert(cn, QStringLiteral("Msg"), {QStringLiteral("MsgID"), QStringLiteral("MsgText")},

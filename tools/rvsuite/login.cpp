@@ -31,9 +31,12 @@ void WriteLogin(const LoginRequest &r)
     SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid,
                         data::Encrypt(r.password, data::PasswordKey()));
     SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), apid);
-    SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR"), menu);
-    SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("GrpID"), r.group);
-    SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID"), r.user);
+    // The report user stays for every later report; a board's one-start hand-over is not touched.
+    const QString app = r.keep ? QStringLiteral("RV") : QStringLiteral("SYS");
+    const QString section = r.keep ? QStringLiteral("Report") : QStringLiteral("ID");
+    SettingsStore::save(app, section, QStringLiteral("IDMENUCNTSTR"), menu);
+    SettingsStore::save(app, section, QStringLiteral("GrpID"), r.group);
+    SettingsStore::save(app, section, QStringLiteral("UserID"), r.user);
 }
 
 QString RvProgramPath(const QString &root)

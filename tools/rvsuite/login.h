@@ -12,11 +12,13 @@ struct LoginRequest {
     QString connection;       // suite connection string; empty: the root's own (RootConnectionString)
     QString menuConnection;   // menu database; empty: the same as connection
     QString password;         // database password, stored enciphered only
+    bool keep = false;        // store user and group as the lasting report user, not the hand-over
 };
 
 // Writes the connection data under the application ID and the one-start hand-over, as the menu
 // program does: "DI_DIZ"/"ADOCntStr"/<APID>, "DI_DIZ"/"DBPWD"/<APID> (enciphered with the
-// suite's key), "SYS"/"ID"/"APID", and "SYS"/"ID"/"IDMENUCNTSTR", "GrpID", "UserID".
+// suite's key), "SYS"/"ID"/"APID", and "SYS"/"ID"/"IDMENUCNTSTR", "GrpID", "UserID" — or, with
+// keep, the same three under "RV"/"Report", which RV's headless report reads without using up.
 void WriteLogin(const LoginRequest &request);
 
 // <root>/bin/RV (RV.exe on Windows).

@@ -73,12 +73,15 @@ const std::vector<Command> &Commands()
          {{"connection", true}, {"rv", true}, {"site", false}}, 1, 1, Demo},
         {"login",
          "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
-         "                [--menu-connection C] [--password-stdin] [--no-start]\n"
+         "                [--menu-connection C] [--password-stdin] [--no-start] [--keep]\n"
          "      stores the connection (default: the root's own) and the hand-over as the menu\n"
          "      program does, then starts <root>/bin/RV (not with --no-start). A password given\n"
-         "      inside the connection or on standard input is stored enciphered only.\n",
+         "      inside the connection or on standard input is stored enciphered only.\n"
+         "      --keep stores the user and group as the workstation's report user instead: every\n"
+         "      later \"RV --report\" runs as that user, the hand-over of the board is left alone,\n"
+         "      and nothing is started.\n",
          {{"user", true}, {"group", true}, {"apid", true}, {"connection", true}, {"menu-connection", true},
-          {"password-stdin", false}, {"no-start", false}},
+          {"password-stdin", false}, {"no-start", false}, {"keep", false}},
          1, 1, Login},
         {"ticket", rv::suite::kTicketUsage,
          {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}, {"pieces", true},
@@ -213,7 +216,8 @@ int Login(const Args &args)
         std::getline(std::cin, line);
         r.password = QString::fromStdString(line);
     }
-    const bool start = !args.has("no-start");
+    r.keep = args.has("keep");
+    const bool start = !args.has("no-start") && !r.keep;
     // A hand-over that no RV reads would be taken by the next start instead.
     if (start && !QFileInfo(rv::suite::RvProgramPath(r.root)).isExecutable())
         return Fail(QStringLiteral("RV is not installed: ") + rv::suite::RvProgramPath(r.root));
