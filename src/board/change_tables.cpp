@@ -151,7 +151,7 @@ bool ChangeTables(const ChangeTblRequest &request)
     app::RunTrail(QStringLiteral("fmChangeTbl_cmdOK_Click"), [&] {
         // The guest count follows the booking dialog's rule: digits only, at most 999.
         if (const QString wrong = booking::CountFieldError(request.custCnt); !wrong.isEmpty()) {
-            message(QStringLiteral("人數") + wrong);
+            message(wrong.startsWith(QStringLiteral("人數")) ? wrong : QStringLiteral("人數") + wrong);
             return;
         }
         // The boxes upper-case their text when left; a name typed twice gives one table.

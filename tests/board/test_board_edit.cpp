@@ -216,6 +216,15 @@ TEST_P(BoardEdit, FailedWriteKeepsTheTypedValuesAndACancelledBookingStaysCancell
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("此訂位已被取消或異動，請重新查詢"))});
     EXPECT_EQ(rows(), QList<QStringList>());
     EXPECT_TRUE(f.isEnabled());
+
+    // Cancelled elsewhere before the dialog opened: said as the other commands say it, no dialog.
+    addBooking();
+    f.QryData();
+    clickTable(QStringLiteral("A1"));
+    exec(QStringLiteral("Delete From TblBook"));
+    f.cmdUpdate_Click();
+    EXPECT_TRUE(seat().takeOpenings().isEmpty());
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("此訂位已被取消或異動，請重新查詢"))});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardEdit, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -328,7 +328,7 @@ TEST_P(ChangeTables, NewRowsTakeTheTypedGuestCountAndTheBookingRow)
 {
     open();
     click(at("A1"));
-    changeTbl().ok({QStringLiteral("c1")}, QStringLiteral("9人"));
+    changeTbl().ok({QStringLiteral("c1")}, QStringLiteral("09"));
     dialogs().answer(-1);
     form().cmdChangeTbl_Click();
     changeTbl().takeOpenings();
@@ -342,6 +342,26 @@ TEST_P(ChangeTables, NewRowsTakeTheTypedGuestCountAndTheBookingRow)
                                 QStringLiteral("6"), QStringLiteral("18:30"), QStringLiteral("1"), QStringLiteral("王小明"),
                                 QStringLiteral("0912345678"), kDate}));
     EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColName), QStringLiteral("王小明"));
+}
+
+// The guest count follows the booking dialog's rule: digits only, at most 999. Anything else is
+// refused before a row is touched, and the dialog stays open.
+TEST_P(ChangeTables, AGuestCountTheBookingDialogRefusesIsRefusedHereToo)
+{
+    open();
+    for (const char *typed : {"-1", "1e9", "０３", "9人", "1000"}) {
+        SCOPED_TRACE(typed);
+        click(at("A1"));
+        changeTbl().ok({QStringLiteral("C1")}, QString::fromUtf8(typed));
+        changeTbl().cancel();
+        form().cmdChangeTbl_Click();
+        changeTbl().takeOpenings();
+        const auto prompts = dialogs().takePrompts();
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("人數"))) << prompts[0].text.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("Select TblName From TblBook Where BookNo = '") + kWang + QLatin1Char('\'')),
+                  QStringLiteral("A1"));
+    }
 }
 
 TEST_P(ChangeTables, OnlyTheBoardPeriodOfACarriedPartyIsReplaced)
