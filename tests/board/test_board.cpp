@@ -137,6 +137,33 @@ TEST_P(BoardTimer, OverdueAndBackOnlyOnTodaysBusinessDate)
     EXPECT_EQ(st("B2"), QStringLiteral("1"));
 }
 
+// The check's status updates lose a deadlock to another workstation's command: the tick is
+// logged, never shown, and the next tick does the work.
+TEST_P(BoardTimer, ACheckThatLosesADeadlockIsLoggedAndDoneAtTheNextTick)
+{
+    if (!m_db->scratch().isPostgres())
+        GTEST_SKIP() << "the deadlock is injected by a PostgreSQL trigger";
+    addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"));
+    exec(QStringLiteral("CREATE TABLE rv_deadlocks (n int)"));
+    exec(QStringLiteral("INSERT INTO rv_deadlocks VALUES (1)"));
+    exec(QStringLiteral("CREATE FUNCTION rv_deadlock() RETURNS trigger AS $$ BEGIN "
+                        "IF (SELECT n FROM rv_deadlocks) > 0 THEN UPDATE rv_deadlocks SET n = n - 1; "
+                        "RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END IF; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql"));
+    exec(QStringLiteral("CREATE TRIGGER rv_deadlock BEFORE UPDATE ON tblbook FOR EACH ROW EXECUTE FUNCTION rv_deadlock()"));
+    auto &f = open();
+    tick(30);
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>()) << "no box for a deadlock";
+    EXPECT_TRUE(test::ReadBytes(m_db->errFile()).contains("fmRV_Timer1_Timer"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QStringLiteral("1"));
+    // The failed deadlock rolled its statement back (the counter too): let the next one through.
+    exec(QStringLiteral("UPDATE rv_deadlocks SET n = 0"));
+    tick(1);
+    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QStringLiteral("4"));
+    EXPECT_EQ(f.tickCount(), 0);
+    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>());
+}
+
 TEST_P(BoardTimer, BoardOnAnotherDateChangesNothing)
 {
     addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"),
