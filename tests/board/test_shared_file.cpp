@@ -10,11 +10,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 
 using namespace rv;
 using rv::test::BoardTest;
@@ -96,7 +99,20 @@ TEST_P(SharedFile, SaveDialogOnTheDatabaseFolderLeavesTheFileShared)
         ASSERT_NE(model, nullptr);
         QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString &) { listed = true; });
         dialog->setDirectory(dbFolder);
-        QTimer::singleShot(1500, dialog, &QDialog::reject);
+        // Cancelled a moment after the folder is listed (its files typed and iconed), or after ten
+        // seconds at the most.
+        auto *poll = new QTimer(dialog);
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
+        QObject::connect(poll, &QTimer::timeout, dialog, [&listed, dialog, poll, since, listedAt = qint64(-1)]() mutable {
+            if (listed && listedAt < 0)
+                listedAt = since->elapsed();
+            if ((listedAt >= 0 && since->elapsed() - listedAt >= 700) || since->elapsed() > 10000) {
+                poll->stop();
+                dialog->reject();
+            }
+        });
+        poll->start(50);
     });
     dialogs::QtFileDialog files;
     QString path;
