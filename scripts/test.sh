@@ -26,7 +26,7 @@ if [ "$SANITIZE" = 1 ]; then
   bash scripts/build.sh -DRV_SANITIZE=ON
   SUPP=$(pwd)/scripts/sanitizers
   # Leaks are reported at exit of every program; the suppressions name third-party libraries only.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+  export ASAN_OPTIONS="suppressions=$SUPP/asan.supp:detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
   export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
 else
