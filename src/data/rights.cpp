@@ -135,6 +135,33 @@ QString IDMSG(const QString &id, const std::optional<QString> &p1, const std::op
     return lookUp(QStringLiteral("IDMSG"), id, p1, p2, p3);
 }
 
+bool ReadRights(Connection &menu, const QString &progID, QString &message)
+{
+    auto &d = DV();
+    if (menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID))
+            .eof()) {
+        message = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+        return false;
+    }
+    const Recordset rs = menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ")
+                                   + app::SQLStr(d.gsGrpID) + QStringLiteral(" And APID = ") + app::SQLStr(d.gsAPID)
+                                   + QStringLiteral(" And ProgID = ") + app::SQLStr(progID).toUpper());
+    if (rs.eof()) {
+        message = LocalMsg(QStringLiteral("ErrorNoRightRec"));
+        return false;
+    }
+    if (rs.value(QStringLiteral("RFlag")) == QLatin1String("N")) {
+        message = LocalMsg(QStringLiteral("ErrorNoRunRight"));
+        return false;
+    }
+    d.gsAFlag = rs.value(QStringLiteral("AFlag"));
+    d.gsDFlag = rs.value(QStringLiteral("DFlag"));
+    d.gsUFlag = rs.value(QStringLiteral("UFlag"));
+    d.gsQFlag = rs.value(QStringLiteral("QFlag"));
+    d.gsPFlag = rs.value(QStringLiteral("PFlag"));
+    return true;
+}
+
 bool SetRight(const QString &progID, QString &message, QWidget *form)
 {
     bool ok = false;
@@ -163,26 +190,8 @@ bool SetRight(const QString &progID, QString &message, QWidget *form)
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;
         }
-        if (menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(g.gsUserID)).eof()) {
-            message = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+        if (!ReadRights(menu, progID, message))
             return;
-        }
-        const Recordset rs = menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ")
-                                       + app::SQLStr(d.gsGrpID) + QStringLiteral(" And APID = ") + app::SQLStr(d.gsAPID)
-                                       + QStringLiteral(" And ProgID = ") + app::SQLStr(progID).toUpper());
-        if (rs.eof()) {
-            message = LocalMsg(QStringLiteral("ErrorNoRightRec"));
-            return;
-        }
-        if (rs.value(QStringLiteral("RFlag")) == QLatin1String("N")) {
-            message = LocalMsg(QStringLiteral("ErrorNoRunRight"));
-            return;
-        }
-        d.gsAFlag = rs.value(QStringLiteral("AFlag"));
-        d.gsDFlag = rs.value(QStringLiteral("DFlag"));
-        d.gsUFlag = rs.value(QStringLiteral("UFlag"));
-        d.gsQFlag = rs.value(QStringLiteral("QFlag"));
-        d.gsPFlag = rs.value(QStringLiteral("PFlag"));
         if (form) {
             hideIfNot(form, d.gsAFlag, {"cmdAddNew"});
             hideIfNot(form, d.gsQFlag, {"cmdQuery", "cmdBrowse"});

@@ -26,4 +26,10 @@ QString IDMSG(const QString &id, const std::optional<QString> &p1 = std::nullopt
 // settings are cleared before the menu database is tried, so they serve one start only.
 bool SetRight(const QString &progID, QString &message, QWidget *form);
 
+class Connection;
+// The part of SetRight that reads the menu database: the user (G().gsUserID) must exist, and
+// the group (DV().gsGrpID) must have a row for the program that lets it run; the row's action
+// flags go into DV(). False with the catalogue's message when not.
+bool ReadRights(Connection &menu, const QString &progID, QString &message);
+
 } // namespace rv::data

@@ -72,28 +72,8 @@ bool checkReportRight(QWidget *board, QString &message)
             message = data::IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + QStringLiteral("\r\n") + data::MaskPassword(menuCnt);
             return;
         }
-        if (menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID))
-                .eof()) {
-            message = data::LocalMsg(QStringLiteral("ErrorNoUserRec"));
+        if (!data::ReadRights(menu, platform::ExeBaseName(), message))
             return;
-        }
-        const data::Recordset rs =
-            menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ") + app::SQLStr(d.gsGrpID)
-                      + QStringLiteral(" And APID = ") + app::SQLStr(d.gsAPID) + QStringLiteral(" And ProgID = ")
-                      + app::SQLStr(platform::ExeBaseName()).toUpper());
-        if (rs.eof()) {
-            message = data::LocalMsg(QStringLiteral("ErrorNoRightRec"));
-            return;
-        }
-        if (rs.value(QStringLiteral("RFlag")) == QLatin1String("N")) {
-            message = data::LocalMsg(QStringLiteral("ErrorNoRunRight"));
-            return;
-        }
-        d.gsAFlag = rs.value(QStringLiteral("AFlag"));
-        d.gsDFlag = rs.value(QStringLiteral("DFlag"));
-        d.gsUFlag = rs.value(QStringLiteral("UFlag"));
-        d.gsQFlag = rs.value(QStringLiteral("QFlag"));
-        d.gsPFlag = rs.value(QStringLiteral("PFlag"));
         ok = true;
     });
     return ok;
