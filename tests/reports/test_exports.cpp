@@ -261,6 +261,57 @@ TEST_F(ExportTest, CsvSaysWhichRowsBig5CannotHoldAndUtf8KeepsThemAll)
     EXPECT_EQ(test::CsvRows(utf8, "utf-8-sig", &err), rows) << err.toStdString();
 }
 
+// A name typed as a formula is text when the CSV is opened in a spreadsheet; numbers and telephone
+// numbers stay as typed, and the workbook keeps every value exact.
+TEST_F(ExportTest, CellsASpreadsheetWouldRunAsFormulasAreWrittenAsText)
+{
+    if (!test::HavePython("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const struct {
+        const char *typed;
+        const char *inCsv;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"點我\")", "'=HYPERLINK(\"http://x\",\"點我\")"},
+        {"+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"-12", "-12"},
+        {"+886 2 2345-6789", "+886 2 2345-6789"},
+        {"0912-345-678", "0912-345-678"},
+        {"王=先生", "王=先生"},
+    };
+    FrmPrint f;
+    f.fvHeader = QStringLiteral("訂位明細表");
+    f.ResetPage(2);
+    QList<QStringList> typed;
+    for (const auto &c : cases) {
+        typed.append({QString::fromUtf8(c.typed), QStringLiteral("x")});
+        f.AddFGRow(typed.last());
+    }
+    for (const bool utf8 : {false, true}) {
+        const QString csv = m_dir.filePath(utf8 ? QStringLiteral("u.csv") : QStringLiteral("b.csv"));
+        pickers().saveAs(csv, utf8 ? 1 : 0);
+        click(f, "cmdSaveDoc");
+        pickers().takeCalls();
+        dialogs().takePrompts();
+        QString err;
+        const QList<QStringList> rows = test::CsvRows(csv, utf8 ? "utf-8-sig" : "big5", &err);
+        ASSERT_EQ(rows.size(), int(std::size(cases))) << err.toStdString();
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i][0], QString::fromUtf8(cases[i].inCsv)) << cases[i].typed;
+    }
+    const QString xlsx = m_dir.filePath(QStringLiteral("w.xlsx"));
+    pickers().saveAs(xlsx);
+    click(f, "cmdSaveXLS");
+    pickers().takeCalls();
+    QString err;
+    const QList<QStringList> sheet = test::OpenpyxlRows(xlsx, QStringLiteral("REPORT"), true, &err);
+    ASSERT_EQ(sheet.size(), int(std::size(cases)) + 1) << err.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(sheet[i + 1][0], QString::fromUtf8(cases[i].typed).trimmed()) << "the workbook keeps " << cases[i].typed;
+}
+
 TEST_F(ExportTest, FilledTemplateTellsStreamingReadersEveryRow)
 {
     if (!test::HavePython("openpyxl"))
