@@ -3,6 +3,7 @@
 #include "booking/date_pickers.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/color_dialog.h"
+#include "platform/system.h"
 #include "startup/report_command.h"
 #include "startup/startup.h"
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Logs, exports and reports name guests and their telephone numbers.
+    rv::platform::RestrictNewFiles();
     // The headless report needs no display.
     const bool report = rv::startup::IsReportCommand(argc, argv);
     if (report)

@@ -3,23 +3,44 @@
 #include "app/shared_values.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/system.h"
+
+#include <cerrno>
+#include <iostream>
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace rv::app {
 
+namespace {
+// A log or exchange file that is a symbolic link is never written through; the refusal goes to
+// the error log, or to standard error when the error log itself is the link.
+void refuseLink(const QString &path)
+{
+    static thread_local bool reporting = false;
+    const QString text = QStringLiteral("Path/File access error: ") + path
+                         + QStringLiteral(" is a symbolic link; nothing was written through it");
+    if (reporting || QFileInfo(path).absoluteFilePath() == QFileInfo(G().gsErrFile).absoluteFilePath()) {
+        std::cerr << "RV: " << text.toLocal8Bit().constData() << std::endl;
+        return;
+    }
+    reporting = true;
+    WriteErr(QStringLiteral("AppendAnsi"), {75, text});
+    reporting = false;
+}
+} // namespace
+
 bool AppendAnsi(const QString &path, const QString &text)
 {
     if (path.isEmpty())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = platform::CodePage::fromUnicode(text);
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok;
+    const int error = platform::AppendNoFollow(path, platform::CodePage::fromUnicode(text));
+#ifdef ELOOP
+    if (error == ELOOP)
+        refuseLink(path);
+#endif
+    return error == 0;
 }
 
 void WriteLog(const QString &text, const QString &path)

@@ -1,4 +1,6 @@
 #include "data/connection_string.h"
+
+#include <QFileInfo>
 #include "app/error_trail.h"
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
@@ -257,6 +259,18 @@ QString MaskPassword(const QString &cs)
     QString out = cs;
     out.replace(re, QStringLiteral("\\1***"));
     return out;
+}
+
+bool SameDatabaseAndUser(const QString &a, const QString &b)
+{
+    const DriverSpec x = MapConnectionString(a);
+    const DriverSpec y = MapConnectionString(b);
+    if (!x.error.isEmpty() || !y.error.isEmpty() || x.driver.isEmpty() || x.driver != y.driver)
+        return false;
+    if (x.engine == Engine::SQLite)
+        return QFileInfo(x.database).absoluteFilePath() == QFileInfo(y.database).absoluteFilePath();
+    return x.host.compare(y.host, Qt::CaseInsensitive) == 0 && x.port == y.port && x.database == y.database
+           && x.user == y.user;
 }
 
 QString AppendPassword(const QString &cs, const QString &password)

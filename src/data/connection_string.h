@@ -42,6 +42,10 @@ QString MaskPassword(const QString &cs);
 // (Jet strings take it as the database password).
 QString AppendPassword(const QString &cs, const QString &password);
 
+// True when two connection strings reach the same database as the same user: driver, server,
+// port, database and user equal (server names without regard to case). Passwords are not compared.
+bool SameDatabaseAndUser(const QString &a, const QString &b);
+
 // The symmetric scrambler of the stored database password: each character's code in the ANSI
 // code page combined by exclusive-or with the key's characters in turn. Applying it twice with
 // the same key gives the text back. An empty key is an error (trail "Encrypt") and gives "".

@@ -138,9 +138,18 @@ QString IDMSG(const QString &id, const std::optional<QString> &p1, const std::op
 bool ReadRights(Connection &menu, const QString &progID, QString &message)
 {
     auto &d = DV();
-    if (menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID))
-            .eof()) {
+    const Recordset user =
+        menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID));
+    if (user.eof()) {
         message = LocalMsg(QStringLiteral("ErrorNoUserRec"));
+        return false;
+    }
+    const QString storedGroup = user.value(QStringLiteral("GrpID")).trimmed();
+    if (!storedGroup.isEmpty() && storedGroup.compare(d.gsGrpID.trimmed(), Qt::CaseInsensitive) != 0) {
+        message = QString::fromUtf8(kGroupMismatchMessage);
+        app::WriteErr(QStringLiteral("SetRight"),
+                      {-1, QStringLiteral("The hand-over names group %1 for user %2, whose group is %3; refused")
+                               .arg(d.gsGrpID, app::G().gsUserID, storedGroup)});
         return false;
     }
     const Recordset rs = menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ")
@@ -160,6 +169,15 @@ bool ReadRights(Connection &menu, const QString &progID, QString &message)
     d.gsQFlag = rs.value(QStringLiteral("QFlag"));
     d.gsPFlag = rs.value(QStringLiteral("PFlag"));
     return true;
+}
+
+QString MenuConnectionString(const QString &menuCnt)
+{
+    const auto &d = DV();
+    if (d.gsDBPwd.isEmpty() || !MapConnectionString(menuCnt).password.isEmpty()
+        || !SameDatabaseAndUser(menuCnt, d.gsGCNT))
+        return menuCnt;
+    return AppendPassword(menuCnt, d.gsDBPwd);
 }
 
 bool SetRight(const QString &progID, QString &message, QWidget *form)
@@ -185,7 +203,7 @@ bool SetRight(const QString &progID, QString &message, QWidget *form)
         SettingsStore::save(sys, id, QStringLiteral("UserID"), QString());
 
         Connection menu;
-        if (!ConnectADO(d.gsMenuCntStr, menu)) {
+        if (!ConnectADO(MenuConnectionString(d.gsMenuCntStr), menu)) {
             g.gvMsg = IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + kCrLf + MaskPassword(d.gsMenuCntStr);
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;

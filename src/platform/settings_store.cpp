@@ -1,6 +1,8 @@
 #include "platform/settings_store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -29,6 +31,24 @@ std::unique_ptr<QSettings> open(const QString &app)
     return std::make_unique<QSettings>(kRegistryRoot + clean(app), QSettings::NativeFormat);
 #else
     return std::make_unique<QSettings>(SettingsStore::location(app), QSettings::IniFormat);
+#endif
+}
+
+// The settings hold the enciphered database password and the hand-over: the folder and every file
+// are the user's alone (0700, 0600), whatever the file-creation mask. The folder is closed before
+// the first file is written into it; a file left readable by an older version is closed at its next
+// save.
+void keepPrivate(const QString &app)
+{
+#ifndef Q_OS_WIN
+    const QString file = SettingsStore::location(app);
+    const QString dir = QFileInfo(file).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFileInfo::exists(file))
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#else
+    Q_UNUSED(app)
 #endif
 }
 } // namespace
@@ -61,16 +81,20 @@ QString SettingsStore::get(const QString &app, const QString &section, const QSt
 void SettingsStore::save(const QString &app, const QString &section, const QString &key,
                          const QString &value)
 {
+    keepPrivate(app);
     auto s = open(app);
     s->setValue(clean(section) + QLatin1Char('/') + clean(key), value);
     s->sync();
+    keepPrivate(app);
 }
 
 void SettingsStore::remove(const QString &app, const QString &section, const QString &key)
 {
+    keepPrivate(app);
     auto s = open(app);
     s->remove(key.isEmpty() ? clean(section) : clean(section) + QLatin1Char('/') + clean(key));
     s->sync();
+    keepPrivate(app);
 }
 
 } // namespace rv::platform

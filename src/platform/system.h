@@ -25,6 +25,18 @@ bool IsProcessRunning(const QString &name);   // substring of any running execut
 // run by its interpreter, a program started through a link) its command line names that file.
 bool IsProgramRunning(const QString &path);
 bool FileExists(const QString &path);
+
+// Files and folders this process creates from now on are not open to other users of the machine
+// (the workstation's files hold every guest's telephone number and the stored database password):
+// the process's file-creation mask gains group-write and all "other" bits (folders 0750, files
+// 0640 at most); a stricter mask the user has set is kept. Nothing on Windows, where the folder's
+// access list decides.
+void RestrictNewFiles();
+
+// Appends bytes to a file, creating it when missing, but never through a symbolic link: a link
+// planted where the file belongs would send the text to any file its owner may write. Returns 0,
+// or the error number (ELOOP when the path is a link).
+int AppendNoFollow(const QString &path, const QByteArray &bytes);
 bool IsFolder(const QString &path);
 
 // Opens a file with its associated program; style is the window style 0..6. Returns the shell's

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -133,6 +135,34 @@ bool OpenPortProbe(const QString &portUpper)
         return false;
     ::close(fd);
     return true;
+}
+
+void RestrictNewFiles()
+{
+    const mode_t old = ::umask(0);
+    ::umask(old | S_IWGRP | S_IRWXO);
+}
+
+int AppendNoFollow(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    qsizetype done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 } // namespace rv::platform

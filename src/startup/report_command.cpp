@@ -68,7 +68,7 @@ bool checkReportRight(QWidget *board, QString &message)
         d.gsGrpID = SettingsStore::get(store, section, QStringLiteral("GrpID"));
         app::G().gsUserID = SettingsStore::get(store, section, QStringLiteral("UserID"));
         data::Connection menu;
-        if (!data::ConnectADO(menuCnt, menu)) {
+        if (!data::ConnectADO(data::MenuConnectionString(menuCnt), menu)) {
             message = data::IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + QStringLiteral("\r\n") + data::MaskPassword(menuCnt);
             return;
         }

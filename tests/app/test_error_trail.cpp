@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace rv;
@@ -49,6 +50,35 @@ TEST_F(ErrorTrailTest, EntryLayoutByteForByteWithSignRule)
     }
     EXPECT_TRUE(dialogs().takePrompts().isEmpty()) << "WriteErr shows no box";
 }
+
+#ifndef Q_OS_WIN
+// A link planted where a log belongs would have RV append to whatever file it points at: the log
+// is not written through it, and the error log says so (standard error, when the error log is
+// the link).
+TEST_F(ErrorTrailTest, LogsAreNeverWrittenThroughASymbolicLink)
+{
+    QTemporaryDir other;
+    const QString victim = other.filePath(QStringLiteral("victim.txt"));
+    rv::test::WriteBytes(victim, "keep me\n");
+    QFile::remove(G().gsLogFile);
+    ASSERT_TRUE(QFile::link(victim, G().gsLogFile));
+    WriteLog(QStringLiteral("a line"));
+    EXPECT_EQ(rv::test::ReadBytes(victim), QByteArray("keep me\n"));
+    EXPECT_TRUE(QFileInfo(G().gsLogFile).isSymLink());
+    const QString err = platform::CodePage::toUnicode(rv::test::ReadBytes(G().gsErrFile));
+    EXPECT_TRUE(err.contains(G().gsLogFile + QStringLiteral(" is a symbolic link"))) << err.toStdString();
+    QFile::remove(G().gsLogFile);
+
+    QFile::remove(G().gsErrFile);
+    ASSERT_TRUE(QFile::link(victim, G().gsErrFile));
+    WriteErr(QStringLiteral("x"), {1, QStringLiteral("y")});
+    EXPECT_EQ(rv::test::ReadBytes(victim), QByteArray("keep me\n"));
+    QFile::remove(G().gsErrFile);
+    WriteErr(QStringLiteral("x"), {1, QStringLiteral("y")});
+    EXPECT_TRUE(platform::CodePage::toUnicode(rv::test::ReadBytes(G().gsErrFile)).contains(QStringLiteral("處理程序: (x)")))
+        << "a plain file is written as before";
+}
+#endif
 
 TEST_F(ErrorTrailTest, ShowErrAppendsThenShowsWarningWithProcedureLineBreaksKept)
 {

@@ -3,6 +3,8 @@
 #include "support/test_util.h"
 
 #include "app/error_trail.h"
+#include "data/rights.h"
+#include "platform/codepage.h"
 #include "platform/settings_store.h"
 #include "startup/report_command.h"
 
@@ -11,6 +13,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace rv;
 
@@ -191,6 +197,42 @@ TEST_F(ReportCommandRun, AKeptReportUserServesEveryRunAndLeavesTheBoardsHandOver
     QString err;
     EXPECT_EQ(run(args("detail", out("ghost.pdf")), &err), startup::kReportFailed) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("查無此使用者資料"))) << err.toStdString();
+    // A clerk who writes the manager's group beside their own user is refused, and it is logged.
+    keep("002", "MANAGER");
+    err.clear();
+    EXPECT_EQ(run(args("detail", out("claimed.pdf")), &err), startup::kReportFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(data::kGroupMismatchMessage))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(out("claimed.pdf")));
+    const QString log = platform::CodePage::toUnicode(test::ReadBytes(s_root + QStringLiteral("/LOG/RV.ERR")));
+    EXPECT_TRUE(log.contains(QStringLiteral("names group MANAGER for user 002, whose group is COUNTER"))) << log.toStdString();
 }
+
+#ifndef Q_OS_WIN
+// What rvsuite and RV write holds guests' names and telephone numbers and the stored password:
+// nothing is open to other users of the machine, whatever file-creation mask they were started with.
+TEST_F(ReportCommandRun, TheWorkstationsFilesAreNotOpenToOtherUsers)
+{
+    const mode_t before = ::umask(022);
+    const app::Finally restoreMask([&] { ::umask(before); });
+    login("001", "MANAGER");
+    QString err;
+    ASSERT_EQ(run(args("detail", out("modes.pdf")), &err), startup::kReportWritten) << err.toStdString();
+    const auto mode = [](const QString &path) { return QFileInfo(path).permissions(); };
+    const QFileDevice::Permissions others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char *rel : {"", "/bin", "/DAT", "/LOG", "/DAT/demo.db", "/DAT/connection.txt", "/LOG/RV.LOG"}) {
+        const QString path = s_root + QLatin1String(rel);
+        if (!QFileInfo::exists(path))
+            continue;
+        EXPECT_EQ(mode(path) & (others | QFileDevice::WriteGroup), QFileDevice::Permissions()) << rel;
+    }
+    EXPECT_EQ(mode(out("modes.pdf")) & others, QFileDevice::Permissions()) << "the report";
+    const QString store = QFileInfo(platform::SettingsStore::location(QStringLiteral("DI_DIZ"))).absolutePath();
+    const QFileDevice::Permissions group = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    EXPECT_EQ(mode(store) & (group | others), QFileDevice::Permissions()) << "the settings folder";
+    for (const char *app : {"DI_DIZ", "SYS"})
+        EXPECT_EQ(mode(platform::SettingsStore::location(QLatin1String(app))) & (group | others), QFileDevice::Permissions())
+            << app;
+}
+#endif
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "app/error_trail.h"
 #include "data/connection.h"
+#include "data/connection_string.h"
+#include "platform/system.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,18 +61,22 @@ const std::vector<Command> &Commands()
 {
     static const std::vector<Command> commands = {
         {"init-db",
-         "  rvsuite init-db <connection>\n"
-         "      creates the suite tables and the numbering function on an empty database.\n",
-         {}, 1, 1, InitDb},
+         "  rvsuite init-db <connection> [--password-stdin] [--grant ROLE[,ROLE...]]\n"
+         "      creates the suite tables and the numbering function on an empty database.\n"
+         "      On PostgreSQL it also takes the right to connect to the database from PUBLIC and\n"
+         "      gives it to the roles of --grant (the owner keeps it), so that no other role can\n"
+         "      reach the boards' change channel.\n",
+         {{"password-stdin", false}, {"grant", true}}, 1, 1, InitDb},
         {"demo",
-         "  rvsuite demo <root> [--connection C] [--rv <RV program>] [--site]\n"
+         "  rvsuite demo <root> [--connection C] [--password-stdin] [--rv <RV program>] [--site]\n"
          "      builds a demo workstation root. Without --connection its database is an SQLite\n"
          "      file in the root; with one (SQLite or PostgreSQL) the suite tables are created and\n"
          "      filled with the demo day there, or, when they hold tables already, used as they are,\n"
          "      so several roots can share one server. The root then stands for that database.\n"
          "      --site makes it the site edition: CustApp ZAVQ, and <root>/CTK/CTK, the ticket\n"
-         "      program RV starts, runs the stand-in \"rvsuite ticket\" on that database.\n",
-         {{"connection", true}, {"rv", true}, {"site", false}}, 1, 1, Demo},
+         "      program RV starts, runs the stand-in \"rvsuite ticket\" on that database.\n"
+         "      --password-stdin reads the database password from standard input.\n",
+         {{"connection", true}, {"rv", true}, {"site", false}, {"password-stdin", false}}, 1, 1, Demo},
         {"login",
          "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
          "                [--menu-connection C] [--password-stdin] [--no-start] [--keep]\n"
@@ -167,13 +173,57 @@ QString Parse(const Command &cmd, const QStringList &in, Args &out)
     return QString();
 }
 
+// The password from standard input, never from the command line where others can see it.
+QString PasswordFromStdin()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+// A password inside a connection given on the command line is in the process list for every
+// user of the machine to read while the command runs.
+void WarnPasswordOnCommandLine(const QString &connection)
+{
+    if (rv::suite::ParseTarget(connection).password.isEmpty())
+        return;
+    std::cerr << "rvsuite: warning: the password inside the connection can be read by other users of this "
+                 "machine (ps); give it with --password-stdin instead\n";
+}
+
+// The target of a command line: its connection, and the password from standard input when asked.
+rv::suite::DbTarget TargetOf(const QString &connection, const Args &args)
+{
+    WarnPasswordOnCommandLine(connection);
+    rv::suite::DbTarget target = rv::suite::ParseTarget(connection);
+    if (args.has("password-stdin"))
+        target.password = PasswordFromStdin();
+    return target;
+}
+
 int InitDb(const Args &args)
 {
-    const rv::suite::DbTarget target = rv::suite::ParseTarget(args.positional.at(0));
+    const rv::suite::DbTarget target = TargetOf(args.positional.at(0), args);
+    QStringList roles;
+    for (const QString &r : args.value("grant").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        roles << r.trimmed();
+    if (!roles.isEmpty() && target.dialect() != rv::suite::SqlDialect::PostgreSQL)
+        return UsageError(QStringLiteral("--grant is for PostgreSQL databases"));
     rv::data::Connection cn;
     rv::suite::OpenTarget(target, cn);
     rv::suite::ApplySchema(cn, target.dialect());
     std::cout << "suite tables created in " << target.database.toStdString() << "\n";
+    if (target.dialect() == rv::suite::SqlDialect::PostgreSQL) {
+        const QString refused = rv::suite::RestrictConnect(cn, roles);
+        if (!refused.isEmpty()) {
+            std::cerr << "rvsuite: " << refused.toStdString() << "\n";
+            return 1;
+        }
+        std::cout << "only the owner" << (roles.isEmpty() ? "" : " and " + roles.join(QStringLiteral(", ")).toStdString())
+                  << " may connect to " << target.database.toStdString() << "\n";
+    }
     return 0;
 }
 
@@ -186,9 +236,17 @@ int Demo(const Args &args)
         if (QFileInfo(beside).isExecutable())
             rv = beside;
     }
-    const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, args.value("connection"));
+    QString connection = args.value("connection");
+    if (!connection.isEmpty()) {
+        const rv::suite::DbTarget target = TargetOf(connection, args);
+        if (args.has("password-stdin"))
+            connection = rv::suite::TargetSpec(target);
+    } else if (args.has("password-stdin")) {
+        return UsageError(QStringLiteral("--password-stdin needs --connection"));
+    }
+    const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, connection);
     if (args.has("site"))
-        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath(), args.value("connection"));
+        rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath(), connection);
     const std::string where = QFileInfo(root).absoluteFilePath().toStdString();
     if (db == rv::suite::DemoDatabase::Reused)
         std::cout << "the database holds suite tables already and is used as it stands\n";
@@ -208,13 +266,25 @@ int Login(const Args &args)
         r.connection = c.connection;
         r.password = c.password;
     }
-    if (args.has("menu-connection"))
-        r.menuConnection = rv::suite::ResolveStoredConnection(args.value("menu-connection")).connection;
-    if (args.has("password-stdin")) {
-        // Read from standard input, never from the command line where others can see it.
-        std::string line;
-        std::getline(std::cin, line);
-        r.password = QString::fromStdString(line);
+    QString menuPassword;
+    if (args.has("menu-connection")) {
+        const rv::suite::StoredConnection m = rv::suite::ResolveStoredConnection(args.value("menu-connection"));
+        r.menuConnection = m.connection;
+        menuPassword = m.password;
+    }
+    if (args.has("connection"))
+        WarnPasswordOnCommandLine(args.value("connection"));
+    if (args.has("password-stdin"))
+        r.password = PasswordFromStdin();
+    // The hand-over has no place for a password of the menu connection's own; RV gives it the
+    // workstation's password when both reach the same database as the same user. Anything else
+    // would be dropped, and the board refused at its start for no reason it could tell.
+    if (!menuPassword.isEmpty()) {
+        const QString main = r.connection.isEmpty() ? rv::suite::RootConnectionString(r.root) : r.connection;
+        if (!rv::data::SameDatabaseAndUser(r.menuConnection, main) || menuPassword != r.password)
+            return Fail(QStringLiteral("the menu connection cannot carry a password of its own: give --menu-connection "
+                                       "without one; RV then uses the workstation's stored password when the menu "
+                                       "connection reaches the same database as the same user, and none otherwise"));
     }
     r.keep = args.has("keep");
     const bool start = !args.has("no-start") && !r.keep;
@@ -245,6 +315,8 @@ int Ticket(const Args &args)
 
 int main(int argc, char **argv)
 {
+    // The root, its database and the settings are the workstation user's (and their group's).
+    rv::platform::RestrictNewFiles();
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "rvsuite/schema.h"
 
 #include "app/error_trail.h"
+#include "app/text_helpers.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -150,5 +151,39 @@ void ApplySchema(data::Connection &cn, SqlDialect dialect)
 }
 
 void ApplySchema(data::Connection &cn) { ApplySchema(cn, DialectOf(cn)); }
+
+namespace {
+QString Identifier(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+QString quotedRoles(const QStringList &roles)
+{
+    QStringList out;
+    for (const QString &r : roles)
+        out << Identifier(r);
+    return out.join(QStringLiteral(", "));
+}
+} // namespace
+
+QString RestrictConnect(data::Connection &cn, const QStringList &roles)
+{
+    const QString db = cn.Open(QStringLiteral("SELECT current_database()")).value(0);
+    for (const QString &role : roles)
+        if (cn.Open(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ") + app::SQLStr(role)).value(0).toInt() == 0)
+            return QStringLiteral("there is no role %1 on the server; nothing was granted or revoked").arg(role);
+    const QString revoke = QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(Identifier(db));
+    try {
+        data::Transaction tx(cn);
+        cn.Execute(revoke);
+        for (const QString &role : roles)
+            cn.Execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(Identifier(db), Identifier(role)));
+        tx.commit();
+    } catch (const app::RvError &) {
+        return QStringLiteral("the suite tables are ready, but only the owner of database %1 may say who connects to it; "
+                              "as the owner run: %2%3")
+            .arg(db, revoke, roles.isEmpty() ? QString()
+                                             : QStringLiteral("; GRANT CONNECT ON DATABASE %1 TO %2")
+                                                   .arg(Identifier(db), quotedRoles(roles)));
+    }
+    return QString();
+}
 
 } // namespace rv::suite

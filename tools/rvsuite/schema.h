@@ -25,4 +25,8 @@ QStringList SplitStatements(const QString &script, SqlDialect dialect);
 void ApplySchema(data::Connection &cn, SqlDialect dialect);
 void ApplySchema(data::Connection &cn);
 
+// PostgreSQL: takes the right to connect to the current database from PUBLIC and gives it to
+// each of the roles (the owner keeps it). "" when done, else why not, in words for the operator.
+QString RestrictConnect(data::Connection &cn, const QStringList &roles);
+
 } // namespace rv::suite

@@ -154,6 +154,26 @@ DbTarget ParseTarget(const QString &specIn)
     return DbTarget{QStringLiteral("QSQLITE"), spec, {}, -1, {}, {}};
 }
 
+QString TargetSpec(const DbTarget &t)
+{
+    if (t.driver == QLatin1String("QSQLITE"))
+        return QStringLiteral("sqlite:") + t.database;
+    auto quoted = [](QString v) {
+        v.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+        return QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    QStringList parts{QStringLiteral("dbname=") + quoted(t.database)};
+    if (!t.host.isEmpty())
+        parts << QStringLiteral("host=") + quoted(t.host);
+    if (t.port > 0)
+        parts << QStringLiteral("port=%1").arg(t.port);
+    if (!t.user.isEmpty())
+        parts << QStringLiteral("user=") + quoted(t.user);
+    if (!t.password.isEmpty())
+        parts << QStringLiteral("password=") + quoted(t.password);
+    return parts.join(QLatin1Char(' '));
+}
+
 void OpenTarget(const DbTarget &t, data::Connection &cn)
 {
     cn.openDriver(t.driver, t.database, t.host, t.port, t.user, t.password);

@@ -36,6 +36,10 @@ inline constexpr const char *kConnectionForms =
 // Throws app::RvError for a string it cannot read (SQL Server is not run from this tool).
 DbTarget ParseTarget(const QString &spec);
 
+// The target written back as a spec ParseTarget reads to the same target, password included
+// (libpq keywords with quoted values for PostgreSQL, "sqlite:<file>" for SQLite).
+QString TargetSpec(const DbTarget &target);
+
 // Opens the connection on the target.
 void OpenTarget(const DbTarget &target, data::Connection &cn);
 
