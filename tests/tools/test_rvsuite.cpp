@@ -5,6 +5,7 @@
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
+#include "app/text_helpers.h"
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
 #include "data/connection.h"
@@ -611,6 +612,118 @@ TEST(SuiteWorkstations, TwoRootsOnOnePostgresSeeEachOthersBooking)
     data::Connection cn;
     sdb.open(cn);
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) From TblBook Where TblName = 'A04' And CustName = '跨站訂位'")), 1);
+}
+
+// A server that asks for a password, as a site runs it: the password never stands on a command line
+// (ps shows those to every user), init-db keeps other roles off the database, and a board started
+// through the login reaches its menu database with the stored password alone.
+TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
+{
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString owner = QStringLiteral("rvpw_") + suffix, intruder = QStringLiteral("rvno_") + suffix;
+    const QString password = QStringLiteral("pass 'word\\");
+    data::Connection admin;
+    suite::OpenTarget(suite::ParseTarget(qEnvironmentVariable("RV_TEST_PG")), admin);
+    // The password lines go first in the server's access file, for these two roles only.
+    const QString hbaFile = admin.Open(QStringLiteral("SHOW hba_file")).value(0);
+    QFile hba(hbaFile);
+    if (!hba.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the server's access file cannot be read here";
+    const QByteArray original = hba.readAll();
+    hba.close();
+    const QByteArray lines = QStringLiteral("host all %1 127.0.0.1/32 scram-sha-256\nhost all %2 127.0.0.1/32 scram-sha-256\n")
+                                 .arg(owner, intruder).toUtf8();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        GTEST_SKIP() << "the server's access file cannot be written here";
+    hba.write(lines + original);
+    hba.close();
+    const app::Finally restoreHba([&] {
+        QFile f(hbaFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(original);
+        f.close();
+        admin.Open(QStringLiteral("SELECT pg_reload_conf()"));
+    });
+    admin.Execute(QStringLiteral("SET password_encryption = 'scram-sha-256'"));
+    admin.Execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(owner, app::SQLStr(password)));
+    admin.Execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'x'").arg(intruder));
+    admin.Open(QStringLiteral("SELECT pg_reload_conf()"));
+    const app::Finally dropRoles([&] {
+        for (const QString &r : {owner, intruder})
+            try { admin.Execute(QStringLiteral("DROP ROLE IF EXISTS ") + r); } catch (...) {}
+    });
+    QThread::msleep(300);   // the reload is taken by the postmaster, not at once
+
+    {
+        test::ScratchDatabase sdb("pg");
+        {
+            data::Connection su;
+            sdb.open(su);
+            su.Execute(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(sdb.database(), owner));
+            su.Execute(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
+        }
+        const QString spec = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), owner);
+        const QByteArray typed = password.toUtf8() + '\n';
+
+        const Outcome init = RunSuite({QStringLiteral("init-db"), spec, QStringLiteral("--password-stdin"),
+                                       QStringLiteral("--grant"), owner}, QString(), typed);
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+        EXPECT_FALSE(init.err.contains(QLatin1String("warning"))) << init.err.toStdString();
+        // Another role with a valid password of its own may not even connect.
+        auto canConnect = [&](const QString &user, const QString &pw, QString *why) {
+            data::Connection cn;
+            try {
+                cn.openDriver(QStringLiteral("QPSQL"), sdb.database(), sdb.pgHost(), sdb.pgPort(), user, pw);
+                return true;
+            } catch (const app::RvError &e) {
+                *why = e.description();
+                return false;
+            }
+        };
+        QString why;
+        EXPECT_FALSE(canConnect(intruder, QStringLiteral("x"), &why));
+        EXPECT_TRUE(why.contains(QLatin1String("permission denied"))) << why.toStdString();
+        EXPECT_TRUE(canConnect(owner, password, &why)) << why.toStdString();
+        EXPECT_FALSE(canConnect(owner, QString(), &why)) << "the server asks for the password";
+
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("ws"));
+        const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), spec, QStringLiteral("--rv"),
+                                       QStringLiteral(RV_EXE), QStringLiteral("--password-stdin")},
+                                      QString(), typed);
+        ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+
+        // The board's login on that root: the password from standard input, the menu connection the
+        // root's own. The headless report goes through the same start-up and rights check.
+        const Outcome login = RunSuite({QStringLiteral("login"), root, QStringLiteral("--password-stdin"), QStringLiteral("--no-start")},
+                                       QString(), typed);
+        ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+        QProcess rv;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PGPASSWORD"));
+        rv.setProcessEnvironment(env);
+        const QString pdf = dir.filePath(QStringLiteral("day.pdf"));
+        rv.start(root + QStringLiteral("/bin/RV"), {QStringLiteral("--report"), QStringLiteral("detail"), QStringLiteral("--date"),
+                                                    platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")),
+                                                    QStringLiteral("--pdf"), pdf});
+        ASSERT_TRUE(rv.waitForFinished(120000));
+        EXPECT_EQ(rv.exitCode(), 0) << rv.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFile::exists(pdf));
+
+        // A password inside a command line is taken but warned about; a menu connection with a
+        // password of its own would be dropped, so it is refused.
+        const Outcome inline_ = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--connection"),
+                                          spec + QStringLiteral(" password=") + QStringLiteral("'pass \\'word\\\\'")});
+        EXPECT_EQ(inline_.exitCode, 0) << inline_.err.toStdString();
+        EXPECT_TRUE(inline_.err.contains(QLatin1String("can be read by other users"))) << inline_.err.toStdString();
+        const Outcome menu = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--menu-connection"),
+                                       QStringLiteral("host=10.0.0.9 dbname=menu user=idm password=other")});
+        EXPECT_EQ(menu.exitCode, 1);
+        EXPECT_TRUE(menu.err.contains(QLatin1String("cannot carry a password"))) << menu.err.toStdString();
+    }
 }
 
 bool WaitForFile(const QString &path)
