@@ -1,4 +1,5 @@
 #include "booking/booking_row.h"
+#include "data/change_signal.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/text_helpers.h"
@@ -152,40 +153,6 @@ void UpdateDB(data::Connection &cn)
 }
 
 namespace {
-// The booking board's change signal on PostgreSQL (the same objects as rvsuite's schema): a
-// booking row announces its date and period, a change of the tables the table.
-const char kNotifyFunction[] = R"(CREATE OR REPLACE FUNCTION rv_board_notify() RETURNS trigger
-LANGUAGE plpgsql
-AS $$
-BEGIN
-    IF TG_LEVEL = 'ROW' AND TG_TABLE_NAME = 'tblbook' THEN
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM pg_notify('rv_board', 'TblBook|' || coalesce(to_char(NEW.opdate, 'YYYY/MM/DD'), '')
-                                          || '|' || coalesce(NEW.bookterm, ''));
-        END IF;
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM pg_notify('rv_board', 'TblBook|' || coalesce(to_char(OLD.opdate, 'YYYY/MM/DD'), '')
-                                          || '|' || coalesce(OLD.bookterm, ''));
-        END IF;
-    ELSIF TG_TABLE_NAME = 'tblbook' THEN
-        PERFORM pg_notify('rv_board', 'TblBook');
-    ELSE
-        PERFORM pg_notify('rv_board', 'TblInfo');
-    END IF;
-    RETURN NULL;
-END;
-$$)";
-
-struct NotifyTrigger { const char *name; const char *create; };
-const NotifyTrigger kNotifyTriggers[] = {
-    {"rv_tblbook_notify", "CREATE TRIGGER rv_tblbook_notify AFTER INSERT OR UPDATE OR DELETE ON tblbook "
-                          "FOR EACH ROW EXECUTE PROCEDURE rv_board_notify()"},
-    {"rv_tblbook_truncate_notify", "CREATE TRIGGER rv_tblbook_truncate_notify AFTER TRUNCATE ON tblbook "
-                                   "FOR EACH STATEMENT EXECUTE PROCEDURE rv_board_notify()"},
-    {"rv_tblinfo_notify", "CREATE TRIGGER rv_tblinfo_notify AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON tblinfo "
-                          "FOR EACH STATEMENT EXECUTE PROCEDURE rv_board_notify()"},
-};
-
 // Databases made before the board listened for changes get the triggers here; a login without
 // the right to create them leaves the board on its 30-second check.
 void AddChangeSignal(data::Connection &cn)
@@ -199,15 +166,15 @@ void AddChangeSignal(data::Connection &cn)
         return;
     }
     bool functionDone = false;
-    for (const auto &t : kNotifyTriggers) {
-        const QString name = QString::fromLatin1(t.name);
+    for (const auto &t : data::ChangeSignalTriggers()) {
+        const QString &name = t.name;
         if (present.contains(name))
             continue;
         try {
             if (!functionDone)
-                cn.Execute(QString::fromUtf8(kNotifyFunction));
+                cn.Execute(data::ChangeSignalFunction());
             functionDone = true;
-            cn.Execute(QString::fromLatin1(t.create));
+            cn.Execute(t.create);
             app::WriteLog(QStringLiteral("更新資料庫:新增觸發程序(") + name + QStringLiteral(")"));
         } catch (...) {
             app::WriteLog(QStringLiteral("更新資料庫:無法新增觸發程序(") + name + QStringLiteral(")"));

@@ -148,6 +148,10 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
     data::Connection cn;
     sdb.open(cn);
     EXPECT_TRUE(Probe(cn, QStringLiteral("Select * from TblBook")));
+    if (sdb.isPostgres())
+        EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) From pg_trigger Where tgname like 'rv\\_%\\_notify'")).value(0),
+                  QStringLiteral("3"))
+            << "boards listening on a new database hear its changes before any RV has started there";
     cn.Execute(QStringLiteral("INSERT INTO TblArea (AreaNo, AreaName) VALUES (1, 'A')"));
 
     EXPECT_NE(run(), 0) << "a database that has the tables already is refused";

@@ -2,6 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
+#include "data/change_signal.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -147,6 +148,11 @@ void ApplySchema(data::Connection &cn, SqlDialect dialect)
     data::Transaction tx(cn);
     for (const QString &s : statements)
         cn.Execute(s);
+    if (dialect == SqlDialect::PostgreSQL) {
+        cn.Execute(data::ChangeSignalFunction());
+        for (const data::ChangeSignalTrigger &t : data::ChangeSignalTriggers())
+            cn.Execute(t.create);
+    }
     tx.commit();
 }
 

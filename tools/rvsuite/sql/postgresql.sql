@@ -182,36 +182,5 @@ BEGIN
 END;
 $$;
 
--- Change signal of the booking board: every change of a booking row announces its date and
--- period on the channel rv_board ("TblBook|YYYY/MM/DD|period"); a change of the tables, or a
--- truncated booking table, announces the table ("TblInfo", "TblBook"). Boards that listen
--- refresh when their own date and period changed. Notices of one transaction with the same text
--- arrive once.
-CREATE OR REPLACE FUNCTION rv_board_notify() RETURNS trigger
-LANGUAGE plpgsql
-AS $$
-BEGIN
-    IF TG_LEVEL = 'ROW' AND TG_TABLE_NAME = 'tblbook' THEN
-        IF TG_OP <> 'DELETE' THEN
-            PERFORM pg_notify('rv_board', 'TblBook|' || coalesce(to_char(NEW.opdate, 'YYYY/MM/DD'), '')
-                                          || '|' || coalesce(NEW.bookterm, ''));
-        END IF;
-        IF TG_OP <> 'INSERT' THEN
-            PERFORM pg_notify('rv_board', 'TblBook|' || coalesce(to_char(OLD.opdate, 'YYYY/MM/DD'), '')
-                                          || '|' || coalesce(OLD.bookterm, ''));
-        END IF;
-    ELSIF TG_TABLE_NAME = 'tblbook' THEN
-        PERFORM pg_notify('rv_board', 'TblBook');
-    ELSE
-        PERFORM pg_notify('rv_board', 'TblInfo');
-    END IF;
-    RETURN NULL;
-END;
-$$;
-
-CREATE TRIGGER rv_tblbook_notify AFTER INSERT OR UPDATE OR DELETE ON tblbook
-    FOR EACH ROW EXECUTE PROCEDURE rv_board_notify();
-CREATE TRIGGER rv_tblbook_truncate_notify AFTER TRUNCATE ON tblbook
-    FOR EACH STATEMENT EXECUTE PROCEDURE rv_board_notify();
-CREATE TRIGGER rv_tblinfo_notify AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON tblinfo
-    FOR EACH STATEMENT EXECUTE PROCEDURE rv_board_notify();
+-- The booking board's change signal (rv_board_notify and its triggers) is created after this
+-- script from the same statements RV's start-up upgrade uses (src/data/change_signal.cpp).
