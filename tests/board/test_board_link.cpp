@@ -491,8 +491,9 @@ TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedSe
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));   // as from cron, su or a console login
     rv.setProcessEnvironment(env);
-    rv.setProcessChannelMode(QProcess::ForwardedChannels);
+    rv.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     rv.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root});
     ASSERT_TRUE(rv.waitForStarted(10000));
     const auto stopRv = qScopeGuard([&] {
@@ -584,6 +585,11 @@ TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedSe
     EXPECT_EQ(err.count(QStringLiteral("**記錄時間 - ")), err.count(QStringLiteral("basADODB_LinkLost"))) << err.toStdString();
     EXPECT_GE(err.count(QStringLiteral("basADODB_LinkLost")), 2) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("3704"))) << err.toStdString();
+
+    rv.terminate();
+    rv.waitForFinished(10000);
+    const QString said = QString::fromLocal8Bit(rv.readAllStandardError());
+    EXPECT_FALSE(said.contains(QLatin1String("XDG_RUNTIME_DIR"))) << "the login gives RV a runtime folder: " << said.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardLink, ::testing::ValuesIn(rv::test::DatabaseKinds()));

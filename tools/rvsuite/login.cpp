@@ -12,6 +12,8 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <cstring>
 #include <unistd.h>
 #endif
@@ -59,6 +61,24 @@ QString StartRv(const QString &root)
         return QStringLiteral("Cannot start ") + program;
     return QString();
 #else
+    // Qt wants a private runtime folder and complains at every start without one (a login from
+    // cron, su or a plain console has none): give RV one of its own, the user's alone.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+        QByteArray dir = tmp + "/rv-runtime-" + QByteArray::number(::getuid());
+        struct stat st {};
+        const bool ours = ::mkdir(dir.constData(), 0700) == 0
+                          || (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+                              && (st.st_mode & 077) == 0);
+        if (!ours) {
+            // Someone else's, or open to others: one of our own beside it.
+            dir = tmp + "/rv-runtime-XXXXXX";
+            if (!::mkdtemp(dir.data()))
+                dir.clear();
+        }
+        if (!dir.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", dir);
+    }
     const QByteArray path = QFile::encodeName(program);
     char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
     ::execv(path.constData(), argv);
