@@ -8,13 +8,12 @@
 #include "reports/document.h"
 #include "reports/pdf_text_layer.h"
 #include "reports/print_form.h"
+#include "faces.h"
 #include "readers.h"
 
-#include <QGlyphRun>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextLayout>
 
 #include <iostream>
 
@@ -24,20 +23,6 @@ using reports::Document;
 namespace {
 
 const QString kPageBreak = QStringLiteral("\f");
-
-// True when some installed face draws every character of the text in the report's face.
-bool Drawable(const QString &text)
-{
-    QTextLayout layout(text, QFont(reports::ReportFontFamily()));
-    layout.beginLayout();
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine())
-        l.setLineWidth(1e6);
-    layout.endLayout();
-    for (const QGlyphRun &r : layout.glyphRuns())
-        if (r.glyphIndexes().contains(0))
-            return false;
-    return true;
-}
 
 // A document of paragraphs (kPageBreak starts a new page) with a two-column table of `cells`.
 void Build(Document &d, const QStringList &paragraphs, const QList<QStringList> &cells = {})
@@ -104,7 +89,7 @@ TEST_F(PdfTextLayerTest, EveryDrawnCharacterReadsBack)
         QStringList all = c.paragraphs;
         for (const QStringList &row : c.cells)
             all += row;
-        if (!Drawable(all.join(QString()))) {
+        if (!test::Drawable(all.join(QString()))) {
             std::cout << "[  SKIPPED ] " << c.name << ": no installed face draws all of "
                       << all.join(QLatin1Char(' ')).toStdString() << " (install fonts-hanazono and fonts-symbola)\n";
             continue;
@@ -134,7 +119,7 @@ TEST_F(PdfTextLayerTest, EveryDrawnCharacterReadsBack)
 
 TEST_F(PdfTextLayerTest, FontThatDoesNotFollowTheTextsIsLeftAsItWas)
 {
-    if (!Drawable(QStringLiteral("😀")))
+    if (!test::Drawable(QStringLiteral("😀")))
         GTEST_SKIP() << "no installed face draws 😀 (install fonts-symbola)";
     // The face drew the emoji twice; the texts say once.
     Document drawn, other;
@@ -167,10 +152,10 @@ TEST_F(PdfTextLayerTest, SavedReportNamesTheCharactersNoFaceHasInTheLog)
         EXPECT_FALSE(log.contains(QStringLiteral("U+1F600"))) << log.toStdString();
         const QString text = NoSpace(Pdftotext(pdf).text);
         EXPECT_TRUE(text.contains(QStringLiteral("王小明"))) << text.toStdString();
-        if (Drawable(QStringLiteral("😀"))) {
+        if (test::Drawable(QStringLiteral("😀"))) {
             EXPECT_TRUE(text.contains(QStringLiteral("😀"))) << text.toStdString();
         }
-        if (Drawable(QStringLiteral("𠀀"))) {
+        if (test::Drawable(QStringLiteral("𠀀"))) {
             EXPECT_TRUE(text.contains(QStringLiteral("陳𠀀"))) << text.toStdString();
         }
     }
