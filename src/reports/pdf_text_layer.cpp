@@ -144,7 +144,8 @@ Drawn layOut(const QList<DrawnText> &texts)
                 QList<std::pair<FaceUse *, quint32>> found;
                 for (const Run &r : runs) {
                     const quint32 g = glyphOf(r.raw, c);
-                    if (g != 0 && r.glyphs.contains(g))
+                    const bool again = std::any_of(found.begin(), found.end(), [&](const auto &f) { return f.first == r.face; });
+                    if (g != 0 && r.glyphs.contains(g) && !again)
                         found.append({r.face, g});
                 }
                 if (found.isEmpty()) {
@@ -153,11 +154,11 @@ Drawn layOut(const QList<DrawnText> &texts)
                         out.undrawable.append(c);
                     }
                 } else if (c > 0xFFFF) {
+                    const QString doubt = CodePointNames({c}) + QStringLiteral(": more than one face may have drawn it");
                     if (found.size() == 1)
                         found.first().first->above.emplace(found.first().second, c);
-                    else
-                        out.unsure.append(QStringLiteral("%1: more than one face may have drawn it")
-                                              .arg(CodePointNames({c})));
+                    else if (!out.unsure.contains(doubt))
+                        out.unsure.append(doubt);
                 }
             }
         }
