@@ -427,7 +427,7 @@ std::map<quint32, QString> readCMap(const QByteArray &cmap)
         QString s;
         for (qsizetype k = 0; k + 1 < b.size(); k += 2)
             s.append(QChar(be16(b, k)));
-        return s;
+        return s == QChar(0) ? QString() : s;   // <0000>: no text
     };
     const QString c = latin(cmap);
     QRegularExpressionMatchIterator blocks =
@@ -636,7 +636,10 @@ TextLayerResult CompleteTextLayer(const QString &pdfPath, const QList<DrawnText>
             if (!follows || code == 0 || text.isEmpty())
                 continue;
             const QList<uint> u = text.toUcs4();
-            follows = code <= quint32(face.order.size()) && u.size() == 1 && glyphOf(face.raw, u.first()) == face.order[code - 1];
+            follows = code <= quint32(face.order.size());
+            // A ligature's several characters cannot be looked up one by one; the others can.
+            if (follows && u.size() == 1)
+                follows = glyphOf(face.raw, u.first()) == face.order[code - 1];
         }
         if (!follows) {
             result.skipped.append(faceName + QStringLiteral(": its glyphs in the file do not follow the drawn texts"));
@@ -645,7 +648,7 @@ TextLayerResult CompleteTextLayer(const QString &pdfPath, const QList<DrawnText>
         QList<QByteArray> entries;
         for (const auto &[glyph, c] : face.above) {
             const quint32 code = quint32(face.order.indexOf(glyph) + 1);
-            if (code == 0 || known.count(code))
+            if (code == 0 || (known.count(code) && !known.at(code).isEmpty()))
                 continue;
             entries.append('<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <" + utf16Hex(c) + '>');
         }
