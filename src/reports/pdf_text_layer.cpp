@@ -97,6 +97,7 @@ Drawn layOut(const QList<DrawnText> &texts)
 {
     Drawn out;
     QSet<char32_t> undrawable;
+    QHash<QString, QByteArray> names;
     for (const DrawnText &t : texts) {
         // As the painter draws a text: a carriage return shows as a space, each line on its own.
         QString all = t.text;
@@ -114,7 +115,14 @@ Drawn layOut(const QList<DrawnText> &texts)
             bool notdef = false;
             for (const QGlyphRun &gr : layout.glyphRuns()) {
                 const QRawFont raw = gr.rawFont();
-                FaceUse &face = out.faces[postscriptName(raw)];
+                // Read once per face and weight; two files under one name would only make the
+                // face fail its check against the file, never give a wrong text.
+                const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() + QLatin1Char('\n')
+                                    + QString::number(raw.weight()) + QLatin1Char('\n') + QString::number(int(raw.style()));
+                auto known = names.find(key);
+                if (known == names.end())
+                    known = names.insert(key, postscriptName(raw));
+                FaceUse &face = out.faces[*known];
                 if (!face.raw.isValid())
                     face.raw = raw;
                 Run run{&face, raw, {}};
