@@ -11,7 +11,7 @@ PACKAGES=(
   postgresql odbc-postgresql                       # the tests' private PostgreSQL server
   sqlite3                                          # inspecting demo and test databases
   xvfb xdotool imagemagick                         # running and screenshotting without a display
-  fonts-noto-cjk fonts-arphic-ukai                 # Traditional Chinese UI and report faces
+  fonts-noto-cjk fonts-arphic-ukai fonts-hanazono fonts-symbola   # Chinese UI and report faces; rare Han (plane 2) and emoji faces
   poppler-utils                                    # reading report PDFs back in tests (pdftotext)
   python3-openpyxl                                 # reading Excel exports back in tests
   qt6-translations-l10n                            # Qt's own dialogs (file, print, colour) in Chinese

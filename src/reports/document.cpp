@@ -81,6 +81,14 @@ QFont Document::font(int pointSize, bool bold) const
     return f;
 }
 
+QFont Document::itemFont(const TextItem &t)
+{
+    QFont f(t.family);
+    f.setPixelSize(std::max(1, t.pointSize) * kPointTwips);
+    f.setBold(t.bold);
+    return f;
+}
+
 double Document::textHeight(const QString &text, int width, int pointSize, bool bold) const
 {
     const QFontMetricsF fm(font(pointSize, bold));
@@ -383,10 +391,7 @@ void Document::renderPage(QPainter &painter, int index, double dpiX, double dpiY
     for (const TextItem &t : pg.texts) {
         if (t.text.isEmpty())
             continue;
-        QFont f(t.family);
-        f.setPixelSize(std::max(1, t.pointSize) * kPointTwips);
-        f.setBold(t.bold);
-        painter.setFont(f);
+        painter.setFont(itemFont(t));
         int flags = t.lines ? int(qtAlign(t.align) | Qt::AlignVCenter | Qt::TextDontClip)
                   : int(qtAlign(t.align)) | (t.wrap ? int(Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere)
                                                     : int(Qt::AlignTop | Qt::TextDontClip));
@@ -399,6 +404,20 @@ void Document::renderPage(QPainter &painter, int index, double dpiX, double dpiY
         painter.drawImage(QRectF(800, 500, img.width() / dpmX / 0.0254 * 1440, img.height() / dpmY / 0.0254 * 1440), img);
     }
     painter.restore();
+}
+
+QList<DrawnText> Document::drawnTexts(int from, int to) const
+{
+    QList<DrawnText> out;
+    if (m_pages.isEmpty())
+        return out;
+    const int first = from <= 0 ? 1 : std::min(from, PageCount());
+    const int last = to <= 0 ? PageCount() : std::min(to, PageCount());
+    for (int p = first; p <= last; ++p)
+        for (const TextItem &t : m_pages.at(p - 1).texts)
+            if (!t.text.isEmpty())
+                out.append({t.text, itemFont(t)});
+    return out;
 }
 
 bool Document::print(QPagedPaintDevice &device, int from, int to) const

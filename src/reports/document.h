@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "reports/pdf_text_layer.h"
+
 #include <functional>
 
 class QPainter;
@@ -99,12 +101,15 @@ public:
     void renderPage(QPainter &painter, int index, double dpiX, double dpiY) const;
     // Prints pages from..to (1-based, inclusive; 0 for all) onto a printer or PDF writer.
     bool print(QPagedPaintDevice &device, int from = 0, int to = 0) const;
+    // What print() draws for the same pages, text by text in drawing order.
+    QList<DrawnText> drawnTexts(int from = 0, int to = 0) const;
 
 private:
     struct Column { Align align; int width; };
     QList<Column> parseFormat(const QString &format) const;
     QList<QStringList> parseRows(const QString &rows) const;
     QFont font(int pointSize, bool bold) const;
+    static QFont itemFont(const TextItem &t);
     double textHeight(const QString &text, int width, int pointSize, bool bold) const;
     struct Line { QString text; double height; };
     QList<Line> breakLines(const QString &text, int width, int pointSize, bool bold) const;

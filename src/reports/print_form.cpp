@@ -1,6 +1,7 @@
 #include "reports/print_form.h"
 #include "reports/export_csv.h"
 #include "reports/export_xlsx.h"
+#include "reports/pdf_text_layer.h"
 
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
@@ -289,6 +290,24 @@ void FrmPrint::printPages(QPrinter &printer, int from, int to)
     const WaitCursor wait;
     if (!m_doc.print(printer, from, to))
         throw app::RvError(482, QStringLiteral("Printer error"));
+    // The print dialog's "print to file" writes a PDF as well.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        completePdf(printer.outputFileName(), from, to);
+}
+
+void FrmPrint::completePdf(const QString &path, int from, int to) const
+{
+    const TextLayerResult r = CompleteTextLayer(path, m_doc.drawnTexts(from, to));
+    // A log entry rather than a box: the file is written and every other character is in it.
+    if (!r.undrawable.isEmpty())
+        app::WriteErr(QStringLiteral("frmPrint_SavePDF"),
+                      {0, QStringLiteral("沒有字型可以顯示下列字元, PDF中以空框代替: ") + CodePointNames(r.undrawable)
+                              + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')')});
+    if (!r.skipped.isEmpty() || !r.ok)
+        app::WriteErr(QStringLiteral("frmPrint_SavePDF"),
+                      {0, QStringLiteral("PDF文字層未能補上U+FFFF以上的字元: ")
+                              + (r.ok ? r.skipped.join(QStringLiteral("; ")) : QStringLiteral("the file could not be read back"))
+                              + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')')});
 }
 
 QString FrmPrint::defaultFileName() const
@@ -378,7 +397,10 @@ bool FrmPrint::SavePDF(const QString &path) const
     printer.setOutputFileName(path);
     printer.setDocName(defaultFileName());
     printer.setCreator(platform::ExeBaseName());
-    return m_doc.print(printer) && QFileInfo(path).size() > 0;
+    if (!m_doc.print(printer) || QFileInfo(path).size() <= 0)
+        return false;
+    completePdf(path, 0, 0);
+    return true;
 }
 
 void FrmPrint::cmdSavePDF_Click()

@@ -73,6 +73,8 @@ private:
     void setZoomMode(bool percent);
     void showTop();
     bool printerMissing(const QPrinter &printer) const;
+    // After a PDF of pages from..to is written: the text layer completed, faces missing logged.
+    void completePdf(const QString &path, int from, int to) const;
     void setStatus(const QString &text);
 
     Document m_doc;

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "reports/booking_reports.h"
 #include "reports/print_form.h"
+#include "faces.h"
 #include "readers.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <iostream>
 
 using namespace rv;
 using reports::FrmPrint;
@@ -230,6 +233,32 @@ TEST_P(BookingReportTest, PdfOfTheDetailReadsBackThroughPdftotext)
     for (const char *t : {"好吃餐廳", "訂位明細表", "統計期間: 2026/03/05", "客戶名稱", "特殊需求", "VIP/生日", "VIP/",
                           "王先生", "頁次:1/1", "程式編號:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+}
+
+TEST_P(BookingReportTest, NamesBeyondTheBasicPlaneReadBackFromThePdf)
+{
+    if (!test::HavePdftotext())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Booking b = kBookings[1];
+    b.bookNo = "B009";
+    b.name = "王😀𠀀";
+    b.remark = "生日🎉";
+    add(b);
+    FrmPrint f;
+    ASSERT_TRUE(reports::BuildBookingDetail(f, QStringLiteral("2026/03/05")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("detail.pdf"));
+    ASSERT_TRUE(f.SavePDF(pdf));
+    const QString text = test::PdfText(pdf, false).remove(QRegularExpression(QStringLiteral("\\s")));
+    // Each only where a face on this machine draws it (scripts/deps.sh installs them).
+    for (const char *t : {"王", "😀", "𠀀", "生日🎉", "王😀𠀀"}) {
+        const QString want = QString::fromUtf8(t);
+        if (!test::Drawable(want)) {
+            std::cout << "[  SKIPPED ] " << t << ": no installed face draws it\n";
+            continue;
+        }
+        EXPECT_TRUE(text.contains(want)) << t << "\n" << text.toStdString();
+    }
 }
 
 TEST_P(BookingReportTest, BoardButtonsFollowThePrintRightAndOpenThePreview)
