@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config    # toolchain
   libgtest-dev libgmock-dev                        # tests
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc   # Qt Widgets, SQL drivers
-  libxlsxwriter-dev libzip-dev                     # Excel export
+  libxlsxwriter-dev libzip-dev zlib1g-dev          # Excel export; unpacking PDF streams
   postgresql odbc-postgresql                       # the tests' private PostgreSQL server
   sqlite3                                          # inspecting demo and test databases
   xvfb xdotool imagemagick                         # running and screenshotting without a display
