@@ -33,8 +33,8 @@ void fill(rv::data::Connection &cn)
         const QString date = day.toString(QStringLiteral("yyyy/MM/dd 00:00:00"));
         QStringList rows;
         for (int i = 0; i < kPerDay; ++i) {
-            const QString name = QString(QChar(kSurnames[next() % 20])) + QChar(kGiven[next() % 24])
-                                 + QChar(kGiven[next() % 24]);
+            const QString name = QString(QChar(kSurnames[next() % (std::size(kSurnames) - 1)])) + QChar(kGiven[next() % (std::size(kGiven) - 1)])
+                                 + QChar(kGiven[next() % (std::size(kGiven) - 1)]);
             const QString tel = QStringLiteral("09%1-%2").arg(next() % 100, 2, 10, QLatin1Char('0'))
                                     .arg(next() % 1000000, 6, 10, QLatin1Char('0'));
             const char *status = i % 40 == 0 ? "取消" : (d < 300 ? "3" : "1");
