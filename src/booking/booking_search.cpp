@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <tuple>
+
 namespace rv::booking {
 
 using app::QuotDate;
@@ -46,6 +49,16 @@ QString keyOf(const QString &date, const QString &term, const QString &bookNo)
     return date + QLatin1Char('|') + term + QLatin1Char('|') + bookNo;
 }
 
+// A text this long is a booking number read out whole or from its start (a date and a
+// sequence): looked up on the booking-number index, not as a substring, whose trigrams every
+// number of the same year shares.
+constexpr int kWholeNumber = 8;
+QString bookNoFrom(const QString &text)
+{
+    return QStringLiteral("(BookNo >= ") + SQLStr(text) + QStringLiteral(" And BookNo < ")
+           + SQLStr(text + QChar(0xFFFF)) + QLatin1Char(')');
+}
+
 // The condition on TblBook (unqualified column names) that finds the typed terms.
 QString matchCondition(data::Connection &cn, const SearchTerms &t)
 {
@@ -58,7 +71,7 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
             ors << QStringLiteral("custname ILike ") + contains;
         else
             ors << kPgTelDigits + QStringLiteral(" Like ") + telEnds;
-        ors << QStringLiteral("bookno Like ") + contains;
+        ors << (t.text.size() >= kWholeNumber ? bookNoFrom(t.text) : QStringLiteral("bookno Like ") + contains);
         return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
     }
     // SQLite's trigram table answers patterns of three characters or more; shorter ones match
@@ -77,7 +90,9 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
         else
             ors << telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telEnds;
     }
-    if (side && longText)
+    if (t.text.size() >= kWholeNumber)
+        ors << bookNoFrom(t.text);
+    else if (side && longText)
         fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains;
     else
         ors << QStringLiteral("BookNo Like ") + contains;
@@ -153,12 +168,13 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const QString day = QuotDate(today);
 
     // Upcoming bookings in the order of the day, then the past from the latest back. Each half
-    // reads one row more than it may list, to know whether there are more.
+    // reads one row more than it may list, to know whether there are more. The statements follow
+    // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
+    // bookings instead of grouping all of its history; the booked time orders each period below.
     struct Half { QString dateTest; QString order; };
     const Half halves[] = {
-        {QStringLiteral(" And OPDate >= ") + day, QStringLiteral(" Order by OPDate, BookTerm, min(BookTime), BookNo")},
-        {QStringLiteral(" And OPDate < ") + day,
-         QStringLiteral(" Order by OPDate Desc, BookTerm Desc, min(BookTime) Desc, BookNo Desc")},
+        {QStringLiteral(" And OPDate >= ") + day, QStringLiteral(" Order by OPDate, BookTerm, BookNo")},
+        {QStringLiteral(" And OPDate < ") + day, QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc")},
     };
     for (const Half &h : halves) {
         const int room = limit + 1 - static_cast<int>(result.hits.size());
@@ -181,6 +197,26 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
             hit.status = rs.value(7);
             result.hits << hit;
         }
+    }
+    const auto firstPast = std::find_if(result.hits.begin(), result.hits.end(),
+                                        [&](const BookingHit &h) { return h.opDate < today.toString(QStringLiteral("yyyy/MM/dd")); });
+    const auto byTime = [](bool ahead) {
+        return [ahead](const BookingHit &a, const BookingHit &b) {
+            if (a.opDate != b.opDate || a.bookTerm != b.bookTerm)
+                return false;
+            return ahead ? a.bookTime < b.bookTime : a.bookTime > b.bookTime;
+        };
+    };
+    // Within one date and period only: the halves are already in date and period order.
+    for (auto [from, to, ahead] : {std::tuple{result.hits.begin(), firstPast, true}, std::tuple{firstPast, result.hits.end(), false}}) {
+        auto runStart = from;
+        for (auto it = from; it != to; ++it) {
+            if (it->opDate != runStart->opDate || it->bookTerm != runStart->bookTerm) {
+                std::stable_sort(runStart, it, byTime(ahead));
+                runStart = it;
+            }
+        }
+        std::stable_sort(runStart, to, byTime(ahead));
     }
     if (result.hits.size() > limit) {
         result.more = true;
@@ -317,6 +353,23 @@ void AddSearchIndex(data::Connection &cn)
         addSQLiteSearch(cn);
     else if (cn.dialect().isPostgres())
         addPostgresSearch(cn);
+    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
+        return;
+    try {
+        const bool present = cn.dialect().isSQLite()
+            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
+            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
+        if (present)
+            return;
+    } catch (...) {
+        return;
+    }
+    try {
+        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo)"));
+        logAdded(QStringLiteral("rv_tblbook_search_order"), true);
+    } catch (...) {
+        logAdded(QStringLiteral("rv_tblbook_search_order"), false);
+    }
 }
 
 } // namespace rv::booking

@@ -28,6 +28,9 @@ const Seed kSeeds[] = {
     {"2026/03/06", "2", "18:00", "20260306-005", "陳取消", "0911000999", "取消", {}},
     {"2026/03/05", "1", "11:00", "20260305-006", "林", "0922123456", "4", {"A3"}},
     {"2026/02/01", "2", "20:00", "20260201-007", "O'Neil", "0955000111", "6", {"A4"}},
+    // Booked earlier in the evening than their numbers say: each period lists by booked time.
+    {"2026/03/05", "2", "17:00", "20260305-008", "陳早到", "0966000222", "1", {"A6"}},
+    {"2026/03/01", "2", "18:00", "20260301-009", "陳先生", "0966000333", "3", {"A7"}},
 };
 
 void add(rv::data::Connection &cn, const Seed &s)
@@ -68,8 +71,8 @@ void dropSideTable(rv::data::Connection &cn)
 struct Case { const char *typed; bool cancelled; QStringList expected; };
 const Case kCases[] = {
     // A name fragment: today and ahead in order, then the past; the list-tab cancel only on request.
-    {"陳", false, {"001", "002", "003"}},
-    {"陳", true, {"001", "005", "002", "003"}},
+    {"陳", false, {"008", "001", "002", "003", "009"}},
+    {"陳", true, {"008", "001", "005", "002", "003", "009"}},
     {"  陳小 ", false, {"002"}},
     {"chen", false, {"004"}},
     // The last digits of a telephone number, whatever separators it was written with.
@@ -80,13 +83,14 @@ const Case kCases[] = {
     // A booking number, whole or in part.
     {"20260305-001", false, {"001"}},
     {"006", false, {"006"}},
-    {"0301", false, {"003"}},
+    {"0301", false, {"003", "009"}},
+    {"20260301", false, {"003", "009"}},
     // Ignored rows only on request; a quote is data; wildcards find nothing by themselves.
     {"O'Neil", false, {}},
     {"O'Neil", true, {"007"}},
     {"%", false, {}},
     {"_", false, {}},
-    {"陳%", false, {"001", "002", "003"}},
+    {"陳%", false, {"008", "001", "002", "003", "009"}},
     {"", false, {}},
     {"無此人", false, {}},
 };
@@ -198,7 +202,7 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     booking::UpdateDB(data::gCN());
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     EXPECT_EQ(log.count(QStringLiteral("更新資料庫:無法新增索引")), 0) << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 1 : 3) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 2 : 4) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
