@@ -2,6 +2,7 @@
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
+#include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "data/connection.h"
 #include "data/grid.h"
@@ -55,7 +56,12 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
     m_cmdSearch->setFocusPolicy(Qt::NoFocus);
     h->addWidget(m_txtSearch);
     h->addWidget(m_chkCancelled);
+    m_cmdHistory = new QPushButton(QStringLiteral("歷程"), this);
+    m_cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    m_cmdHistory->setFocusPolicy(Qt::NoFocus);
     h->addWidget(m_cmdSearch);
+    h->addWidget(m_cmdHistory);
+    m_history = new booking::HistoryWindow(&form);
 
     // The list floats over the board under the field, as wide as its columns need.
     m_list = new QTableWidget(0, 8, &form);
@@ -84,6 +90,7 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
             runSearch();
     });
     connect(m_cmdSearch, &QPushButton::clicked, this, &BoardSearch::cmdSearch_Click);
+    connect(m_cmdHistory, &QPushButton::clicked, this, &BoardSearch::cmdHistory_Click);
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) { activate(row); });
 
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
@@ -113,6 +120,17 @@ void BoardSearch::cmdSearch_Click()
         m_list->setFocus();
         m_list->selectRow(0);
     }
+}
+
+void BoardSearch::cmdHistory_Click()
+{
+    const int row = m_list->currentRow() >= 0 ? m_list->currentRow() : 0;
+    if (!m_list->isVisible() || row >= m_found.hits.size())
+        return;
+    const booking::BookingHit &h = m_found.hits.at(row);
+    m_history->showBooking(h.bookNo, h.bookNo + QStringLiteral("  ") + h.custName + QStringLiteral("  ")
+                                         + app::DBDateDisp(h.opDate) + QLatin1Char(' ')
+                                         + (h.termName.isEmpty() ? h.bookTerm : h.termName));
 }
 
 void BoardSearch::runSearch()
@@ -234,6 +252,10 @@ bool BoardSearch::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_list) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             activate(m_list->currentRow());
+            return true;
+        }
+        if (key == Qt::Key_H && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier)) {
+            cmdHistory_Click();
             return true;
         }
         if (key == Qt::Key_Up && m_list->currentRow() <= 0) {

@@ -9,6 +9,8 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
+namespace rv::booking { class HistoryWindow; }
+
 namespace rv::board {
 
 class FmRV;
@@ -31,6 +33,8 @@ public:
     QCheckBox &chkCancelled() const { return *m_chkCancelled; }
     QPushButton &cmdSearch() const { return *m_cmdSearch; }
     QTableWidget &lstSearch() const { return *m_list; }
+    QPushButton &cmdHistory() const { return *m_cmdHistory; }
+    booking::HistoryWindow &historyWindow() const { return *m_history; }
     const booking::BookingSearch &results() const { return m_found; }
 
     // Puts the focus in the field with its text selected (Ctrl+F, F3).
@@ -41,6 +45,8 @@ public:
     void runSearch();
     // Jumps to the result of a list row ("更多…" lists more instead).
     void activate(int row);
+    // "歷程" (or Ctrl+H in the list): the history of the list's current booking.
+    void cmdHistory_Click();
     // Esc: closes the list and returns the board to where it was before the first jump.
     void leave();
 
@@ -56,6 +62,8 @@ private:
     QCheckBox *m_chkCancelled = nullptr;
     QPushButton *m_cmdSearch = nullptr;
     QTableWidget *m_list = nullptr;
+    QPushButton *m_cmdHistory = nullptr;
+    booking::HistoryWindow *m_history = nullptr;
     QTimer *m_pause = nullptr;
     booking::BookingSearch m_found;
     int m_limit = kPage;

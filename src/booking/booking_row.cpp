@@ -6,6 +6,7 @@
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "booking/booking_history.h"
 #include "booking/booking_search.h"
 #include "booking/table_lock.h"
 
@@ -151,6 +152,7 @@ void UpdateDB(data::Connection &cn)
     if (cn.dialect().isPostgres())
         AddChangeSignal(cn);
     AddSearchIndex(cn);
+    AddHistoryLog(cn);
 }
 
 namespace {

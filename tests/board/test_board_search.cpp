@@ -1,9 +1,11 @@
 #include "board/board_search.h"
 #include "board_fixture.h"
+#include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "support/fake_keypads.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -157,6 +159,31 @@ TEST_P(BoardSearchTest, SearchButtonAsksTheKeypadAndATapOpensTheResult)
     QTest::mouseClick(lst.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/07"));
     EXPECT_EQ(selectedTables(1), QStringList{QStringLiteral("B1")});
+}
+
+// "歷程" on a result lists what happened to the booking, newest first, including a change that
+// another program made.
+TEST_P(BoardSearchTest, HistoryOfAResultNewestFirst)
+{
+    openShown();
+    exec(QStringLiteral("Update TblBook Set BookCust = 3 Where BookNo = 'S-2'"));
+    key(Qt::Key_F3);
+    type("S-2");
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused(), &search().lstSearch());
+    key(Qt::Key_H, Qt::ControlModifier);
+    auto &w = search().historyWindow();
+    ASSERT_TRUE(w.isVisible());
+    QStringList lines;
+    for (int i = 0; i < w.lstHistory().count(); ++i)
+        lines << w.lstHistory().item(i)->text();
+    // Made, its telephone set by the fixture, then the guest count changed.
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("修改 B1: 人數 2 → 3"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("修改 B1: 電話 0912345678 → 0223455678"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral("新增 B1"))) << lines.at(2).toStdString();
+    EXPECT_TRUE(w.lblBooking().text().startsWith(QStringLiteral("S-2  陳小明")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
