@@ -46,7 +46,7 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
     m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
     m_txtSearch->setPlaceholderText(QStringLiteral("姓名 / 電話末碼 / 訂位單號"));
     m_txtSearch->setClearButtonEnabled(true);
-    m_txtSearch->setFixedWidth(200);
+    m_txtSearch->setFixedWidth(150);
     m_txtSearch->installEventFilter(this);
     m_chkCancelled = new QCheckBox(QStringLiteral("含已取消"), this);
     m_chkCancelled->setObjectName(QStringLiteral("chkSearchCancelled"));
@@ -59,6 +59,10 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
     m_cmdHistory = new QPushButton(QStringLiteral("歷程"), this);
     m_cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
     m_cmdHistory->setFocusPolicy(Qt::NoFocus);
+    // The header already holds the date, the period and the title: the search keeps to what its
+    // words need, so the board still fits a 1024-pixel screen.
+    for (QPushButton *b : {m_cmdSearch, m_cmdHistory})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
     h->addWidget(m_cmdSearch);
     h->addWidget(m_cmdHistory);
     m_history = new booking::HistoryWindow(&form);
