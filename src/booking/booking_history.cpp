@@ -68,7 +68,7 @@ void logAdded(const QString &name, bool done)
 
 QStringList sqliteStatements()
 {
-    const QString now = QStringLiteral("datetime('now','localtime')");
+    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
     return {
         QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY AUTOINCREMENT, BookNo varchar(20) NULL, "
                        "OPDate datetime NULL, BookTerm varchar(10) NULL, TblName nvarchar(20) NULL, "
@@ -91,20 +91,23 @@ QStringList sqliteStatements()
 QStringList pgStatements()
 {
     return {
-        QStringLiteral("CREATE TABLE rv_bookhist (hno serial PRIMARY KEY, bookno varchar(20) NULL, opdate timestamp NULL, "
+        // No sequence here: a trigger that drew from one would change what lastval() answers to
+        // the program that inserted the booking row, RV's own writer included. The clock orders
+        // the rows instead, to the microsecond.
+        QStringLiteral("CREATE TABLE rv_bookhist (hno integer NULL, bookno varchar(20) NULL, opdate timestamp NULL, "
                        "bookterm varchar(10) NULL, tblname varchar(20) NULL, changedat timestamp NULL, "
                        "userid varchar(20) NULL, kind varchar(10) NULL, changes varchar(1000) NULL)"),
-        QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (bookno, hno)"),
+        QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (bookno, changedat)"),
         QStringLiteral("CREATE OR REPLACE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql AS $$\n"
                        "DECLARE c text; k text;\n"
                        "BEGIN\n"
                        "  IF TG_OP = 'INSERT' THEN\n"
                        "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "    VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, localtimestamp, coalesce(NEW.userid,''), '新增',\n"
+                       "    VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp, coalesce(NEW.userid,''), '新增',\n"
                        "            '狀態 ' || coalesce(NEW.status,'') || '; 時間 ' || coalesce(NEW.booktime,'') || '; 人數 ' || coalesce(NEW.bookcust::text,'') || '; ');\n"
                        "  ELSIF TG_OP = 'DELETE' THEN\n"
                        "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "    VALUES (OLD.bookno, OLD.opdate, OLD.bookterm, OLD.tblname, localtimestamp, coalesce(OLD.userid,''), '刪除',\n"
+                       "    VALUES (OLD.bookno, OLD.opdate, OLD.bookterm, OLD.tblname, clock_timestamp()::timestamp, coalesce(OLD.userid,''), '刪除',\n"
                        "            '狀態 ' || coalesce(OLD.status,'') || '; ');\n"
                        "  ELSE\n"
                        "    c := ") + pgChanges() + QStringLiteral(";\n"
@@ -112,7 +115,7 @@ QStringList pgStatements()
                        "      k := CASE WHEN OLD.tblname IS DISTINCT FROM NEW.tblname THEN '換桌'\n"
                        "                WHEN OLD.status IS DISTINCT FROM NEW.status THEN '狀態' ELSE '修改' END;\n"
                        "      INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "      VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, localtimestamp, coalesce(NEW.userid,''), k, c);\n"
+                       "      VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp, coalesce(NEW.userid,''), k, c);\n"
                        "    END IF;\n"
                        "  END IF;\n"
                        "  RETURN NULL;\n"
@@ -158,7 +161,7 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     if (bookNo.trimmed().isEmpty() || !HasHistoryLog(cn))
         return out;
     auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes From rv_bookhist Where BookNo = ")
-                      + app::SQLStr(bookNo) + QStringLiteral(" Order by HNo Desc"));
+                      + app::SQLStr(bookNo) + QStringLiteral(" Order by ChangedAt Desc, HNo Desc"));
     for (; !rs.eof(); rs.moveNext()) {
         HistoryEntry e;
         QString at = rs.value(0);

@@ -67,6 +67,12 @@ TEST_P(BookingHistoryTest, EveryWriteIsRecordedNewestFirstAndOutlivesTheRows)
     EXPECT_TRUE(booking::HistoryLine(h.at(3)).contains(QStringLiteral(" 002 換桌 A06: 桌 A05 → A06")))
         << booking::HistoryLine(h.at(3)).toStdString();
     EXPECT_TRUE(booking::BookingHistory(cn, QStringLiteral("other")).isEmpty());
+
+    // The history rows written beside an insert leave the new row's key as the writer reads it.
+    TblBookRecord next = row(QStringLiteral("A09"));
+    ASSERT_TRUE(booking::ADD_TblBook(next, cn));
+    EXPECT_EQ(QString::number(next.RNo),
+              cn.Open(QStringLiteral("Select RNo From TblBook Where TblName = 'A09'")).value(0));
 }
 
 TEST_P(BookingHistoryTest, AWriteThatRollsBackLeavesNoHistory)
