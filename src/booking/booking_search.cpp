@@ -162,7 +162,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     if (terms.text.isEmpty() || limit <= 0)
         return result;
     const auto &d = cn.dialect();
-    QString where = QStringLiteral(" Where ") + matchCondition(cn, terms);
+    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
     if (!includeCancelled)
         where += QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
     const QString day = QuotDate(today);
@@ -365,7 +365,10 @@ void AddSearchIndex(data::Connection &cn)
         return;
     }
     try {
-        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo)"));
+        // Partial, so that only the search (which asks for a booking number) can use it: the
+        // board's own reads of a date and period keep the plan, and the row order, they had.
+        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "
+                                  "WHERE BookNo IS NOT NULL"));
         logAdded(QStringLiteral("rv_tblbook_search_order"), true);
     } catch (...) {
         logAdded(QStringLiteral("rv_tblbook_search_order"), false);
