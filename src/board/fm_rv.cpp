@@ -1,4 +1,5 @@
 #include "board/fm_rv.h"
+#include "board/board_search.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -171,6 +172,9 @@ void FmRV::buildHeader(QWidget *parent)
     h->addWidget(m_txtTerm);
     h->addSpacing(8);
     h->addWidget(m_lblHoliday);
+    h->addSpacing(8);
+    m_search = new BoardSearch(*this, m_elaHead);
+    h->addWidget(m_search);
     h->addStretch(1);
     h->addWidget(m_lblHead[1]);
     h->addStretch(1);

@@ -28,9 +28,11 @@ class QWidget;
 
 namespace rv::data { class ElasticPanel; class FlexGrid; }
 namespace rv::booking { class ListTab; }
-namespace rv::booking { class SettingsTab; }
+namespace rv::booking { class SettingsTab; struct BookingHit; }
 
 namespace rv::board {
+
+class BoardSearch;
 
 // fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
 // area list, the header and status strips and the board timer, and hosts the settings tab, whose
@@ -168,6 +170,12 @@ public:
     QLabel &lblHoliday() const { return *m_lblHoliday; }
     QWidget &vsElastic1() const { return *m_board; }
     booking::ListTab &listTab() const { return *m_listTab; }
+    BoardSearch &search() const { return *m_search; }
+    // The search's jump: the booking's date and period with its tables current and selected, or
+    // its row on the booking list when it has no table. returnFromSearch goes back to the date,
+    // period and tab shown before the first jump.
+    void showBooking(const booking::BookingHit &hit);
+    void returnFromSearch();
     // A totals box of the settings tab by name ("txtTotalCust" ...).
     QString totalText(const QString &name) const;
 
@@ -225,6 +233,9 @@ private:
 
     QString m_bookingDialog;
     int m_currentArea = -1;
+    BoardSearch *m_search = nullptr;
+    struct SearchReturn { QString date, term, termName; bool holiday = false; int tab = 0; };
+    std::optional<SearchReturn> m_searchReturn;
     int m_lastClickGrid = -1;
     int m_lastClickRow = -1;
     int m_totalSeats = 0;

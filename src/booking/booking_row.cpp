@@ -7,6 +7,8 @@
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "booking/booking_history.h"
+#include "booking/booking_search.h"
 #include "booking/table_lock.h"
 
 #include <QRegularExpression>
@@ -150,6 +152,8 @@ void UpdateDB(data::Connection &cn)
     }
     if (cn.dialect().isPostgres())
         AddChangeSignal(cn);
+    AddSearchIndex(cn);
+    AddHistoryLog(cn);
 }
 
 namespace {

@@ -1,0 +1,346 @@
+#include "board/board_search.h"
+#include "app/error_trail.h"
+#include "app/text_helpers.h"
+#include "board/fm_rv.h"
+#include "booking/history_window.h"
+#include "booking/list_tab.h"
+#include "data/connection.h"
+#include "data/grid.h"
+#include "dialogs/keypads.h"
+#include "platform/clock.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace rv::board {
+
+namespace {
+
+const QString kMore = QStringLiteral("更多…");
+
+QString dayWithWeekday(const QString &storage)
+{
+    static const QString weekdays = QStringLiteral("一二三四五六日");
+    const QDate d = QDate::fromString(storage, QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid())
+        return storage;
+    return app::DBDateDisp(storage) + QStringLiteral(" (") + weekdays.at(d.dayOfWeek() - 1) + QLatin1Char(')');
+}
+
+} // namespace
+
+BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("elaSearch"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    m_txtSearch = new QLineEdit(this);
+    m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    m_txtSearch->setPlaceholderText(QStringLiteral("姓名 / 電話末碼 / 訂位單號"));
+    m_txtSearch->setClearButtonEnabled(true);
+    m_txtSearch->setFixedWidth(150);
+    m_txtSearch->installEventFilter(this);
+    m_chkCancelled = new QCheckBox(QStringLiteral("含已取消"), this);
+    m_chkCancelled->setObjectName(QStringLiteral("chkSearchCancelled"));
+    m_chkCancelled->setFocusPolicy(Qt::NoFocus);
+    m_cmdSearch = new QPushButton(QStringLiteral("查詢"), this);
+    m_cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    m_cmdSearch->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(m_txtSearch);
+    h->addWidget(m_chkCancelled);
+    m_cmdHistory = new QPushButton(QStringLiteral("歷程"), this);
+    m_cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    m_cmdHistory->setFocusPolicy(Qt::NoFocus);
+    // The header already holds the date, the period and the title: the search keeps to what its
+    // words need, so the board still fits a 1024-pixel screen.
+    for (QPushButton *b : {m_cmdSearch, m_cmdHistory})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
+    h->addWidget(m_cmdSearch);
+    h->addWidget(m_cmdHistory);
+    m_history = new booking::HistoryWindow(&form);
+
+    // The list floats over the board under the field, as wide as its columns need.
+    m_list = new QTableWidget(0, 8, &form);
+    m_list->setObjectName(QStringLiteral("lstSearch"));
+    m_list->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("時段"), QStringLiteral("時間"),
+                                       QStringLiteral("桌號"), QStringLiteral("姓名"), QStringLiteral("電話"),
+                                       QStringLiteral("人數"), QStringLiteral("狀態")});
+    m_list->verticalHeader()->hide();
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::Box);
+    m_list->installEventFilter(this);
+    m_list->hide();
+
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(kPauseMs);
+    connect(m_pause, &QTimer::timeout, this, &BoardSearch::runSearch);
+    connect(m_txtSearch, &QLineEdit::textEdited, this, [this] {
+        m_limit = kPage;
+        m_pause->start();
+    });
+    connect(m_chkCancelled, &QCheckBox::toggled, this, [this] {
+        if (!m_txtSearch->text().trimmed().isEmpty())
+            runSearch();
+    });
+    connect(m_cmdSearch, &QPushButton::clicked, this, &BoardSearch::cmdSearch_Click);
+    connect(m_cmdHistory, &QPushButton::clicked, this, &BoardSearch::cmdHistory_Click);
+    connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) { activate(row); });
+
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
+        auto *s = new QShortcut(k, &form);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, &BoardSearch::focusField);
+    }
+}
+
+void BoardSearch::focusField()
+{
+    m_txtSearch->setFocus(Qt::ShortcutFocusReason);
+    m_txtSearch->selectAll();
+    if (!m_found.hits.isEmpty())
+        placeList();
+}
+
+void BoardSearch::cmdSearch_Click()
+{
+    QString text;
+    if (!dialogs::frmANumKey().ShowInput2(text, QStringLiteral("查詢訂位"), m_txtSearch->text()))
+        return;
+    m_txtSearch->setText(text.trimmed());
+    m_limit = kPage;
+    runSearch();
+    if (m_list->isVisible() && m_list->rowCount() > 0) {
+        m_list->setFocus();
+        m_list->selectRow(0);
+    }
+}
+
+void BoardSearch::cmdHistory_Click()
+{
+    const int row = m_list->currentRow() >= 0 ? m_list->currentRow() : 0;
+    if (!m_list->isVisible() || row >= m_found.hits.size())
+        return;
+    const booking::BookingHit &h = m_found.hits.at(row);
+    m_history->showBooking(h.bookNo, h.bookNo + QStringLiteral("  ") + h.custName + QStringLiteral("  ")
+                                         + app::DBDateDisp(h.opDate) + QLatin1Char(' ')
+                                         + (h.termName.isEmpty() ? h.bookTerm : h.termName));
+}
+
+void BoardSearch::runSearch()
+{
+    m_pause->stop();
+    m_found = {};
+    // While the link is down the board says so; typing does not stack error boxes on it.
+    if (!m_txtSearch->text().trimmed().isEmpty() && !data::gCN().isLost())
+        app::RunTrail(QStringLiteral("fmRV_Search"), [&] {
+            m_found = booking::FindBookings(data::gCN(), m_txtSearch->text(), platform::Clock::today(),
+                                            m_chkCancelled->isChecked(), m_limit);
+        });
+    fill();
+}
+
+void BoardSearch::fill()
+{
+    m_list->clearContents();
+    if (m_txtSearch->text().trimmed().isEmpty()) {
+        m_list->setRowCount(0);
+        m_list->hide();
+        return;
+    }
+    const int rows = static_cast<int>(m_found.hits.size());
+    m_list->setRowCount(rows + (m_found.more ? 1 : 0) + (rows == 0 ? 1 : 0));
+    if (rows == 0)
+        m_list->setItem(0, 0, new QTableWidgetItem(QStringLiteral("查無訂位")));
+    for (int r = 0; r < rows; ++r) {
+        const booking::BookingHit &h = m_found.hits.at(r);
+        const QStringList cells{dayWithWeekday(h.opDate),
+                                h.termName.isEmpty() ? h.bookTerm : h.termName,
+                                h.bookTime,
+                                h.tables.join(QLatin1Char(',')),
+                                h.custName,
+                                h.tel,
+                                h.bookCust,
+                                booking::StatusWords(h.status)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_list->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+        const QColor colour = m_form.statusColor(h.status);
+        if (colour.isValid())
+            m_list->item(r, 7)->setBackground(colour);
+        if (booking::IsCancelledStatus(h.status))
+            m_list->item(r, 7)->setForeground(Qt::red);
+    }
+    if (m_found.more)
+        m_list->setItem(rows, 0, new QTableWidgetItem(kMore));
+    m_list->resizeColumnsToContents();
+    placeList();
+}
+
+void BoardSearch::placeList()
+{
+    const QPoint below = m_txtSearch->mapTo(&m_form, QPoint(0, m_txtSearch->height() + 2));
+    int width = m_list->frameWidth() * 2;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        width += m_list->columnWidth(c);
+    width = std::max(width + 20, 480);
+    const int rowsShown = std::min(m_list->rowCount(), 12);
+    const int height = m_list->horizontalHeader()->height() + rowsShown * m_list->verticalHeader()->defaultSectionSize()
+                       + m_list->frameWidth() * 2 + 4;
+    const int x = std::max(0, std::min(below.x(), m_form.width() - width));
+    m_list->setGeometry(x, below.y(), std::min(width, m_form.width()), height);
+    m_list->show();
+    m_list->raise();
+}
+
+void BoardSearch::activate(int row)
+{
+    if (row < 0 || row >= m_list->rowCount())
+        return;
+    if (row >= m_found.hits.size()) {
+        if (!m_found.more)
+            return;
+        m_limit += kPage;
+        runSearch();
+        m_list->setFocus();
+        m_list->selectRow(std::min(row, m_list->rowCount() - 1));
+        return;
+    }
+    const booking::BookingHit hit = m_found.hits.at(row);
+    m_list->hide();
+    m_form.showBooking(hit);
+}
+
+void BoardSearch::leave()
+{
+    m_pause->stop();
+    m_list->hide();
+    m_txtSearch->clear();
+    m_found = {};
+    m_form.returnFromSearch();
+}
+
+bool BoardSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Escape) {
+        leave();
+        return true;
+    }
+    if (watched == m_txtSearch) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_pause->isActive() || !m_list->isVisible())
+                runSearch();
+            else
+                activate(m_list->currentRow() >= 0 ? m_list->currentRow() : 0);
+            return true;
+        }
+        if (key == Qt::Key_Down && m_list->isVisible() && m_list->rowCount() > 0) {
+            if (m_pause->isActive())
+                runSearch();
+            m_list->setFocus();
+            m_list->selectRow(0);
+            return true;
+        }
+    } else if (watched == m_list) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            activate(m_list->currentRow());
+            return true;
+        }
+        if (key == Qt::Key_H && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier)) {
+            cmdHistory_Click();
+            return true;
+        }
+        if (key == Qt::Key_Up && m_list->currentRow() <= 0) {
+            m_txtSearch->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The board's side of the search: the jump and the way back.
+
+void FmRV::showBooking(const booking::BookingHit &hit)
+{
+    if (!m_searchReturn)
+        m_searchReturn = SearchReturn{boardDate(), boardTerm(), m_txtTerm->text(), isHoliday(), m_tabPage->currentIndex()};
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_showBooking"), [&] {
+        if (hit.tables.isEmpty()) {
+            // A booking without a table lives on the booking list.
+            m_listTab->InitList(hit.opDate, hit.bookTerm);
+            data::FlexGrid &list = m_listTab->fgList();
+            m_tabPage->setCurrentIndex(1);
+            for (int r = list.FixedRows(); r < list.Rows(); ++r)
+                if (list.TextMatrix(r, booking::ListTab::ColBookNo) == hit.bookNo) {
+                    list.setRow(r);
+                    list.setTopRow(r);
+                    break;
+                }
+            list.setFocus();
+            return;
+        }
+        DispDate(hit.opDate, hit.bookTerm, hit.termName.isEmpty() ? hit.bookTerm : hit.termName, isHoliday());
+        m_tabPage->setCurrentIndex(0);
+        QryData();
+        ClearCurrentRow();
+        for (auto *g : m_grids)
+            for (int r : g->SelectedRows())
+                g->setSelectedRow(r, false);
+        int first = -1;
+        for (int i = 0; i < kAreaGrids; ++i) {
+            data::FlexGrid &g = fgListTbl(i);
+            for (int r = 1; r < g.Rows(); ++r) {
+                const QPair<int, int> key(g.TextMatrix(r, ColAreaNo).toInt(), g.TextMatrix(r, ColTblNo).toInt());
+                if (!hit.tableKeys.contains(key))
+                    continue;
+                if (first < 0) {
+                    first = i;
+                    g.setRow(r);
+                    g.setTopRow(r);
+                    m_currentArea = i;
+                    m_lastClickGrid = i;
+                    m_lastClickRow = r;
+                }
+                g.setSelectedRow(r, true);
+            }
+        }
+        if (first >= 0)
+            fgListTbl(first).setFocus();
+    });
+}
+
+void FmRV::returnFromSearch()
+{
+    if (!m_searchReturn) {
+        if (m_tabPage->currentIndex() == 0 && m_currentArea >= 0)
+            fgListTbl(m_currentArea).setFocus();
+        return;
+    }
+    const SearchReturn back = *m_searchReturn;
+    m_searchReturn.reset();
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_returnFromSearch"), [&] {
+        DispDate(back.date, back.term, back.termName, back.holiday);
+        m_tabPage->setCurrentIndex(back.tab);
+        QryData();
+        ClearCurrentRow();
+        m_board->setFocus();
+    });
+}
+
+} // namespace rv::board

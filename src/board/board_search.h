@@ -1,0 +1,72 @@
+#pragma once
+#include "booking/booking_search.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace rv::booking { class HistoryWindow; }
+
+namespace rv::board {
+
+class FmRV;
+
+// The booking search in the board's header: the field txtSearch (Ctrl+F or F3 puts the focus
+// there), "含已取消", and "查詢", which asks for the text on the on-screen keypad for touch.
+// Results follow the typing in the list lstSearch under the field; Enter or a click jumps the
+// board to the booking, Esc goes back to where the host was. Owns the field, the list and the
+// typing pause timer; the jump itself is the board's (FmRV::showBooking).
+class BoardSearch final : public QWidget {
+    Q_OBJECT
+public:
+    BoardSearch(FmRV &form, QWidget *parent);
+
+    // The pause after the last key before the search runs.
+    static constexpr int kPauseMs = 150;
+    static constexpr int kPage = 50;
+
+    QLineEdit &txtSearch() const { return *m_txtSearch; }
+    QCheckBox &chkCancelled() const { return *m_chkCancelled; }
+    QPushButton &cmdSearch() const { return *m_cmdSearch; }
+    QTableWidget &lstSearch() const { return *m_list; }
+    QPushButton &cmdHistory() const { return *m_cmdHistory; }
+    booking::HistoryWindow &historyWindow() const { return *m_history; }
+    const booking::BookingSearch &results() const { return m_found; }
+
+    // Puts the focus in the field with its text selected (Ctrl+F, F3).
+    void focusField();
+    // "查詢": the text from the on-screen keypad, then its results with the focus on them.
+    void cmdSearch_Click();
+    // Runs the search now for the field's text (the pause timer does it while typing).
+    void runSearch();
+    // Jumps to the result of a list row ("更多…" lists more instead).
+    void activate(int row);
+    // "歷程" (or Ctrl+H in the list): the history of the list's current booking.
+    void cmdHistory_Click();
+    // Esc: closes the list and returns the board to where it was before the first jump.
+    void leave();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fill();
+    void placeList();
+
+    FmRV &m_form;
+    QLineEdit *m_txtSearch = nullptr;
+    QCheckBox *m_chkCancelled = nullptr;
+    QPushButton *m_cmdSearch = nullptr;
+    QTableWidget *m_list = nullptr;
+    QPushButton *m_cmdHistory = nullptr;
+    booking::HistoryWindow *m_history = nullptr;
+    QTimer *m_pause = nullptr;
+    booking::BookingSearch m_found;
+    int m_limit = kPage;
+};
+
+} // namespace rv::board

@@ -1,0 +1,31 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+namespace rv::data { class Connection; }
+
+namespace rv::booking {
+
+// One recorded change of a booking row.
+struct HistoryEntry {
+    QString at;        // "YYYY/MM/DD HH:mm"
+    QString userId;    // the row's writer as it stood after the change
+    QString kind;      // 新增, 換桌, 狀態, 修改, 刪除
+    QString table;     // the table name of the row
+    QString changes;   // the fields before → after
+};
+
+// The booking history kept by the database itself: a side table rv_bookhist and triggers on
+// TblBook, so every write is recorded in the transaction that makes it, by RV or by any other
+// program of the suite, and a rolled-back write leaves nothing. Created when missing; a login
+// that may not create them leaves the board without history. Logs one line per object.
+void AddHistoryLog(data::Connection &cn);
+bool HasHistoryLog(data::Connection &cn);
+
+// A booking's history, newest first. Throws the connection's errors.
+QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo);
+
+// One entry in the words a host reads: "03/05 19:42 U01 換桌 A05: 桌 A05 → A06".
+QString HistoryLine(const HistoryEntry &e);
+
+} // namespace rv::booking

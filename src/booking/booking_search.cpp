@@ -1,0 +1,378 @@
+#include "booking/booking_search.h"
+#include "app/logs.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+#include "data/dialect_sql.h"
+#include "data/recordset.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <tuple>
+
+namespace rv::booking {
+
+using app::QuotDate;
+using app::SQLStr;
+
+namespace {
+
+// The separators people write inside a telephone number.
+bool isTelSeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char(')')
+           || c == QLatin1Char('+') || c == QLatin1Char('.');
+}
+
+// The telephone column with its separators dropped, in SQL every engine has. The same text keeps
+// the SQLite side table, so the two always agree.
+QString telDigitsSql(const QString &column)
+{
+    QString e = QStringLiteral("coalesce(%1,'')").arg(column);
+    for (const char *sep : {"-", " ", "(", ")", "+", "."})
+        e = QStringLiteral("replace(%1,'%2','')").arg(e, QLatin1String(sep));
+    return e;
+}
+
+// The expression PostgreSQL's telephone index is built on; a query must spell it the same way.
+const QString kPgTelDigits = QStringLiteral("regexp_replace(tel, '[^0-9]', '', 'g')");
+
+QString storageDate(const QString &value)
+{
+    QString s = value.left(10);
+    s.replace(QLatin1Char('-'), QLatin1Char('/'));
+    return s;
+}
+
+QString keyOf(const QString &date, const QString &term, const QString &bookNo)
+{
+    return date + QLatin1Char('|') + term + QLatin1Char('|') + bookNo;
+}
+
+// A text this long is a booking number read out whole or from its start (a date and a
+// sequence): looked up on the booking-number index, not as a substring, whose trigrams every
+// number of the same year shares.
+constexpr int kWholeNumber = 8;
+QString bookNoFrom(const QString &text)
+{
+    return QStringLiteral("(BookNo >= ") + SQLStr(text) + QStringLiteral(" And BookNo < ")
+           + SQLStr(text + QChar(0xFFFF)) + QLatin1Char(')');
+}
+
+// The condition on TblBook (unqualified column names) that finds the typed terms.
+QString matchCondition(data::Connection &cn, const SearchTerms &t)
+{
+    const QString contains = SQLStr(QLatin1Char('%') + t.text + QLatin1Char('%'));
+    const QString telEnds = SQLStr(QLatin1Char('%') + t.digits);
+    const bool nameToo = t.digits.isEmpty();
+    QStringList ors;
+    if (cn.dialect().isPostgres()) {
+        if (nameToo)
+            ors << QStringLiteral("custname ILike ") + contains;
+        else
+            ors << kPgTelDigits + QStringLiteral(" Like ") + telEnds;
+        ors << (t.text.size() >= kWholeNumber ? bookNoFrom(t.text) : QStringLiteral("bookno Like ") + contains);
+        return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+    }
+    // SQLite's trigram table answers patterns of three characters or more; shorter ones match
+    // nothing there and are read from TblBook itself.
+    const bool side = cn.dialect().isSQLite() && HasSearchTable(cn);
+    const bool longText = t.text.size() >= 3;
+    QStringList fromSide;
+    if (nameToo) {
+        if (side && longText)
+            fromSide << QStringLiteral("Select rowid From rv_booksearch Where name Like ") + contains;
+        else
+            ors << QStringLiteral("CustName Like ") + contains;
+    } else {
+        if (side && t.digits.size() >= 3)
+            fromSide << QStringLiteral("Select rowid From rv_booksearch Where tel Like ") + telEnds;
+        else
+            ors << telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telEnds;
+    }
+    if (t.text.size() >= kWholeNumber)
+        ors << bookNoFrom(t.text);
+    else if (side && longText)
+        fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains;
+    else
+        ors << QStringLiteral("BookNo Like ") + contains;
+    if (!fromSide.isEmpty())
+        ors << QStringLiteral("RNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
+    return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+}
+
+QHash<QString, QString> periodNames(data::Connection &cn)
+{
+    QHash<QString, QString> names;
+    auto rs = cn.Open(QStringLiteral("Select Code , Dscp From xxCode  Where CodeType = 'RVTerm'"));
+    for (; !rs.eof(); rs.moveNext())
+        names.insert(rs.value(0), rs.value(1));
+    return names;
+}
+
+} // namespace
+
+SearchTerms ParseSearchText(const QString &typed)
+{
+    SearchTerms t;
+    QString text;
+    for (const QChar c : typed) {
+        // LIKE wildcards and escapes would widen the search beyond what was typed; control
+        // characters never belong to a name or a number.
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\') || c == QLatin1Char('[')
+            || c == QLatin1Char(']') || c.category() == QChar::Other_Control)
+            continue;
+        text += c;
+    }
+    t.text = text.trimmed();
+    QString digits;
+    bool number = !t.text.isEmpty();
+    for (const QChar c : t.text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (!isTelSeparator(c))
+            number = false;
+    }
+    if (number && !digits.isEmpty())
+        t.digits = digits;
+    return t;
+}
+
+bool IsCancelledStatus(const QString &status)
+{
+    return status == QStringLiteral("取消") || status == QStringLiteral("6");
+}
+
+QString StatusWords(const QString &status)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("1"), QStringLiteral("訂位")},      {QStringLiteral("4"), QStringLiteral("過時未入座")},
+        {QStringLiteral("2"), QStringLiteral("入座")},      {QStringLiteral("3"), QStringLiteral("已結帳")},
+        {QStringLiteral("5"), QStringLiteral("跨餐")},      {QStringLiteral("7"), QStringLiteral("跨餐且已結帳")},
+        {QStringLiteral(""), QStringLiteral("已離開")},     {QStringLiteral("6"), QStringLiteral("作廢")},
+    };
+    return words.value(status, status);
+}
+
+BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today, bool includeCancelled,
+                           int limit)
+{
+    BookingSearch result;
+    const SearchTerms terms = ParseSearchText(typed);
+    if (terms.text.isEmpty() || limit <= 0)
+        return result;
+    const auto &d = cn.dialect();
+    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
+    if (!includeCancelled)
+        where += QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
+    const QString day = QuotDate(today);
+
+    // Upcoming bookings in the order of the day, then the past from the latest back. Each half
+    // reads one row more than it may list, to know whether there are more. The statements follow
+    // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
+    // bookings instead of grouping all of its history; the booked time orders each period below.
+    struct Half { QString dateTest; QString order; };
+    const Half halves[] = {
+        {QStringLiteral(" And OPDate >= ") + day, QStringLiteral(" Order by OPDate, BookTerm, BookNo")},
+        {QStringLiteral(" And OPDate < ") + day, QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc")},
+    };
+    for (const Half &h : halves) {
+        const int room = limit + 1 - static_cast<int>(result.hits.size());
+        if (room <= 0)
+            break;
+        auto rs = cn.Open(QStringLiteral("Select ") + data::sql::Top(d, room)
+                          + QStringLiteral("OPDate, BookTerm, BookNo, min(BookTime), max(CustName), max(Tel), "
+                                           "max(BookCust), min(coalesce(Status,'')) From TblBook")
+                          + where + h.dateTest + QStringLiteral(" Group by OPDate, BookTerm, BookNo") + h.order
+                          + data::sql::Limit(d, room));
+        for (; !rs.eof(); rs.moveNext()) {
+            BookingHit hit;
+            hit.opDate = storageDate(rs.value(0));
+            hit.bookTerm = rs.value(1);
+            hit.bookNo = rs.value(2);
+            hit.bookTime = rs.value(3);
+            hit.custName = rs.value(4);
+            hit.tel = rs.value(5);
+            hit.bookCust = rs.value(6);
+            hit.status = rs.value(7);
+            result.hits << hit;
+        }
+    }
+    const auto firstPast = std::find_if(result.hits.begin(), result.hits.end(),
+                                        [&](const BookingHit &h) { return h.opDate < today.toString(QStringLiteral("yyyy/MM/dd")); });
+    const auto byTime = [](bool ahead) {
+        return [ahead](const BookingHit &a, const BookingHit &b) {
+            if (a.opDate != b.opDate || a.bookTerm != b.bookTerm)
+                return false;
+            return ahead ? a.bookTime < b.bookTime : a.bookTime > b.bookTime;
+        };
+    };
+    // Within one date and period only: the halves are already in date and period order.
+    for (auto [from, to, ahead] : {std::tuple{result.hits.begin(), firstPast, true}, std::tuple{firstPast, result.hits.end(), false}}) {
+        auto runStart = from;
+        for (auto it = from; it != to; ++it) {
+            if (it->opDate != runStart->opDate || it->bookTerm != runStart->bookTerm) {
+                std::stable_sort(runStart, it, byTime(ahead));
+                runStart = it;
+            }
+        }
+        std::stable_sort(runStart, to, byTime(ahead));
+    }
+    if (result.hits.size() > limit) {
+        result.more = true;
+        result.hits.resize(limit);
+    }
+    if (result.hits.isEmpty())
+        return result;
+
+    // The tables of the listed bookings, by their booking numbers.
+    QStringList numbers;
+    QHash<QString, int> index;
+    for (int i = 0; i < result.hits.size(); ++i) {
+        const BookingHit &h = result.hits.at(i);
+        index.insert(keyOf(h.opDate, h.bookTerm, h.bookNo), i);
+        if (!h.bookNo.isEmpty() && !numbers.contains(h.bookNo))
+            numbers << SQLStr(h.bookNo);
+    }
+    if (!numbers.isEmpty()) {
+        QString sql = QStringLiteral("Select OPDate, BookTerm, BookNo, AreaNo, TblNo, TblName From TblBook Where BookNo In (")
+                      + numbers.join(QLatin1Char(',')) + QStringLiteral(") And coalesce(TblName,'') <> ''");
+        if (!includeCancelled)
+            sql += QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
+        auto rs = cn.Open(sql + QStringLiteral(" Order by AreaNo, TblNo"));
+        for (; !rs.eof(); rs.moveNext()) {
+            const auto it = index.constFind(keyOf(storageDate(rs.value(0)), rs.value(1), rs.value(2)));
+            if (it == index.constEnd())
+                continue;
+            BookingHit &h = result.hits[*it];
+            if (h.tables.contains(rs.value(5)))
+                continue;
+            h.tables << rs.value(5);
+            h.tableKeys << qMakePair(rs.value(3).toInt(), rs.value(4).toInt());
+        }
+    }
+    const auto names = periodNames(cn);
+    for (BookingHit &h : result.hits)
+        h.termName = names.value(h.bookTerm);
+    return result;
+}
+
+bool HasSearchTable(data::Connection &cn)
+{
+    if (!cn.dialect().isSQLite())
+        return false;
+    try {
+        return !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_booksearch'")).eof();
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+void logAdded(const QString &name, bool done)
+{
+    app::WriteLog((done ? QStringLiteral("更新資料庫:新增索引(") : QStringLiteral("更新資料庫:無法新增索引(")) + name
+                  + QStringLiteral(")"));
+}
+
+// A trigram full-text table beside TblBook (its rowid is the row's RNo), filled once and then kept
+// by triggers, so writes of the suite's other programs reach it too.
+void addSQLiteSearch(data::Connection &cn)
+{
+    if (HasSearchTable(cn))
+        return;
+    const QString values = QStringLiteral("coalesce(new.CustName,''), ") + telDigitsSql(QStringLiteral("new.Tel"))
+                           + QStringLiteral(", coalesce(new.BookNo,'')");
+    const QStringList statements{
+        QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')"),
+        QStringLiteral("INSERT INTO rv_booksearch (rowid, name, tel, bookno) Select RNo, coalesce(CustName,''), ")
+            + telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(", coalesce(BookNo,'') From TblBook"),
+        QStringLiteral("CREATE TRIGGER rv_booksearch_ins AFTER INSERT ON TblBook BEGIN "
+                       "INSERT INTO rv_booksearch (rowid, name, tel, bookno) VALUES (new.RNo, ")
+            + values + QStringLiteral("); END"),
+        QStringLiteral("CREATE TRIGGER rv_booksearch_del AFTER DELETE ON TblBook BEGIN "
+                       "DELETE FROM rv_booksearch WHERE rowid = old.RNo; END"),
+        QStringLiteral("CREATE TRIGGER rv_booksearch_upd AFTER UPDATE OF RNo, CustName, Tel, BookNo ON TblBook BEGIN "
+                       "DELETE FROM rv_booksearch WHERE rowid = old.RNo; "
+                       "INSERT INTO rv_booksearch (rowid, name, tel, bookno) VALUES (new.RNo, ")
+            + values + QStringLiteral("); END"),
+    };
+    try {
+        data::Transaction tx(cn);
+        for (const QString &s : statements)
+            cn.Execute(s);
+        tx.commit();
+        logAdded(QStringLiteral("rv_booksearch"), true);
+    } catch (...) {
+        // A SQLite without FTS5 or its trigram tokenizer: the search scans TblBook instead.
+        logAdded(QStringLiteral("rv_booksearch"), false);
+    }
+}
+
+void addPostgresSearch(data::Connection &cn)
+{
+    struct Index { const char *name; QString on; };
+    const Index indexes[] = {
+        {"rv_tblbook_name_trgm", QStringLiteral("custname gin_trgm_ops")},
+        {"rv_tblbook_tel_trgm", QStringLiteral("(") + kPgTelDigits + QStringLiteral(") gin_trgm_ops")},
+        {"rv_tblbook_bookno_trgm", QStringLiteral("bookno gin_trgm_ops")},
+    };
+    QStringList present;
+    try {
+        auto rs = cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname like 'rv\\_tblbook\\_%\\_trgm'"));
+        for (; !rs.eof(); rs.moveNext())
+            present << rs.value(0);
+    } catch (...) {
+        return;
+    }
+    bool extension = false;
+    for (const Index &i : indexes) {
+        const QString name = QString::fromLatin1(i.name);
+        if (present.contains(name))
+            continue;
+        try {
+            if (!extension)
+                cn.Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+            extension = true;
+            cn.Execute(QStringLiteral("CREATE INDEX ") + name + QStringLiteral(" ON tblbook USING gin (") + i.on
+                       + QStringLiteral(")"));
+            logAdded(name, true);
+        } catch (...) {
+            // No right to add the extension or the index: the same queries run as plain scans.
+            logAdded(name, false);
+        }
+    }
+}
+
+} // namespace
+
+void AddSearchIndex(data::Connection &cn)
+{
+    if (cn.dialect().isSQLite())
+        addSQLiteSearch(cn);
+    else if (cn.dialect().isPostgres())
+        addPostgresSearch(cn);
+    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
+        return;
+    try {
+        const bool present = cn.dialect().isSQLite()
+            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
+            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
+        if (present)
+            return;
+    } catch (...) {
+        return;
+    }
+    try {
+        // Partial, so that only the search (which asks for a booking number) can use it: the
+        // board's own reads of a date and period keep the plan, and the row order, they had.
+        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "
+                                  "WHERE BookNo IS NOT NULL"));
+        logAdded(QStringLiteral("rv_tblbook_search_order"), true);
+    } catch (...) {
+        logAdded(QStringLiteral("rv_tblbook_search_order"), false);
+    }
+}
+
+} // namespace rv::booking

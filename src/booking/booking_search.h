@@ -1,0 +1,60 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace rv::data { class Connection; }
+
+namespace rv::booking {
+
+// One booking of one date and period as the search lists it: its tables joined, the values of
+// its first row otherwise.
+struct BookingHit {
+    QString opDate;      // storage form "YYYY/MM/DD"
+    QString bookTerm;    // period code
+    QString termName;    // period name ("" when the code is unknown)
+    QString bookNo;
+    QString bookTime;
+    QString custName;
+    QString tel;
+    QString bookCust;
+    QString status;      // the status code or text as stored
+    QStringList tables;  // table names, in area and table order; empty for a booking without a table
+    QList<QPair<int, int>> tableKeys;   // (AreaNo, TblNo) of each table, same order
+};
+
+struct BookingSearch {
+    QList<BookingHit> hits;
+    bool more = false;   // more bookings matched than were listed
+};
+
+// What the typed text was taken for.
+struct SearchTerms {
+    QString text;      // the text without LIKE wildcards and outer blanks; "" means nothing to look for
+    QString digits;    // the digits of a telephone number (separators dropped), "" when not a number
+};
+SearchTerms ParseSearchText(const QString &typed);
+
+// Bookings whose name contains the text, whose telephone number ends with the typed digits, or
+// whose booking number contains the text. Upcoming bookings first (from `today` forward), then
+// the past, newest first; at most `limit` bookings. Bookings cancelled on the list ("取消") and
+// ignored rows are left out unless asked for. Throws the connection's errors.
+BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today,
+                           bool includeCancelled = false, int limit = 50);
+
+// The status of a booking in words a host reads.
+QString StatusWords(const QString &status);
+// True for the statuses the search leaves out unless cancelled bookings are asked for.
+bool IsCancelledStatus(const QString &status);
+
+// Makes substring search over the bookings fast where the database allows it: on SQLite a
+// trigram full-text side table kept by triggers, on PostgreSQL pg_trgm GIN indexes. A login that
+// may not create them leaves the search on plain scans. Logs one line per object it adds or
+// cannot add; objects already present are left alone.
+void AddSearchIndex(data::Connection &cn);
+
+// True when the SQLite side table for the search is present on this connection's database.
+bool HasSearchTable(data::Connection &cn);
+
+} // namespace rv::booking

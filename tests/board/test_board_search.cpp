@@ -1,0 +1,191 @@
+#include "board/board_search.h"
+#include "board_fixture.h"
+#include "booking/history_window.h"
+#include "booking/list_tab.h"
+#include "support/fake_keypads.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace rv;
+using rv::board::FmRV;
+
+namespace {
+
+class BoardSearchTest : public rv::test::BoardTest {
+protected:
+    void seed()
+    {
+        // Today's dinner on two tables, a lunch two days ahead, a list booking without a table,
+        // one cancelled on the list.
+        addRow(QStringLiteral("S-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("陳大文"), 6, 0);
+        addRow(QStringLiteral("S-1"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("陳大文"), 6, 0);
+        addRow(QStringLiteral("S-2"), 2, 1, QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("陳小明"), 2, 0,
+               QStringLiteral("12:00"), QStringLiteral("1"), QStringLiteral("2026/03/07"));
+        addRow(QStringLiteral("S-3"), 0, 0, QString(), QStringLiteral("預定"), QStringLiteral("林無桌"), 3, 0,
+               QStringLiteral("19:00"), QStringLiteral("2"), QStringLiteral("2026/03/06"));
+        addRow(QStringLiteral("S-4"), 0, 0, QString(), QStringLiteral("取消"), QStringLiteral("王取消"), 3, 0,
+               QStringLiteral("19:00"), QStringLiteral("2"), QStringLiteral("2026/03/06"));
+        exec(QStringLiteral("Update TblBook Set Tel = '0223455678' Where BookNo = 'S-2'"));
+        exec(QStringLiteral("Update TblBook Set Tel = '0911-222-333' Where BookNo = 'S-3'"));
+        exec(QStringLiteral("Update TblBook Set Tel = '0900777888' Where BookNo = 'S-4'"));
+    }
+    FmRV &openShown()
+    {
+        seed();
+        FmRV &f = open();
+        f.show();
+        QApplication::setActiveWindow(&f);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        grid(0).setFocus();
+        return f;
+    }
+    board::BoardSearch &search() { return form().search(); }
+    QWidget *focused() { return QApplication::focusWidget(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), static_cast<Qt::Key>(k), m); }
+    void type(const char *text) { QTest::keyClicks(focused(), QString::fromLatin1(text)); }
+    QStringList selectedTables(int g)
+    {
+        QStringList out;
+        for (int r : grid(g).SelectedRows())
+            out << grid(g).TextMatrix(r, FmRV::ColTblName);
+        return out;
+    }
+    QString listCell(int row, int col)
+    {
+        auto *item = search().lstSearch().item(row, col);
+        return item ? item->text() : QString();
+    }
+};
+
+// A caller gives the last four digits; the host finds the booking, opens it on the board and
+// comes back, by keyboard alone.
+TEST_P(BoardSearchTest, TelephoneEndFoundAndOpenedOnTheBoardThenEscReturns)
+{
+    openShown();
+    for (int k : {Qt::Key_F3, Qt::Key_F}) {
+        grid(0).setFocus();
+        key(k, k == Qt::Key_F ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_EQ(focused(), &search().txtSearch()) << "key " << k;
+    }
+    type("5678");
+    // The list follows the typing after a short pause.
+    QTRY_VERIFY(search().lstSearch().isVisible());
+    ASSERT_EQ(search().lstSearch().rowCount(), 2);
+    EXPECT_EQ(listCell(0, 0), QStringLiteral("2026/03/05 (四)"));
+    EXPECT_EQ(listCell(0, 1), QStringLiteral("晚餐"));
+    EXPECT_EQ(listCell(0, 3), QStringLiteral("A1,A2"));
+    EXPECT_EQ(listCell(0, 4), QStringLiteral("陳大文"));
+    EXPECT_EQ(listCell(0, 7), QStringLiteral("訂位"));
+    EXPECT_EQ(listCell(1, 0), QStringLiteral("2026/03/07 (六)"));
+    EXPECT_EQ(listCell(1, 2), QStringLiteral("12:00"));
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused(), &search().lstSearch());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(search().lstSearch().isVisible());
+    EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/07"));
+    EXPECT_EQ(form().boardTerm(), QStringLiteral("1"));
+    EXPECT_EQ(form().txtTerm().text(), QStringLiteral("午餐"));
+    EXPECT_EQ(form().currentArea(), 1);
+    EXPECT_EQ(grid(1).TextMatrix(grid(1).Row(), FmRV::ColTblName), QStringLiteral("B1"));
+    EXPECT_EQ(selectedTables(1), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(focused(), &grid(1));
+
+    // Another result from the same search, then back to where the host started.
+    key(Qt::Key_F3);
+    ASSERT_EQ(focused(), &search().txtSearch());
+    EXPECT_TRUE(search().lstSearch().isVisible());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/05"));
+    EXPECT_EQ(form().boardTerm(), QStringLiteral("2"));
+    EXPECT_EQ(selectedTables(0), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(selectedTables(1), QStringList{});
+    key(Qt::Key_F3);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(search().lstSearch().isVisible());
+    EXPECT_TRUE(search().txtSearch().text().isEmpty());
+    EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/05"));
+    EXPECT_EQ(form().txtTerm().text(), QStringLiteral("晚餐"));
+    EXPECT_EQ(form().tabPage().currentIndex(), 0);
+}
+
+TEST_P(BoardSearchTest, BookingWithoutTableOpensOnTheListAndCancelledOnlyWhenTicked)
+{
+    openShown();
+    key(Qt::Key_F3);
+    type("2333");
+    key(Qt::Key_Return);   // searches at once
+    ASSERT_EQ(search().lstSearch().rowCount(), 1);
+    EXPECT_EQ(listCell(0, 4), QStringLiteral("林無桌"));
+    key(Qt::Key_Return);   // opens it
+    EXPECT_EQ(form().tabPage().currentIndex(), 1);
+    auto &list = form().listTab().fgList();
+    EXPECT_EQ(list.TextMatrix(list.Row(), booking::ListTab::ColBookNo), QStringLiteral("S-3"));
+    key(Qt::Key_F3);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(form().tabPage().currentIndex(), 0);
+
+    key(Qt::Key_F3);
+    type("7888");
+    key(Qt::Key_Return);
+    ASSERT_EQ(search().lstSearch().rowCount(), 1);
+    EXPECT_EQ(listCell(0, 0), QStringLiteral("查無訂位"));
+    EXPECT_TRUE(search().results().hits.isEmpty());
+    QTest::mouseClick(&search().chkCancelled(), Qt::LeftButton);
+    ASSERT_EQ(search().results().hits.size(), 1);
+    EXPECT_EQ(listCell(0, 4), QStringLiteral("王取消"));
+    EXPECT_EQ(listCell(0, 7), QStringLiteral("取消"));
+}
+
+// Touch: "查詢" takes the text from the letter keypad and a tap on a result opens it.
+TEST_P(BoardSearchTest, SearchButtonAsksTheKeypadAndATapOpensTheResult)
+{
+    openShown();
+    auto &keys = rv::test::FakeKeypads::instance();
+    keys.enter(QStringLiteral("S-2"));
+    QTest::mouseClick(&search().cmdSearch(), Qt::LeftButton);
+    const auto prompts = keys.takePrompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().head, QStringLiteral("查詢訂位"));
+    ASSERT_EQ(search().results().hits.size(), 1);
+    auto &lst = search().lstSearch();
+    const QRect cell = lst.visualRect(lst.model()->index(0, 4));
+    QTest::mouseClick(lst.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/07"));
+    EXPECT_EQ(selectedTables(1), QStringList{QStringLiteral("B1")});
+}
+
+// "歷程" on a result lists what happened to the booking, newest first, including a change that
+// another program made.
+TEST_P(BoardSearchTest, HistoryOfAResultNewestFirst)
+{
+    openShown();
+    exec(QStringLiteral("Update TblBook Set BookCust = 3 Where BookNo = 'S-2'"));
+    key(Qt::Key_F3);
+    type("S-2");
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused(), &search().lstSearch());
+    key(Qt::Key_H, Qt::ControlModifier);
+    auto &w = search().historyWindow();
+    ASSERT_TRUE(w.isVisible());
+    QStringList lines;
+    for (int i = 0; i < w.lstHistory().count(); ++i)
+        lines << w.lstHistory().item(i)->text();
+    // Made, its telephone set by the fixture, then the guest count changed.
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("修改 B1: 人數 2 → 3"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("修改 B1: 電話 0912345678 → 0223455678"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral("新增 B1"))) << lines.at(2).toStdString();
+    EXPECT_TRUE(w.lblBooking().text().startsWith(QStringLiteral("S-2  陳小明")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "booking/booking_row.h"
+#include "booking/booking_search.h"
+#include "app/text_helpers.h"
+#include "data/suite_db.h"
+#include "platform/codepage.h"
+
+using namespace rv;
+using rv::booking::TblBookRecord;
+
+namespace {
+
+class BookingSearchTest : public rv::test::RvTest, public ::testing::WithParamInterface<std::string> {};
+
+const QDate kToday(2026, 3, 5);
+
+struct Seed {
+    const char *date, *term, *time, *bookNo, *name, *tel, *status;
+    QStringList tables;
+};
+
+// Two tables of one booking today, bookings ahead and behind, one cancelled on the list without a
+// table, one ignored row.
+const Seed kSeeds[] = {
+    {"2026/03/05", "2", "18:30", "20260305-001", "陳大文", "0912-345-678", "1", {"A1", "A2"}},
+    {"2026/03/07", "1", "12:00", "20260307-002", "陳小明", "(02) 2345 5678", "1", {"B3"}},
+    {"2026/03/01", "2", "19:00", "20260301-003", "王陳氏", "0933111222", "3", {"A5"}},
+    {"2026/02/20", "2", "18:00", "20260220-004", "Chen Lee", "0988005678", "", {"A1"}},
+    {"2026/03/06", "2", "18:00", "20260306-005", "陳取消", "0911000999", "取消", {}},
+    {"2026/03/05", "1", "11:00", "20260305-006", "林", "0922123456", "4", {"A3"}},
+    {"2026/02/01", "2", "20:00", "20260201-007", "O'Neil", "0955000111", "6", {"A4"}},
+    // Booked earlier in the evening than their numbers say: each period lists by booked time.
+    {"2026/03/05", "2", "17:00", "20260305-008", "陳早到", "0966000222", "1", {"A6"}},
+    {"2026/03/01", "2", "18:00", "20260301-009", "陳先生", "0966000333", "3", {"A7"}},
+};
+
+void add(rv::data::Connection &cn, const Seed &s)
+{
+    const QStringList tables = s.tables.isEmpty() ? QStringList{QString()} : s.tables;
+    for (const QString &t : tables) {
+        TblBookRecord r;
+        r.OPDate = QString::fromUtf8(s.date);
+        r.BookTerm = QString::fromUtf8(s.term);
+        r.BookTime = QString::fromUtf8(s.time);
+        r.BookNo = QString::fromUtf8(s.bookNo);
+        r.CustName = QString::fromUtf8(s.name);
+        r.Tel = QString::fromUtf8(s.tel);
+        r.Status = QString::fromUtf8(s.status);
+        r.BookCust = QStringLiteral("4");
+        r.AreaNo = t.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
+        r.TblNo = t.isEmpty() ? QStringLiteral("0") : t.mid(1);
+        r.TblName = t;
+        ASSERT_TRUE(booking::ADD_TblBook(r, cn));
+    }
+}
+
+QStringList numbersOf(const booking::BookingSearch &s)
+{
+    QStringList out;
+    for (const auto &h : s.hits)
+        out << h.bookNo.right(3);
+    return out;
+}
+
+void dropSideTable(rv::data::Connection &cn)
+{
+    for (const char *s : {"DROP TRIGGER rv_booksearch_ins", "DROP TRIGGER rv_booksearch_del",
+                          "DROP TRIGGER rv_booksearch_upd", "DROP TABLE rv_booksearch"})
+        cn.Execute(QString::fromLatin1(s));
+}
+
+struct Case { const char *typed; bool cancelled; QStringList expected; };
+const Case kCases[] = {
+    // A name fragment: today and ahead in order, then the past; the list-tab cancel only on request.
+    {"陳", false, {"008", "001", "002", "003", "009"}},
+    {"陳", true, {"008", "001", "005", "002", "003", "009"}},
+    {"  陳小 ", false, {"002"}},
+    {"chen", false, {"004"}},
+    // The last digits of a telephone number, whatever separators it was written with.
+    {"5678", false, {"001", "002", "004"}},
+    {"678", false, {"001", "002", "004"}},
+    {"56-78", false, {"001", "002", "004"}},
+    {"345", false, {}},   // the middle of a number is not its end
+    // A booking number, whole or in part.
+    {"20260305-001", false, {"001"}},
+    {"006", false, {"006"}},
+    {"0301", false, {"003", "009"}},
+    {"20260301", false, {"003", "009"}},
+    // Ignored rows only on request; a quote is data; wildcards find nothing by themselves.
+    {"O'Neil", false, {}},
+    {"O'Neil", true, {"007"}},
+    {"%", false, {}},
+    {"_", false, {}},
+    {"陳%", false, {"008", "001", "002", "003", "009"}},
+    {"", false, {}},
+    {"無此人", false, {}},
+};
+
+void checkCases(const std::string &label)
+{
+    for (const Case &c : kCases) {
+        const auto found = booking::FindBookings(data::gCN(), QString::fromUtf8(c.typed), kToday, c.cancelled);
+        EXPECT_EQ(numbersOf(found), c.expected) << label << " typed [" << c.typed << "] cancelled " << c.cancelled;
+        EXPECT_FALSE(found.more) << c.typed;
+    }
+}
+
+TEST_P(BookingSearchTest, FindsByNameTelephoneEndAndBookingNumberInOrder)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    // Some rows exist before the index is built (an upgraded database), the rest are written after.
+    booking::UpdateDB(cn);
+    if (GetParam() == "sqlite")
+        dropSideTable(cn);
+    add(cn, kSeeds[0]);
+    add(cn, kSeeds[1]);
+    add(cn, kSeeds[2]);
+    booking::AddSearchIndex(cn);
+    for (std::size_t i = 3; i < std::size(kSeeds); ++i)
+        add(cn, kSeeds[i]);
+    if (GetParam() == "sqlite") {
+        ASSERT_TRUE(booking::HasSearchTable(cn));
+    }
+    checkCases("indexed");
+
+    const auto found = booking::FindBookings(cn, QStringLiteral("大文"), kToday);
+    ASSERT_EQ(found.hits.size(), 1);
+    const auto &h = found.hits.first();
+    EXPECT_EQ(h.opDate, QStringLiteral("2026/03/05"));
+    EXPECT_EQ(h.bookTerm, QStringLiteral("2"));
+    EXPECT_EQ(h.termName, QStringLiteral("晚餐"));
+    EXPECT_EQ(h.bookTime, QStringLiteral("18:30"));
+    EXPECT_EQ(h.tables, (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(h.tableKeys, (QList<QPair<int, int>>{{1, 1}, {1, 2}}));
+    EXPECT_EQ(h.tel, QStringLiteral("0912-345-678"));
+    EXPECT_EQ(h.bookCust, QStringLiteral("4"));
+    EXPECT_EQ(booking::StatusWords(h.status), QStringLiteral("訂位"));
+    EXPECT_TRUE(booking::FindBookings(cn, QStringLiteral("陳取消"), kToday, true).hits.first().tables.isEmpty());
+
+    if (GetParam() == "sqlite") {
+        // Without the side table (a SQLite lacking the tokenizer) the plain scan answers alike.
+        dropSideTable(cn);
+        checkCases("plain");
+    }
+}
+
+// Rows written by the suite's other programs, by their own SQL, are found as soon as written.
+TEST_P(BookingSearchTest, WritesByOtherProgramsAreFound)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, BookTerm, CustName, Tel, Status) Values (")
+               + app::QuotDate(QStringLiteral("2026/03/09")) + QStringLiteral(", 'P-9', '2', '張三豐', '0977-246-810', '1')"));
+    EXPECT_EQ(numbersOf(booking::FindBookings(cn, QStringLiteral("三豐"), kToday)), QStringList{QStringLiteral("P-9")});
+    EXPECT_EQ(numbersOf(booking::FindBookings(cn, QStringLiteral("6810"), kToday)), QStringList{QStringLiteral("P-9")});
+
+    cn.Execute(QStringLiteral("Update TblBook Set CustName = '李四', Tel = '0900111333' Where BookNo = 'P-9'"));
+    EXPECT_TRUE(booking::FindBookings(cn, QStringLiteral("三豐"), kToday).hits.isEmpty());
+    EXPECT_TRUE(booking::FindBookings(cn, QStringLiteral("6810"), kToday).hits.isEmpty());
+    EXPECT_EQ(numbersOf(booking::FindBookings(cn, QStringLiteral("1333"), kToday)), QStringList{QStringLiteral("P-9")});
+
+    cn.Execute(QStringLiteral("Delete From TblBook Where BookNo = 'P-9'"));
+    EXPECT_TRUE(booking::FindBookings(cn, QStringLiteral("李四"), kToday).hits.isEmpty());
+}
+
+TEST_P(BookingSearchTest, ListsAtMostTheLimitUpcomingFirstAndSaysThereIsMore)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    {
+        data::Transaction tx(cn);
+        for (int i = 0; i < 30; ++i) {
+            for (int ahead : {1, -1}) {
+                TblBookRecord r;
+                r.OPDate = kToday.addDays(ahead * (i + 1)).toString(QStringLiteral("yyyy/MM/dd"));
+                r.BookTerm = QStringLiteral("2");
+                r.BookNo = QStringLiteral("N%1%2").arg(ahead > 0 ? QLatin1Char('+') : QLatin1Char('-')).arg(i, 2, 10, QLatin1Char('0'));
+                r.CustName = QStringLiteral("常客");
+                r.Status = QStringLiteral("1");
+                ASSERT_TRUE(booking::ADD_TblBook(r, cn));
+            }
+        }
+        tx.commit();
+    }
+    const auto found = booking::FindBookings(cn, QStringLiteral("常客"), kToday, false, 50);
+    ASSERT_EQ(found.hits.size(), 50);
+    EXPECT_TRUE(found.more);
+    EXPECT_EQ(found.hits.at(0).bookNo, QStringLiteral("N+00"));
+    EXPECT_EQ(found.hits.at(29).bookNo, QStringLiteral("N+29"));
+    EXPECT_EQ(found.hits.at(30).bookNo, QStringLiteral("N-00"));
+    EXPECT_EQ(found.hits.at(49).bookNo, QStringLiteral("N-19"));
+    EXPECT_FALSE(booking::FindBookings(cn, QStringLiteral("常客"), kToday, false, 60).more);
+}
+
+TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
+{
+    rv::test::SuiteDb db(GetParam());
+    booking::UpdateDB(data::gCN());
+    booking::UpdateDB(data::gCN());
+    const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:無法新增索引")), 0) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 2 : 4) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BookingSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
