@@ -129,6 +129,16 @@ void FmRV::cmdBook_Click()
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
         const QString date = boardDate();
         const QString term = boardTerm();
+        // The painted board may be older than a booking made meanwhile (here on the list tab or
+        // on another workstation): refused now, before the host types anything. The write reads
+        // the tables again under their locks in any case.
+        for (const TableRef &t : tables)
+            if (TableTaken(data::gCN(), date, term, t)) {
+                g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
+                app::frmMsg().SHOWMSG(g.gvMsg);
+                QryData();
+                return;
+            }
         booking::SeatValues v;
         // What was typed for a booking that could not be written comes back here.
         if (m_bookDraft && m_bookDraft->date == date && m_bookDraft->term == term)

@@ -120,6 +120,10 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
         }
     });
 
+    // The list tab writes on this workstation's connection, which neither SQLite's data_version
+    // nor a notification of our own reports: it asks for the refresh itself.
+    connect(m_listTab, &booking::ListTab::rowsChanged, this, &FmRV::requestRefresh);
+
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
         tabPage_Switch(previousTab, now);
@@ -653,8 +657,13 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
             if (!previous.isEmpty() && bookNo == previous) {
                 g.setTextMatrix(r, ColGuests, QString());
             } else {
-                const QString guests = status::isBookedLike(st) ? rs.value(fBookCust) : rs.value(fCustTotal);
-                g.setTextMatrix(r, ColGuests, QString::number(LeadingNumber(guests)));
+                // A booking made on the list tab keeps its own words for the state ("預定" ...)
+                // and its adults and children apart: the board shows the whole party for it.
+                const long long guests = status::isBookedLike(st)   ? LeadingNumber(rs.value(fBookCust))
+                                         : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
+                                                                   : LeadingNumber(rs.value(fBookCust))
+                                                                         + LeadingNumber(rs.value(fCustTotal));
+                g.setTextMatrix(r, ColGuests, QString::number(guests));
                 g.setTextMatrix(r, ColName, rs.value(fCustName));
             }
             g.setTextMatrix(r, ColTFlag, rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString());

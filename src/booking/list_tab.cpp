@@ -117,6 +117,25 @@ QStringList rowCells(const data::Recordset &rs)
             rs.value(QStringLiteral("AreaName")),                numeric(rs.value(QStringLiteral("TblNo")))};
 }
 
+// A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
+// stored "HH:mm"; anything else is refused with the booking dialog's words, so the board never
+// shows a time no clock has.
+QString bookTimeError(QString &time)
+{
+    QString t = time;
+    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
+        t.remove(2, 1);
+    bool digits = t.size() == 4;
+    for (const QChar c : t)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits)
+        return QStringLiteral("訂位時間輸入四碼數字");
+    if (t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
+        return QStringLiteral("格式錯誤");
+    time = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+    return {};
+}
+
 // A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date.
 QString toStorage(const QString &text)
 {
@@ -458,6 +477,7 @@ void ListTab::cmdAddNew_Click()
                    rec.CustMark, rec.Status, QString::number(rec.RNo), QString(), QString(), QString()});
         fitColumns();
         m_grid->setTopRow(m_grid->Rows() - 1);
+        emit rowsChanged();
     });
 }
 
@@ -473,6 +493,7 @@ void ListTab::cmdDelete_Click()
             return;
         data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
         m_grid->RemoveItem(row);
+        emit rowsChanged();
     });
 }
 
@@ -531,6 +552,7 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     }
     switch (result) {
     case WriteResult::Written:
+        emit rowsChanged();
         return true;
     case WriteResult::Taken:
         showNotice(kTaken);
@@ -667,15 +689,11 @@ void ListTab::tapCell(int row, int col)
         case ColBookTime: {
             if (!dialogs::frmNumKey().ShowInput(entry) || entry.trimmed().isEmpty())
                 return;
-            entry = entry.trimmed();
-            bool digits = entry.size() == 4;
-            for (const QChar c : entry)
-                digits = digits && c.isDigit() && c.unicode() < 0x80;
-            if (!digits) {
-                say(QStringLiteral("訂位時間輸入四碼數字"));
+            QString time = entry.trimmed();
+            if (const QString err = bookTimeError(time); !err.isEmpty()) {
+                say(err);
                 return;
             }
-            const QString time = entry.left(2) + QLatin1Char(':') + entry.mid(2, 2);
             setText(QStringLiteral("update tblbook set BookTime = ") + SQLStr(time), time);
             return;
         }
@@ -786,6 +804,14 @@ void ListTab::validateEdit(int /*row*/, int col, bool &cancel)
                 break;
             }
             m_pending.areaName = area.value(0);
+            break;
+        }
+        case ColBookTime: {
+            QString time = v;
+            if (const QString err = bookTimeError(time); !err.isEmpty())
+                refuse(err);
+            else
+                m_pending.value = time;
             break;
         }
         case ColBookCust:

@@ -151,10 +151,11 @@ TEST_P(BoardBooking, RefusalsWriteNothing)
 TEST_P(BoardBooking, TableTakenMeanwhileRefusesTheWholeBooking)
 {
     auto &f = open();
-    addRow(QStringLiteral("20260305-077"), 1, 3, QStringLiteral("A3"), QStringLiteral("2"), QStringLiteral("別台"), 2, 2);
     select(0, QStringLiteral("A1"));
     select(0, QStringLiteral("A3"));
-    FakeSeat::instance().confirm(typed(QStringLiteral("晚到"), QStringLiteral("1900"), QStringLiteral("2")));
+    FakeSeat::instance().confirmAfter(
+        [&] { addRow(QStringLiteral("20260305-077"), 1, 3, QStringLiteral("A3"), QStringLiteral("2"), QStringLiteral("別台"), 2, 2); },
+        typed(QStringLiteral("晚到"), QStringLiteral("1900"), QStringLiteral("2")));
     f.cmdBook_Click();
     f.Timer1().stop();
     EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
@@ -181,10 +182,11 @@ TEST_P(BoardBooking, LosingTheRaceKeepsTheTypedBookingForTheNextTable)
 {
     auto &f = open();
     auto &seat = FakeSeat::instance();
-    addRow(QStringLiteral("20260305-077"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("快一步"), 2, 0);
     select(0, QStringLiteral("A1"));
     const auto caller = typed(QStringLiteral("慢一步"), QStringLiteral("1900"), QStringLiteral("3"));
-    seat.confirm(caller);
+    seat.confirmAfter(
+        [&] { addRow(QStringLiteral("20260305-077"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("快一步"), 2, 0); },
+        caller);
     f.cmdBook_Click();
     f.Timer1().stop();
     EXPECT_EQ(seat.takeOpenings().size(), 1);
