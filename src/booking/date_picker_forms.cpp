@@ -135,6 +135,7 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_exit->setAutoDefault(false);
     m_exit->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    app::EnterPressesButtons(this);
 
     auto *head = new QHBoxLayout;
     head->addWidget(m_prev);
@@ -334,6 +335,7 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     root->addLayout(grid);
     root->addLayout(buttons);
     setFixedSize(sizeHint());
+    app::EnterPressesButtons(this);
 }
 
 bool FmSelectTime::eventFilter(QObject *watched, QEvent *event)

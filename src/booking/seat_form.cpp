@@ -668,6 +668,7 @@ void SeatFormBase::cancelClicked()
 void SeatFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    app::EnterPressesButtons(this);
     m_txtCustName->setFocus();
     m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
 }

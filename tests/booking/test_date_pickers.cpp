@@ -248,6 +248,23 @@ TEST_P(SelectTimeTest, EnterInAFieldConfirmsAndEscCancels)
     QString date, term, name;
     bool hol = false;
     EXPECT_FALSE(form.answer(date, term, name, hol));
+
+    // Enter on a button the focus was walked to presses that button, not the default one.
+    for (const char *button : {"cmdCancel", "cmdOK"}) {
+        SCOPED_TRACE(button);
+        form.prepare(false);
+        form.show();
+        form.activateWindow();
+        edit(form, "txtDate")->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(form, "txtDate"); }));
+        auto *target = form.findChild<QPushButton *>(QLatin1String(button));
+        for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.answer(date, term, name, hol), QLatin1String(button) == QLatin1String("cmdOK"));
+    }
 }
 
 TEST_P(SelectTimeTest, ConfirmRefusesAMissingDateOrPeriod)

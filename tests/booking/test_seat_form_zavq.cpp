@@ -180,6 +180,26 @@ TEST_P(SeatFormZavq, TickedBoxesAndTheChosenKindAreReturnedOnOkAndOnCancel)
     }
 }
 
+// The focus walked to a button with Enter: the same key presses it.
+TEST_P(SeatFormZavq, EnterOnAFocusedButtonPressesIt)
+{
+    const struct { const char *button; QDialog::DialogCode result; } cases[] = {
+        {"cmdOK", QDialog::Accepted}, {"cmdCancel", QDialog::Rejected}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        open({});
+        m_form->setResult(-1);
+        for (int i = 0; i < 30 && focused() && focused() != button("cmdOK"); ++i)
+            pressKey(Qt::Key_Return);
+        if (QLatin1String(c.button) == QLatin1String("cmdCancel"))
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focused(), button(c.button));
+        pressKey(Qt::Key_Return);
+        EXPECT_FALSE(m_form->isVisible());
+        EXPECT_EQ(m_form->result(), c.result);
+    }
+}
+
 TEST_P(SeatFormZavq, EnterWalksTheFieldsBoxesAndOptionsInOrder)
 {
     open({});
