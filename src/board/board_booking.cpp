@@ -257,7 +257,7 @@ void FmRV::cmdAsignTbl_Click()
         }
         auto &picker = dialogs::frmSelect();
         if (!picker.PickRST(rs, QStringLiteral("訂單編號|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
-                            m_buttons.value(QStringLiteral("cmdAsignTbl"))->text()))
+                            QStringLiteral("轉入批次資料")))
             return;
         const QString bookNo = picker.PickCode();
 

@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -253,7 +254,8 @@ QWidget *FmRV::buildBoardTab()
         auto *btn = new QPushButton(QString::fromUtf8(b.caption), m_board);
         btn->setObjectName(QString::fromLatin1(b.name));
         btn->setMinimumHeight(app::TwipsToPixelsY(720));
-        btn->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click: a tap leaves the focus in the grids.
+        btn->setFocusPolicy(Qt::TabFocus);
         row->addWidget(btn, 1);
         m_buttons.insert(btn->objectName(), btn);
     }
@@ -272,6 +274,9 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
                                    [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
+    // The board panel passes the focus on to the grid the keys last worked in.
+    m_board->installEventFilter(this);
+    setUpKeys();
     return m_board;
 }
 
@@ -396,7 +401,7 @@ void FmRV::buildStatusStrip()
     auto *exit = new QPushButton(QStringLiteral("&Z結束"), strip);
     exit->setObjectName(QStringLiteral("cmdExit"));
     exit->setMinimumHeight(app::TwipsToPixelsY(540));
-    connect(exit, &QPushButton::clicked, this, &FmRV::close);
+    connect(exit, &QPushButton::clicked, this, &FmRV::cmdExit_Click);
     h->addWidget(m_elaMode);
     h->addWidget(m_elaMsg, 1);
     h->addWidget(m_lblStatus);
@@ -475,6 +480,7 @@ bool FmRV::InitForm()
             m_watchTimer->start();
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
+        m_board->setFocus();   // the keys start in the first area grid
         ok = true;
     });
     return ok;
@@ -858,6 +864,15 @@ void FmRV::tabPage_Switch(int oldTab, int newTab)
 
 bool FmRV::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int gi = gridIndex(qobject_cast<const FlexGrid *>(watched));
+        if (gi >= 0 && !fgListTbl(gi).isEditing() && boardKey(gi, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    if (event->type() == QEvent::FocusIn && watched == m_board) {
+        fgListTbl(std::clamp(m_keyGrid, 0, kAreaGrids - 1)).setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (event->type() == QEvent::Resize) {
         for (auto *g : m_grids)
             if (watched == g)
