@@ -247,7 +247,7 @@ void FmRV::cmdAsignTbl_Click()
             return;
         const QString date = boardDate();
         const QString term = boardTerm();
-        auto rs = cn.Open(QStringLiteral("select bookno, contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+        auto rs = cn.Open(QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
                           + QStringLiteral(" where opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
                           + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
         if (rs.eof()) {
@@ -256,7 +256,7 @@ void FmRV::cmdAsignTbl_Click()
             return;
         }
         auto &picker = dialogs::frmSelect();
-        if (!picker.PickRST(rs, QStringLiteral("訂單編號|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
+        if (!picker.PickRST(rs, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
                             QStringLiteral("轉入批次資料")))
             return;
         const QString bookNo = picker.PickCode();

@@ -389,11 +389,13 @@ bool FmSelectTime::prepare(bool pvEnterToday)
         if (const auto d = dateOfText(app::DBDateSave(m_txtDate->text())); d && isWeekend(*d))
             setHoliday(true);
     }
+    // The period the hour suggests, as the automatic mode takes it, is also what the dialog
+    // proposes: Enter at dinner time keeps the host in dinner.
+    if (platform::Clock::now().time().hour() >= 16 && periods.size() >= 2) {
+        m_termCode = periods.at(1).first;
+        m_txtTerm->setText(periods.at(1).second);
+    }
     if (pvEnterToday) {
-        if (platform::Clock::now().time().hour() >= 16 && periods.size() >= 2) {
-            m_termCode = periods.at(1).first;
-            m_txtTerm->setText(periods.at(1).second);
-        }
         m_confirmed = true;
         return true;
     }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,19 +104,52 @@ QString lengthError(int col, const QString &value)
     return QString();
 }
 
-// The grid's cells of one TblBook record, in column order.
-QStringList rowCells(const data::Recordset &rs)
-{
-    return {app::DBDateDisp(rs.value(QStringLiteral("OPDate"))), rs.value(QStringLiteral("BookTerm")),
-            rs.value(QStringLiteral("BookNo")),                  rs.value(QStringLiteral("TblName")),
-            rs.value(QStringLiteral("CustName")),                rs.value(QStringLiteral("Tel")),
-            numeric(rs.value(QStringLiteral("BookCust"))),       numeric(rs.value(QStringLiteral("CustTotal"))),
-            rs.value(QStringLiteral("BookTime")),                rs.value(QStringLiteral("Contact")),
-            rs.value(QStringLiteral("SalesRep")),                rs.value(QStringLiteral("CFlag")),
-            rs.value(QStringLiteral("CustMark")),                rs.value(QStringLiteral("Status")),
-            numeric(rs.value(QStringLiteral("RNo"))),            numeric(rs.value(QStringLiteral("AreaNo"))),
-            rs.value(QStringLiteral("AreaName")),                numeric(rs.value(QStringLiteral("TblNo")))};
-}
+// The grid's columns as fields of a TblBook record set, looked up once per record set.
+constexpr const char *kFieldOfColumn[ListTab::ColCount] = {
+    "OPDate", "BookTerm", "BookNo", "TblName", "CustName", "Tel", "BookCust", "CustTotal", "BookTime",
+    "Contact", "SalesRep", "CFlag", "CustMark", "Status", "RNo", "AreaNo", "AreaName", "TblNo"};
+
+struct RowReader {
+    explicit RowReader(const data::Recordset &rs)
+    {
+        for (int c = 0; c < ListTab::ColCount; ++c)
+            field[c] = rs.fieldIndex(QLatin1String(kFieldOfColumn[c]));
+    }
+    // The grid's cells of the current record, in column order.
+    QStringList cells(const data::Recordset &rs)
+    {
+        QStringList out;
+        out.reserve(ListTab::ColCount);
+        for (int c = 0; c < ListTab::ColCount; ++c) {
+            const QString v = field[c] >= 0 ? rs.value(field[c]) : QString();
+            switch (c) {
+            case ListTab::ColOPDate: {
+                // Every row of a load has the same few dates: each is turned into its shown form once.
+                auto it = shownDates.constFind(v);
+                if (it == shownDates.constEnd())
+                    it = shownDates.insert(v, app::DBDateDisp(v));
+                out << *it;
+                break;
+            }
+            case ListTab::ColBookCust:
+            case ListTab::ColCustTotal:
+            case ListTab::ColRNo:
+            case ListTab::ColAreaNo:
+            case ListTab::ColTblNo:
+                out << numeric(v);
+                break;
+            default:
+                out << v;
+                break;
+            }
+        }
+        return out;
+    }
+    int field[ListTab::ColCount] = {};
+    QHash<QString, QString> shownDates;
+};
+
+QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs); }
 
 // A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
 // stored "HH:mm"; anything else is refused with the booking dialog's words, so the board never
@@ -136,9 +170,18 @@ QString bookTimeError(QString &time)
     return {};
 }
 
-// A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date.
+// A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date. A host
+// types the month and day only ("12/20" or "1220"): the business date's year.
 QString toStorage(const QString &text)
 {
+    static const QRegularExpression monthDay(QStringLiteral("^(\\d{1,2})/(\\d{1,2})$|^(\\d{2})(\\d{2})$"));
+    if (const auto m = monthDay.match(text.trimmed()); m.hasMatch()) {
+        const auto business = app::ParseDate(app::G().gsOPDate);
+        const int year = business ? business->date().year() : QDate::currentDate().year();
+        const bool slash = !m.captured(1).isEmpty();
+        const QDate d(year, m.captured(slash ? 1 : 3).toInt(), m.captured(slash ? 2 : 4).toInt());
+        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    }
     const QString saved = app::DBDateSave(text);
     if (!saved.isEmpty())
         return saved;
@@ -278,8 +321,12 @@ void ListTab::query(const QString &date, const QString &termCode)
     data::Recordset rs = data::gCN().Open(sql);
     m_grid->setRedraw(false);
     app::Finally redraw([this] { m_grid->setRedraw(true); });
+    RowReader reader(rs);
+    // All rows at once, then their texts: no row-by-row growth of the grid.
+    int row = m_grid->Rows();
+    m_grid->setRows(row + static_cast<int>(rs.recordCount()));
     for (; !rs.eof(); rs.moveNext())
-        appendRow(rowCells(rs));
+        m_grid->setRowTexts(row++, reader.cells(rs));
     fitColumns();
 }
 
@@ -299,6 +346,9 @@ void ListTab::appendRow(const QStringList &cells)
 }
 
 void ListTab::fitColumns() { m_grid->AutoSize(0, ColCount - 1); }
+
+// After an edit only the edited column can need more room (or less).
+void ListTab::fitColumn(int col) { m_grid->AutoSize(col, col); }
 
 // ---- the filter boxes ------------------------------------------------------------------------
 
@@ -604,8 +654,10 @@ void ListTab::tapCell(int row, int col)
         const long long rno = rnoOf(row);
         const auto setText = [&](const QString &sql, const QString &cell, const std::optional<QString> &newDate = {},
                                  const std::optional<QString> &newTerm = {}) {
-            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm))
+            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm)) {
                 m_grid->setTextMatrix(row, col, cell);
+                fitColumn(col);
+            }
         };
         QString entry;
         switch (col) {
@@ -655,6 +707,7 @@ void ListTab::tapCell(int row, int col)
             if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                 return;
             m_grid->setTextMatrix(row, ColTblName, name);
+            fitColumn(ColTblName);
             m_grid->setTextMatrix(row, ColAreaNo, areaNo);
             m_grid->setTextMatrix(row, ColTblNo, tblNo);
             m_grid->setTextMatrix(row, ColAreaName, areaName);
@@ -920,10 +973,12 @@ void ListTab::afterEdit(int row, int col)
     // yet the operator must know it was not kept.
     if (!written && data::gCN().isLost())
         app::frmMsg().SHOWMSG(QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入"));
-    if (written)
+    if (written) {
         m_grid->setTextMatrix(row, col, shown);
-    else
+        fitColumn(col);
+    } else {
         restoreCell(row, col, m_textBeforeEdit);
+    }
 }
 
 } // namespace rv::booking

@@ -69,6 +69,7 @@ private:
     void query(const QString &date, const QString &termCode);
     void appendRow(const QStringList &cells);
     void fitColumns();
+    void fitColumn(int col);
     void say(const QString &text);
     bool mayUpdate() const;
     long long rnoOf(int row) const;

@@ -148,6 +148,8 @@ protected:
         m_db->open(data::gCN());
         data::gCN().Execute(QStringLiteral("CREATE TABLE xxCODE (CodeType varchar(10), Code varchar(10), Dscp varchar(20))"));
         app::G().gsOPDate = QStringLiteral("2026/02/12");   // a Thursday
+        // Lunch time: the period the hour suggests is the first one.
+        platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(11, 0)));
     }
     void TearDown() override
     {
@@ -200,8 +202,12 @@ TEST_P(SelectTimeTest, EnterTodayTakesThePeriodOfTheHour)
 TEST_P(SelectTimeTest, OpensOnTheBusinessDateAndFirstPeriodAndAnswersOnlyWhenConfirmed)
 {
     addPeriods({"1", "午餐", "2", "晚餐"});
-    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(20, 0)));
     FmSelectTime form;
+    // The period the hour suggests is proposed, as the automatic mode takes it.
+    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(20, 0)));
+    EXPECT_FALSE(form.prepare(false));
+    EXPECT_EQ(edit(form, "txtTerm")->text(), QStringLiteral("晚餐"));
+    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(11, 0)));
     EXPECT_FALSE(form.prepare(false));
     form.show();
     EXPECT_EQ(edit(form, "txtDate")->text(), QStringLiteral("2026/02/12"));

@@ -509,6 +509,9 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         {"booking number", ListTab::ColBookNo, QStringLiteral("9"), QStringLiteral("此欄位不可修改"), QStringLiteral("20260305-001"), {}, {}},
         {"date", ListTab::ColOPDate, QStringLiteral("2026/03/07"), {}, QStringLiteral("2026/03/07"), QStringLiteral("OPDate"), QStringLiteral("2026/03/07")},
         {"not a date", ListTab::ColOPDate, QStringLiteral("03/77"), QStringLiteral("日期格式錯誤"), {}, {}, {}},
+        {"month and day", ListTab::ColOPDate, QStringLiteral("12/20"), {}, QStringLiteral("2026/12/20"), QStringLiteral("OPDate"), QStringLiteral("2026/12/20")},
+        {"month and day as digits", ListTab::ColOPDate, QStringLiteral("0308"), {}, QStringLiteral("2026/03/08"), QStringLiteral("OPDate"), QStringLiteral("2026/03/08")},
+        {"no such month", ListTab::ColOPDate, QStringLiteral("1320"), QStringLiteral("日期格式錯誤"), {}, {}, {}},
         {"period", ListTab::ColBookTerm, QStringLiteral("1"), {}, QStringLiteral("1"), QStringLiteral("BookTerm"), QStringLiteral("1")},
         {"no such period", ListTab::ColBookTerm, QStringLiteral("9"), QStringLiteral("時段別錯誤"), {}, {}, {}},
         {"table", ListTab::ColTblName, QStringLiteral("B1"), {}, QStringLiteral("B1"), QStringLiteral("AreaNo"), QStringLiteral("2")},
@@ -558,6 +561,11 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
     }
     // A table typed into the cell brings its hidden area and table cells along.
     EXPECT_EQ(count(), 1);
+
+    // A longer name than the column had room for widens the column: the name is never cut.
+    const QString longName = QStringLiteral("陳大文先生與家人朋友同事");
+    type(1, ListTab::ColCustName, longName);
+    EXPECT_GE(grid().columnWidth(ListTab::ColCustName), grid().fontMetrics().horizontalAdvance(longName));
 }
 
 TEST_P(ListTabTest, ATableIsNeverHeldTwiceInOnePeriod)
