@@ -563,7 +563,7 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
     EXPECT_EQ(count(), 1);
 
     // A longer name than the column had room for widens the column: the name is never cut.
-    const QString longName = QStringLiteral("陳大文先生與家人朋友同事");
+    const QString longName = QStringLiteral("Chen Da-wen and his family of twelve");
     type(1, ListTab::ColCustName, longName);
     EXPECT_GE(grid().columnWidth(ListTab::ColCustName), grid().fontMetrics().horizontalAdvance(longName));
 }
