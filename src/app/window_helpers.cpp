@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QValidator>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -234,6 +235,49 @@ void SelectAllText(QWidget *control)
         t->selectAll();
     else if (auto *p = qobject_cast<QPlainTextEdit *>(control))
         p->selectAll();
+}
+
+namespace {
+// One per window, watching its push buttons.
+class ButtonEnterKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)))
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+} // namespace
+
+void EnterPressesButtons(QWidget *root)
+{
+    if (!root)
+        return;
+    static const char *const kFilter = "rvButtonEnterKeys";
+    auto *filter = root->findChild<ButtonEnterKeys *>(QLatin1String(kFilter), Qt::FindDirectChildrenOnly);
+    if (!filter) {
+        filter = new ButtonEnterKeys(root);
+        filter->setObjectName(QLatin1String(kFilter));
+    }
+    static const char *const kMark = "rvEnterPresses";
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (b->property(kMark).toBool())
+            continue;
+        b->setProperty(kMark, true);
+        b->installEventFilter(filter);
+    }
 }
 
 void UseEntryKeys(QWidget *field)

@@ -57,6 +57,11 @@ bool EnterToTab(QWidget *control, int qtKey);
 // gets the focus, Enter and Down move on, Up moves back.
 void UseEntryKeys(QWidget *field);
 
+// Enter on a focused push button under root presses it, as Space does, whichever button the
+// dialog treats as its default: a host who walked the focus to "確定" with the keys confirms with
+// the same key. Buttons added later are covered by calling it again.
+void EnterPressesButtons(QWidget *root);
+
 // Read-only grey for text boxes that are left out of the tab order, light yellow for the other
 // text boxes and combo boxes; combo boxes and option buttons are enabled.
 void SetEditColors(QWidget *form);

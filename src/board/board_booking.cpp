@@ -129,6 +129,16 @@ void FmRV::cmdBook_Click()
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
         const QString date = boardDate();
         const QString term = boardTerm();
+        // The painted board may be older than a booking made meanwhile (here on the list tab or
+        // on another workstation): refused now, before the host types anything. The write reads
+        // the tables again under their locks in any case.
+        for (const TableRef &t : tables)
+            if (TableTaken(data::gCN(), date, term, t)) {
+                g.gvMsg = QStringLiteral("所選擇的桌子，並非空桌");
+                app::frmMsg().SHOWMSG(g.gvMsg);
+                QryData();
+                return;
+            }
         booking::SeatValues v;
         // What was typed for a booking that could not be written comes back here.
         if (m_bookDraft && m_bookDraft->date == date && m_bookDraft->term == term)
@@ -237,7 +247,7 @@ void FmRV::cmdAsignTbl_Click()
             return;
         const QString date = boardDate();
         const QString term = boardTerm();
-        auto rs = cn.Open(QStringLiteral("select bookno, contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+        auto rs = cn.Open(QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
                           + QStringLiteral(" where opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
                           + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
         if (rs.eof()) {
@@ -246,8 +256,8 @@ void FmRV::cmdAsignTbl_Click()
             return;
         }
         auto &picker = dialogs::frmSelect();
-        if (!picker.PickRST(rs, QStringLiteral("訂單編號|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
-                            m_buttons.value(QStringLiteral("cmdAsignTbl"))->text()))
+        if (!picker.PickRST(rs, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
+                            QStringLiteral("轉入批次資料")))
             return;
         const QString bookNo = picker.PickCode();
 

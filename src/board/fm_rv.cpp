@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -120,6 +121,10 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
                 m_elaMsg->setCaption(QString());
         }
     });
+
+    // The list tab writes on this workstation's connection, which neither SQLite's data_version
+    // nor a notification of our own reports: it asks for the refresh itself.
+    connect(m_listTab, &booking::ListTab::rowsChanged, this, &FmRV::requestRefresh);
 
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
@@ -253,7 +258,8 @@ QWidget *FmRV::buildBoardTab()
         auto *btn = new QPushButton(QString::fromUtf8(b.caption), m_board);
         btn->setObjectName(QString::fromLatin1(b.name));
         btn->setMinimumHeight(app::TwipsToPixelsY(720));
-        btn->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click: a tap leaves the focus in the grids.
+        btn->setFocusPolicy(Qt::TabFocus);
         row->addWidget(btn, 1);
         m_buttons.insert(btn->objectName(), btn);
     }
@@ -272,6 +278,9 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
                                    [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
+    // The board panel passes the focus on to the grid the keys last worked in.
+    m_board->installEventFilter(this);
+    setUpKeys();
     return m_board;
 }
 
@@ -396,7 +405,7 @@ void FmRV::buildStatusStrip()
     auto *exit = new QPushButton(QStringLiteral("&Z結束"), strip);
     exit->setObjectName(QStringLiteral("cmdExit"));
     exit->setMinimumHeight(app::TwipsToPixelsY(540));
-    connect(exit, &QPushButton::clicked, this, &FmRV::close);
+    connect(exit, &QPushButton::clicked, this, &FmRV::cmdExit_Click);
     h->addWidget(m_elaMode);
     h->addWidget(m_elaMsg, 1);
     h->addWidget(m_lblStatus);
@@ -475,6 +484,7 @@ bool FmRV::InitForm()
             m_watchTimer->start();
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
+        m_board->setFocus();   // the keys start in the first area grid
         ok = true;
     });
     return ok;
@@ -657,8 +667,13 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
             if (!previous.isEmpty() && bookNo == previous) {
                 g.setTextMatrix(r, ColGuests, QString());
             } else {
-                const QString guests = status::isBookedLike(st) ? rs.value(fBookCust) : rs.value(fCustTotal);
-                g.setTextMatrix(r, ColGuests, QString::number(LeadingNumber(guests)));
+                // A booking made on the list tab keeps its own words for the state ("預定" ...)
+                // and its adults and children apart: the board shows the whole party for it.
+                const long long guests = status::isBookedLike(st)   ? LeadingNumber(rs.value(fBookCust))
+                                         : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
+                                                                   : LeadingNumber(rs.value(fBookCust))
+                                                                         + LeadingNumber(rs.value(fCustTotal));
+                g.setTextMatrix(r, ColGuests, QString::number(guests));
                 g.setTextMatrix(r, ColName, rs.value(fCustName));
             }
             g.setTextMatrix(r, ColTFlag, rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString());
@@ -853,6 +868,15 @@ void FmRV::tabPage_Switch(int oldTab, int newTab)
 
 bool FmRV::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int gi = gridIndex(qobject_cast<const FlexGrid *>(watched));
+        if (gi >= 0 && !fgListTbl(gi).isEditing() && boardKey(gi, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    if (event->type() == QEvent::FocusIn && watched == m_board) {
+        fgListTbl(std::clamp(m_keyGrid, 0, kAreaGrids - 1)).setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (event->type() == QEvent::Resize) {
         for (auto *g : m_grids)
             if (watched == g)

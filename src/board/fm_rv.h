@@ -17,6 +17,7 @@
 #include <array>
 
 class QCheckBox;
+class QKeyEvent;
 class QSqlDriver;
 class QGridLayout;
 class QLabel;
@@ -90,6 +91,11 @@ public:
     void fgListTbl_OLEDragDrop(int g, data::FlexGrid *source, int sourceRow, int row);
     void cmdToPOS01_Click();
     void Label2_DblClick();
+
+    // Exit ("Z結束", Alt+Z): at once, or after "確定要結束嗎?" while a dialog or an edit of the
+    // list tab is open.
+    void cmdExit_Click();
+    bool exitNeedsAsking() const;
 
     // What the commands act on: the current row of the last clicked area grid (false while there
     // is none), and every selected row of the four area grids as (grid, row) in grid order.
@@ -212,6 +218,13 @@ private:
     // False when the press is not on a table.
     bool takeTableUnderMouse(int g);
     void watchChangesOnce();
+    // The board's keys (fm_rv_keys.cpp): the function keys of the buttons, and the keys of an
+    // area grid; true when the key was the board's.
+    void setUpKeys();
+    bool boardKey(int gi, QKeyEvent *event);
+    void moveToTable(int gi, int row);
+    int m_keyGrid = 0;          // the area grid the keys last worked in
+    bool m_askingExit = false;
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid

@@ -48,6 +48,8 @@ inline const QString CarriedSettled = QStringLiteral("7");
 inline const QString Ignored = QStringLiteral("6");
 inline bool isBookedLike(const QString &s) { return s == Booked || s == Overdue; }
 inline bool isSeatedLike(const QString &s) { return s == Seated || s == Settled || s == Carried || s == CarriedSettled; }
+// One of the board's own codes (the list tab writes words such as "預定" instead).
+inline bool isBoardCode(const QString &s) { return isBookedLike(s) || isSeatedLike(s) || s == Ignored; }
 } // namespace status
 
 // Leading-number read of a text ("12ab" -> 12, "" or "x" -> 0), as the numeric columns are written.

@@ -135,6 +135,7 @@ FrmFgDate::FrmFgDate(QWidget *parent)
     m_exit->setAutoDefault(false);
     m_exit->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+    app::EnterPressesButtons(this);
 
     auto *head = new QHBoxLayout;
     head->addWidget(m_prev);
@@ -334,6 +335,7 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     root->addLayout(grid);
     root->addLayout(buttons);
     setFixedSize(sizeHint());
+    app::EnterPressesButtons(this);
 }
 
 bool FmSelectTime::eventFilter(QObject *watched, QEvent *event)
@@ -387,11 +389,13 @@ bool FmSelectTime::prepare(bool pvEnterToday)
         if (const auto d = dateOfText(app::DBDateSave(m_txtDate->text())); d && isWeekend(*d))
             setHoliday(true);
     }
+    // The period the hour suggests, as the automatic mode takes it, is also what the dialog
+    // proposes: Enter at dinner time keeps the host in dinner.
+    if (platform::Clock::now().time().hour() >= 16 && periods.size() >= 2) {
+        m_termCode = periods.at(1).first;
+        m_txtTerm->setText(periods.at(1).second);
+    }
     if (pvEnterToday) {
-        if (platform::Clock::now().time().hour() >= 16 && periods.size() >= 2) {
-            m_termCode = periods.at(1).first;
-            m_txtTerm->setText(periods.at(1).second);
-        }
         m_confirmed = true;
         return true;
     }

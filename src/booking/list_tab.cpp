@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,23 +104,84 @@ QString lengthError(int col, const QString &value)
     return QString();
 }
 
-// The grid's cells of one TblBook record, in column order.
-QStringList rowCells(const data::Recordset &rs)
+// The grid's columns as fields of a TblBook record set, looked up once per record set.
+constexpr const char *kFieldOfColumn[ListTab::ColCount] = {
+    "OPDate", "BookTerm", "BookNo", "TblName", "CustName", "Tel", "BookCust", "CustTotal", "BookTime",
+    "Contact", "SalesRep", "CFlag", "CustMark", "Status", "RNo", "AreaNo", "AreaName", "TblNo"};
+
+struct RowReader {
+    explicit RowReader(const data::Recordset &rs)
+    {
+        for (int c = 0; c < ListTab::ColCount; ++c)
+            field[c] = rs.fieldIndex(QLatin1String(kFieldOfColumn[c]));
+    }
+    // The grid's cells of the current record, in column order.
+    QStringList cells(const data::Recordset &rs)
+    {
+        QStringList out;
+        out.reserve(ListTab::ColCount);
+        for (int c = 0; c < ListTab::ColCount; ++c) {
+            const QString v = field[c] >= 0 ? rs.value(field[c]) : QString();
+            switch (c) {
+            case ListTab::ColOPDate: {
+                // Every row of a load has the same few dates: each is turned into its shown form once.
+                auto it = shownDates.constFind(v);
+                if (it == shownDates.constEnd())
+                    it = shownDates.insert(v, app::DBDateDisp(v));
+                out << *it;
+                break;
+            }
+            case ListTab::ColBookCust:
+            case ListTab::ColCustTotal:
+            case ListTab::ColRNo:
+            case ListTab::ColAreaNo:
+            case ListTab::ColTblNo:
+                out << numeric(v);
+                break;
+            default:
+                out << v;
+                break;
+            }
+        }
+        return out;
+    }
+    int field[ListTab::ColCount] = {};
+    QHash<QString, QString> shownDates;
+};
+
+QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs); }
+
+// A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
+// stored "HH:mm"; anything else is refused with the booking dialog's words, so the board never
+// shows a time no clock has.
+QString bookTimeError(QString &time)
 {
-    return {app::DBDateDisp(rs.value(QStringLiteral("OPDate"))), rs.value(QStringLiteral("BookTerm")),
-            rs.value(QStringLiteral("BookNo")),                  rs.value(QStringLiteral("TblName")),
-            rs.value(QStringLiteral("CustName")),                rs.value(QStringLiteral("Tel")),
-            numeric(rs.value(QStringLiteral("BookCust"))),       numeric(rs.value(QStringLiteral("CustTotal"))),
-            rs.value(QStringLiteral("BookTime")),                rs.value(QStringLiteral("Contact")),
-            rs.value(QStringLiteral("SalesRep")),                rs.value(QStringLiteral("CFlag")),
-            rs.value(QStringLiteral("CustMark")),                rs.value(QStringLiteral("Status")),
-            numeric(rs.value(QStringLiteral("RNo"))),            numeric(rs.value(QStringLiteral("AreaNo"))),
-            rs.value(QStringLiteral("AreaName")),                numeric(rs.value(QStringLiteral("TblNo")))};
+    QString t = time;
+    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
+        t.remove(2, 1);
+    bool digits = t.size() == 4;
+    for (const QChar c : t)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits)
+        return QStringLiteral("訂位時間輸入四碼數字");
+    if (t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
+        return QStringLiteral("格式錯誤");
+    time = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+    return {};
 }
 
-// A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date.
+// A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date. A host
+// types the month and day only ("12/20" or "1220"): the business date's year.
 QString toStorage(const QString &text)
 {
+    static const QRegularExpression monthDay(QStringLiteral("^(\\d{1,2})/(\\d{1,2})$|^(\\d{2})(\\d{2})$"));
+    if (const auto m = monthDay.match(text.trimmed()); m.hasMatch()) {
+        const auto business = app::ParseDate(app::G().gsOPDate);
+        const int year = business ? business->date().year() : QDate::currentDate().year();
+        const bool slash = !m.captured(1).isEmpty();
+        const QDate d(year, m.captured(slash ? 1 : 3).toInt(), m.captured(slash ? 2 : 4).toInt());
+        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    }
     const QString saved = app::DBDateSave(text);
     if (!saved.isEmpty())
         return saved;
@@ -259,8 +321,12 @@ void ListTab::query(const QString &date, const QString &termCode)
     data::Recordset rs = data::gCN().Open(sql);
     m_grid->setRedraw(false);
     app::Finally redraw([this] { m_grid->setRedraw(true); });
+    RowReader reader(rs);
+    // All rows at once, then their texts: no row-by-row growth of the grid.
+    int row = m_grid->Rows();
+    m_grid->setRows(row + static_cast<int>(rs.recordCount()));
     for (; !rs.eof(); rs.moveNext())
-        appendRow(rowCells(rs));
+        m_grid->setRowTexts(row++, reader.cells(rs));
     fitColumns();
 }
 
@@ -280,6 +346,9 @@ void ListTab::appendRow(const QStringList &cells)
 }
 
 void ListTab::fitColumns() { m_grid->AutoSize(0, ColCount - 1); }
+
+// After an edit only the edited column can need more room (or less).
+void ListTab::fitColumn(int col) { m_grid->AutoSize(col, col); }
 
 // ---- the filter boxes ------------------------------------------------------------------------
 
@@ -458,6 +527,7 @@ void ListTab::cmdAddNew_Click()
                    rec.CustMark, rec.Status, QString::number(rec.RNo), QString(), QString(), QString()});
         fitColumns();
         m_grid->setTopRow(m_grid->Rows() - 1);
+        emit rowsChanged();
     });
 }
 
@@ -473,6 +543,7 @@ void ListTab::cmdDelete_Click()
             return;
         data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
         m_grid->RemoveItem(row);
+        emit rowsChanged();
     });
 }
 
@@ -531,6 +602,7 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     }
     switch (result) {
     case WriteResult::Written:
+        emit rowsChanged();
         return true;
     case WriteResult::Taken:
         showNotice(kTaken);
@@ -582,8 +654,10 @@ void ListTab::tapCell(int row, int col)
         const long long rno = rnoOf(row);
         const auto setText = [&](const QString &sql, const QString &cell, const std::optional<QString> &newDate = {},
                                  const std::optional<QString> &newTerm = {}) {
-            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm))
+            if (writeChecked(rno, sql, std::nullopt, newDate, newTerm)) {
                 m_grid->setTextMatrix(row, col, cell);
+                fitColumn(col);
+            }
         };
         QString entry;
         switch (col) {
@@ -633,6 +707,7 @@ void ListTab::tapCell(int row, int col)
             if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                 return;
             m_grid->setTextMatrix(row, ColTblName, name);
+            fitColumn(ColTblName);
             m_grid->setTextMatrix(row, ColAreaNo, areaNo);
             m_grid->setTextMatrix(row, ColTblNo, tblNo);
             m_grid->setTextMatrix(row, ColAreaName, areaName);
@@ -667,15 +742,11 @@ void ListTab::tapCell(int row, int col)
         case ColBookTime: {
             if (!dialogs::frmNumKey().ShowInput(entry) || entry.trimmed().isEmpty())
                 return;
-            entry = entry.trimmed();
-            bool digits = entry.size() == 4;
-            for (const QChar c : entry)
-                digits = digits && c.isDigit() && c.unicode() < 0x80;
-            if (!digits) {
-                say(QStringLiteral("訂位時間輸入四碼數字"));
+            QString time = entry.trimmed();
+            if (const QString err = bookTimeError(time); !err.isEmpty()) {
+                say(err);
                 return;
             }
-            const QString time = entry.left(2) + QLatin1Char(':') + entry.mid(2, 2);
             setText(QStringLiteral("update tblbook set BookTime = ") + SQLStr(time), time);
             return;
         }
@@ -788,6 +859,14 @@ void ListTab::validateEdit(int /*row*/, int col, bool &cancel)
             m_pending.areaName = area.value(0);
             break;
         }
+        case ColBookTime: {
+            QString time = v;
+            if (const QString err = bookTimeError(time); !err.isEmpty())
+                refuse(err);
+            else
+                m_pending.value = time;
+            break;
+        }
         case ColBookCust:
             if (!guestCount(v))
                 refuse(QStringLiteral("成人人數輸入錯誤"));
@@ -894,10 +973,12 @@ void ListTab::afterEdit(int row, int col)
     // yet the operator must know it was not kept.
     if (!written && data::gCN().isLost())
         app::frmMsg().SHOWMSG(QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入"));
-    if (written)
+    if (written) {
         m_grid->setTextMatrix(row, col, shown);
-    else
+        fitColumn(col);
+    } else {
         restoreCell(row, col, m_textBeforeEdit);
+    }
 }
 
 } // namespace rv::booking

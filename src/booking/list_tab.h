@@ -57,6 +57,11 @@ public:
     QString termCode() const { return m_termCode; }
     data::ElasticPanel &statusLine() const { return *m_status; }
 
+signals:
+    // A row of TblBook was written, added or deleted from this tab: the board of the same
+    // workstation repaints at once rather than wait for its periodic check.
+    void rowsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -64,6 +69,7 @@ private:
     void query(const QString &date, const QString &termCode);
     void appendRow(const QStringList &cells);
     void fitColumns();
+    void fitColumn(int col);
     void say(const QString &text);
     bool mayUpdate() const;
     long long rnoOf(int row) const;

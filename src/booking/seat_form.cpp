@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -668,6 +670,7 @@ void SeatFormBase::cancelClicked()
 void SeatFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    app::EnterPressesButtons(this);
     m_txtCustName->setFocus();
     m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
 }
@@ -691,6 +694,19 @@ bool SeatFormBase::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             checkAfterLeaving(edit, false);
+        }
+        // Left and Right among options choose as they move, whether one was chosen before or not.
+        if (auto *option = qobject_cast<QRadioButton *>(watched);
+            option && option->group() && !mods && (k == Qt::Key_Left || k == Qt::Key_Right)) {
+            const QList<QAbstractButton *> options = option->group()->buttons();
+            const int next = static_cast<int>(options.indexOf(option)) + (k == Qt::Key_Left ? -1 : 1);
+            if (next >= 0 && next < options.size()) {
+                options.at(next)->setFocus(Qt::TabFocusReason);
+                options.at(next)->setChecked(true);
+            } else {
+                option->setChecked(true);
+            }
+            return true;
         }
         // The other entry fields move on through their shared entry keys.
         if (watched != m_txtCustName && !qobject_cast<QAbstractButton *>(watched))

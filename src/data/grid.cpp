@@ -4,10 +4,14 @@
 #include "platform/codepage.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <array>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -354,13 +358,62 @@ void FlexGrid::AutoSize(int c1, int c2)
         c2 = c1;
     checkCol(c1);
     checkCol(c2);
-    for (int c = c1; c <= c2; ++c) {
-        int w = fitWidthPx(QString());
-        for (int r = 0; r < rowCount(); ++r) {
-            if (const auto *it = item(r, c))
-                w = std::max(w, fitWidthPx(it->text()));
+    // Shaping a text is the expensive part, and a column of hundreds of rows has one widest text:
+    // each text is first estimated from the advances of its characters (shaping only ever takes
+    // a pixel or so off that sum), and texts are measured whole from the widest estimate down
+    // only while one could still be wider than the widest measured. Texts the sum cannot
+    // estimate (surrogate pairs, combining marks) are measured whole at once.
+    const QFontMetrics fm = fontMetrics();
+    QHash<char16_t, int> advance;
+    std::array<int, 128> ascii;
+    ascii.fill(-1);
+    const auto estimate = [&](const QString &t) {
+        int sum = 0;
+        for (const QChar ch : t) {
+            const char16_t u = ch.unicode();
+            if (u < 128) {
+                int &a = ascii[u];
+                if (a < 0)
+                    a = fm.horizontalAdvance(ch);
+                sum += a;
+                continue;
+            }
+            if (ch.isSurrogate() || ch.isMark())
+                return -1;
+            auto it = advance.constFind(u);
+            if (it == advance.constEnd())
+                it = advance.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            sum += *it;
         }
-        setColumnWidth(c, w);
+        return sum;
+    };
+    constexpr int kNear = 1;   // px: what shaping may add to the sum of the advances
+    for (int c = c1; c <= c2; ++c) {
+        int exact = 0;
+        QList<QPair<int, const QTableWidgetItem *>> estimated;
+        estimated.reserve(rowCount());
+        for (int r = 0; r < rowCount(); ++r) {
+            const auto *it = item(r, c);
+            if (!it)
+                continue;
+            const QString t = it->text();
+            if (t.isEmpty())
+                continue;
+            const int e = estimate(t);
+            if (e < 0) {
+                exact = std::max(exact, fm.horizontalAdvance(t));
+                continue;
+            }
+            estimated.append({e, it});
+        }
+        std::sort(estimated.begin(), estimated.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &[e, it] : std::as_const(estimated)) {
+            if (e + kNear <= exact)
+                break;
+            exact = std::max(exact, fm.horizontalAdvance(it->text()));
+        }
+        setColumnWidth(c, exact + kCellPaddingPx);
     }
 }
 
@@ -495,10 +548,12 @@ void FlexGrid::setRowTexts(int row, const QStringList &texts)
         const QString &text = c < texts.size() ? texts.at(c) : QString();
         QTableWidgetItem *it = item(row, c);
         if (!it) {
-            if (text.isEmpty())
-                continue;   // an empty cell needs no item
-            it = new QTableWidgetItem;
-            setItem(row, c, it);
+            // An empty cell needs no item; a new one comes with its text (one change, not two).
+            if (m_editor && row == m_editRow && c == m_editCol)
+                m_editor->setText(text);
+            if (!text.isEmpty())
+                setItem(row, c, new QTableWidgetItem(text));
+            continue;
         }
         if (m_editor && row == m_editRow && c == m_editCol)
             m_editor->setText(text);

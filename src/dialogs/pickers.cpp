@@ -98,6 +98,9 @@ FrmCombo::FrmCombo(QWidget *parent) : QDialog(parent)
         if (key == Qt::Key_Escape) {
             key = 0;
             hide();
+        } else if (IsEnterOrSpace(key)) {
+            key = 0;
+            pickRow(m_grid->Row());
         }
     });
     connect(m_pageDown, &QToolButton::clicked, this, &FrmCombo::PageDown);
@@ -136,8 +139,12 @@ void FrmCombo::Begin()
     m_picked = false;
     m_item.clear();
     m_f2.clear();
-    if (m_grid->Rows() > m_grid->FixedRows())
+    if (m_grid->Rows() > m_grid->FixedRows()) {
         m_grid->setTopRow(m_grid->FixedRows());
+        // The first item is current: Enter picks it, Down goes to the second.
+        m_grid->setRow(m_grid->FixedRows());
+    }
+    m_grid->setFocus();
     app::CornerForm(this);
 }
 
@@ -189,15 +196,17 @@ bool FrmCombo::SelectItem(QString &pvItem)
 
 void FrmCombo::onClick()
 {
-    app::RunTrail(QStringLiteral("fgCode_Click"), [&] {
-        const int r = m_grid->MouseRow();
-        if (IsDataRow(*m_grid, r)) {
-            m_picked = true;
-            m_item = m_grid->TextMatrix(r, 0);
-            m_f2 = m_grid->Cols() > 1 ? m_grid->TextMatrix(r, 1) : QString();
-        }
-        hide();
-    });
+    app::RunTrail(QStringLiteral("fgCode_Click"), [&] { pickRow(m_grid->MouseRow()); });
+}
+
+void FrmCombo::pickRow(int r)
+{
+    if (IsDataRow(*m_grid, r)) {
+        m_picked = true;
+        m_item = m_grid->TextMatrix(r, 0);
+        m_f2 = m_grid->Cols() > 1 ? m_grid->TextMatrix(r, 1) : QString();
+    }
+    hide();
 }
 
 // The window frame is known only once the form is shown; place it again with the frame.
@@ -282,6 +291,10 @@ void FrmPickF2::Load(data::Recordset &rs, const QString &head1, const QString &h
         m_grid->setTextMatrix(0, 1, head2.isEmpty() ? QStringLiteral("說明") : head2);
     if (m_grid->Cols() > 0)
         m_grid->AutoSize(0, std::min(1, m_grid->Cols() - 1));
+    // The first code is current: Enter picks it, Down goes to the second.
+    if (m_grid->Rows() > m_grid->FixedRows())
+        m_grid->setRow(m_grid->FixedRows());
+    m_grid->setFocus();
 }
 
 bool FrmPickF2::Finish()

@@ -44,6 +44,8 @@ protected:
 
 private:
     void onClick();
+    // Picks the item of a row (none when the row is no item) and closes.
+    void pickRow(int row);
     bool runModal();
 
     data::FlexGrid *m_grid;

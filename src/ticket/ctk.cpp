@@ -1,4 +1,5 @@
 #include "ticket/ctk.h"
+#include "app/window_helpers.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
@@ -126,6 +127,7 @@ public:
         auto *cancel = new QPushButton(QStringLiteral("取消"), this);
         cancel->setObjectName(QStringLiteral("cmdCtkCancel"));
         cancel->setAutoDefault(false);
+        app::EnterPressesButtons(this);
         cancel->setMinimumSize(90, 36);
         v->addWidget(text);
         v->addWidget(m_seconds);

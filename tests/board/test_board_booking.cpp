@@ -151,10 +151,11 @@ TEST_P(BoardBooking, RefusalsWriteNothing)
 TEST_P(BoardBooking, TableTakenMeanwhileRefusesTheWholeBooking)
 {
     auto &f = open();
-    addRow(QStringLiteral("20260305-077"), 1, 3, QStringLiteral("A3"), QStringLiteral("2"), QStringLiteral("別台"), 2, 2);
     select(0, QStringLiteral("A1"));
     select(0, QStringLiteral("A3"));
-    FakeSeat::instance().confirm(typed(QStringLiteral("晚到"), QStringLiteral("1900"), QStringLiteral("2")));
+    FakeSeat::instance().confirmAfter(
+        [&] { addRow(QStringLiteral("20260305-077"), 1, 3, QStringLiteral("A3"), QStringLiteral("2"), QStringLiteral("別台"), 2, 2); },
+        typed(QStringLiteral("晚到"), QStringLiteral("1900"), QStringLiteral("2")));
     f.cmdBook_Click();
     f.Timer1().stop();
     EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
@@ -181,10 +182,11 @@ TEST_P(BoardBooking, LosingTheRaceKeepsTheTypedBookingForTheNextTable)
 {
     auto &f = open();
     auto &seat = FakeSeat::instance();
-    addRow(QStringLiteral("20260305-077"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("快一步"), 2, 0);
     select(0, QStringLiteral("A1"));
     const auto caller = typed(QStringLiteral("慢一步"), QStringLiteral("1900"), QStringLiteral("3"));
-    seat.confirm(caller);
+    seat.confirmAfter(
+        [&] { addRow(QStringLiteral("20260305-077"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("快一步"), 2, 0); },
+        caller);
     f.cmdBook_Click();
     f.Timer1().stop();
     EXPECT_EQ(seat.takeOpenings().size(), 1);
@@ -447,10 +449,11 @@ TEST_P(BoardBooking, ListBookingGetsTheCurrentTable)
     f.cmdAsignTbl_Click();
     const auto calls = pickers().takeCalls();
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].text, QStringLiteral("訂單編號|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"));
+    EXPECT_EQ(calls[0].text, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"));
     EXPECT_EQ(calls[0].title, QStringLiteral("轉入批次資料"));
     ASSERT_EQ(calls[0].rows.size(), 1) << "only the board period's bookings without a table";
     EXPECT_EQ(calls[0].rows[0].value(0), QStringLiteral("20260305-030"));
+    EXPECT_EQ(calls[0].rows[0].value(1), QStringLiteral("批次客")) << "the host finds the booking by its name";
     auto rs = data::gCN().Open(QStringLiteral("Select TblName, AreaNo, AreaName, TblNo, Status From TblBook Where BookNo = '20260305-030'"));
     EXPECT_EQ(rs.rows().value(0), (QStringList{QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("大廳"), QStringLiteral("2"), QStringLiteral("預約")}));
     EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QStringLiteral("批次客"));

@@ -148,6 +148,8 @@ protected:
         m_db->open(data::gCN());
         data::gCN().Execute(QStringLiteral("CREATE TABLE xxCODE (CodeType varchar(10), Code varchar(10), Dscp varchar(20))"));
         app::G().gsOPDate = QStringLiteral("2026/02/12");   // a Thursday
+        // Lunch time: the period the hour suggests is the first one.
+        platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(11, 0)));
     }
     void TearDown() override
     {
@@ -200,8 +202,12 @@ TEST_P(SelectTimeTest, EnterTodayTakesThePeriodOfTheHour)
 TEST_P(SelectTimeTest, OpensOnTheBusinessDateAndFirstPeriodAndAnswersOnlyWhenConfirmed)
 {
     addPeriods({"1", "午餐", "2", "晚餐"});
-    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(20, 0)));
     FmSelectTime form;
+    // The period the hour suggests is proposed, as the automatic mode takes it.
+    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(20, 0)));
+    EXPECT_FALSE(form.prepare(false));
+    EXPECT_EQ(edit(form, "txtTerm")->text(), QStringLiteral("晚餐"));
+    platform::Clock::set(QDateTime(QDate(2026, 2, 12), QTime(11, 0)));
     EXPECT_FALSE(form.prepare(false));
     form.show();
     EXPECT_EQ(edit(form, "txtDate")->text(), QStringLiteral("2026/02/12"));
@@ -248,6 +254,23 @@ TEST_P(SelectTimeTest, EnterInAFieldConfirmsAndEscCancels)
     QString date, term, name;
     bool hol = false;
     EXPECT_FALSE(form.answer(date, term, name, hol));
+
+    // Enter on a button the focus was walked to presses that button, not the default one.
+    for (const char *button : {"cmdCancel", "cmdOK"}) {
+        SCOPED_TRACE(button);
+        form.prepare(false);
+        form.show();
+        form.activateWindow();
+        edit(form, "txtDate")->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit(form, "txtDate"); }));
+        auto *target = form.findChild<QPushButton *>(QLatin1String(button));
+        for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.answer(date, term, name, hol), QLatin1String(button) == QLatin1String("cmdOK"));
+    }
 }
 
 TEST_P(SelectTimeTest, ConfirmRefusesAMissingDateOrPeriod)

@@ -448,6 +448,10 @@ TEST_P(ListTabTest, TapEditingPerColumn)
         {"time", ListTab::ColBookTime, key(QStringLiteral("1830")), QStringLiteral("18:30"), QStringLiteral("BookTime"), QStringLiteral("18:30"), {}, 0, 1},
         {"time of three digits", ListTab::ColBookTime, key(QStringLiteral("930")), QStringLiteral("18:00"), QStringLiteral("BookTime"),
          QStringLiteral("18:00"), QStringLiteral("訂位時間輸入四碼數字"), 0, 1},
+        {"time no clock has", ListTab::ColBookTime, key(QStringLiteral("2575")), QStringLiteral("18:00"), QStringLiteral("BookTime"),
+         QStringLiteral("18:00"), QStringLiteral("格式錯誤"), 0, 1},
+        {"midnight", ListTab::ColBookTime, key(QStringLiteral("0000")), QStringLiteral("00:00"), QStringLiteral("BookTime"),
+         QStringLiteral("00:00"), {}, 0, 1},
         {"reasons", ListTab::ColCFlag, key(QStringLiteral("BYI")), QStringLiteral("BYI"), QStringLiteral("CFlag"), QStringLiteral("BYI"), {}, 0, 1},
         {"kind", ListTab::ColCustMark, combo(QStringLiteral("VIP")), QStringLiteral("VIP"), QStringLiteral("CustMark"), QStringLiteral("VIP"), {}, 1, 0},
         {"state", ListTab::ColStatus, combo(QStringLiteral("取消")), QStringLiteral("取消"), QStringLiteral("Status"), QStringLiteral("取消"), {}, 1, 0},
@@ -505,6 +509,9 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         {"booking number", ListTab::ColBookNo, QStringLiteral("9"), QStringLiteral("此欄位不可修改"), QStringLiteral("20260305-001"), {}, {}},
         {"date", ListTab::ColOPDate, QStringLiteral("2026/03/07"), {}, QStringLiteral("2026/03/07"), QStringLiteral("OPDate"), QStringLiteral("2026/03/07")},
         {"not a date", ListTab::ColOPDate, QStringLiteral("03/77"), QStringLiteral("日期格式錯誤"), {}, {}, {}},
+        {"month and day", ListTab::ColOPDate, QStringLiteral("12/20"), {}, QStringLiteral("2026/12/20"), QStringLiteral("OPDate"), QStringLiteral("2026/12/20")},
+        {"month and day as digits", ListTab::ColOPDate, QStringLiteral("0308"), {}, QStringLiteral("2026/03/08"), QStringLiteral("OPDate"), QStringLiteral("2026/03/08")},
+        {"no such month", ListTab::ColOPDate, QStringLiteral("1320"), QStringLiteral("日期格式錯誤"), {}, {}, {}},
         {"period", ListTab::ColBookTerm, QStringLiteral("1"), {}, QStringLiteral("1"), QStringLiteral("BookTerm"), QStringLiteral("1")},
         {"no such period", ListTab::ColBookTerm, QStringLiteral("9"), QStringLiteral("時段別錯誤"), {}, {}, {}},
         {"table", ListTab::ColTblName, QStringLiteral("B1"), {}, QStringLiteral("B1"), QStringLiteral("AreaNo"), QStringLiteral("2")},
@@ -516,6 +523,10 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         {"adults in letters", ListTab::ColBookCust, QStringLiteral("ab"), QStringLiteral("成人人數輸入錯誤"), {}, {}, {}},
         {"children in letters", ListTab::ColCustTotal, QStringLiteral("x"), QStringLiteral("兒童人數輸入錯誤"), {}, {}, {}},
         {"time", ListTab::ColBookTime, QStringLiteral("19:15"), {}, QStringLiteral("19:15"), QStringLiteral("BookTime"), QStringLiteral("19:15")},
+        {"time as typed", ListTab::ColBookTime, QStringLiteral("2359"), {}, QStringLiteral("23:59"), QStringLiteral("BookTime"), QStringLiteral("23:59")},
+        {"hour no clock has", ListTab::ColBookTime, QStringLiteral("2575"), QStringLiteral("格式錯誤"), {}, {}, {}},
+        {"minute no clock has", ListTab::ColBookTime, QStringLiteral("19:60"), QStringLiteral("格式錯誤"), {}, {}, {}},
+        {"time in words", ListTab::ColBookTime, QStringLiteral("7pm"), QStringLiteral("訂位時間輸入四碼數字"), {}, {}, {}},
         {"contact", ListTab::ColContact, QStringLiteral("Lin"), {}, QStringLiteral("Lin"), QStringLiteral("Contact"), QStringLiteral("Lin")},
         {"sales", ListTab::ColSalesRep, QStringLiteral("S9"), {}, QStringLiteral("S9"), QStringLiteral("SalesRep"), QStringLiteral("S9")},
         {"quote", ListTab::ColCFlag, QStringLiteral("B'Y"), {}, QStringLiteral("B'Y"), QStringLiteral("CFlag"), QStringLiteral("B'Y")},
@@ -550,6 +561,11 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
     }
     // A table typed into the cell brings its hidden area and table cells along.
     EXPECT_EQ(count(), 1);
+
+    // A longer name than the column had room for widens the column: the name is never cut.
+    const QString longName = QStringLiteral("Chen Da-wen and his family of twelve");
+    type(1, ListTab::ColCustName, longName);
+    EXPECT_GE(grid().columnWidth(ListTab::ColCustName), grid().fontMetrics().horizontalAdvance(longName));
 }
 
 TEST_P(ListTabTest, ATableIsNeverHeldTwiceInOnePeriod)

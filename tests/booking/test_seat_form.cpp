@@ -431,6 +431,26 @@ TEST_F(SeatForm, EnterAndArrowsWalkTheFieldsInOrder)
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>{MsgNotice(QStringLiteral("一定要是數字"))});
 }
 
+// The focus walked to a button with Enter: the same key presses it.
+TEST_F(SeatForm, EnterOnAFocusedButtonPressesIt)
+{
+    const struct { const char *button; QDialog::DialogCode result; } cases[] = {
+        {"cmdOK", QDialog::Accepted}, {"cmdCancel", QDialog::Rejected}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        auto &f = openActive(sample());
+        f.setResult(-1);
+        for (int i = 0; i < 30 && focused() && focused() != button("cmdOK"); ++i)
+            pressKey(Qt::Key_Return);
+        if (QLatin1String(c.button) == QLatin1String("cmdCancel"))
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focused(), button(c.button));
+        pressKey(Qt::Key_Return);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), c.result);
+    }
+}
+
 TEST_F(SeatForm, ConfirmStoresOnlyAValidTimeOrNone)
 {
     struct Case { QString typed; QString refusal; };

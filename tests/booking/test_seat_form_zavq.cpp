@@ -180,6 +180,43 @@ TEST_P(SeatFormZavq, TickedBoxesAndTheChosenKindAreReturnedOnOkAndOnCancel)
     }
 }
 
+// Left and Right among the kind options choose, also when none was chosen yet.
+TEST_P(SeatFormZavq, ArrowsAmongTheKindsChoose)
+{
+    open({});
+    m_form->kindOption(0)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == m_form->kindOption(0); }));
+    for (int i = 0; i < FmSeatZAVQ::kKinds; ++i)
+        ASSERT_FALSE(m_form->kindOption(i)->isChecked());
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(focused(), m_form->kindOption(1));
+    EXPECT_TRUE(m_form->kindOption(1)->isChecked());
+    pressKey(Qt::Key_Left);
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(focused(), m_form->kindOption(0));
+    EXPECT_TRUE(m_form->kindOption(0)->isChecked()) << "the first option, chosen at the edge";
+}
+
+// The focus walked to a button with Enter: the same key presses it.
+TEST_P(SeatFormZavq, EnterOnAFocusedButtonPressesIt)
+{
+    const struct { const char *button; QDialog::DialogCode result; } cases[] = {
+        {"cmdOK", QDialog::Accepted}, {"cmdCancel", QDialog::Rejected}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        open({});
+        m_form->setResult(-1);
+        for (int i = 0; i < 30 && focused() && focused() != button("cmdOK"); ++i)
+            pressKey(Qt::Key_Return);
+        if (QLatin1String(c.button) == QLatin1String("cmdCancel"))
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focused(), button(c.button));
+        pressKey(Qt::Key_Return);
+        EXPECT_FALSE(m_form->isVisible());
+        EXPECT_EQ(m_form->result(), c.result);
+    }
+}
+
 TEST_P(SeatFormZavq, EnterWalksTheFieldsBoxesAndOptionsInOrder)
 {
     open({});

@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "support/test_util.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -101,8 +102,7 @@ TEST_F(PickerTest, PickF2PicksByTapOrEnterAndKeepsTheOldListForAnEmptyRecordSet)
     EXPECT_EQ(g->TextMatrix(0, 1), QStringLiteral("時段名稱"));
     EXPECT_EQ(g->TextMatrix(0, 2), QStringLiteral("Extra"));
 
-    QTest::keyClick(g, Qt::Key_Return);
-    EXPECT_TRUE(form.isVisible()) << "Enter with no row chosen picks nothing";
+    EXPECT_EQ(g->Row(), 1) << "the first code is current";
     ClickRow(g, 3);
     EXPECT_FALSE(form.isVisible());
     ASSERT_TRUE(form.Finish());
@@ -125,6 +125,44 @@ TEST_F(PickerTest, PickF2PicksByTapOrEnterAndKeepsTheOldListForAnEmptyRecordSet)
     QTest::mouseClick(form.cmdCancel(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.Finish());
+}
+
+// Both pick lists open on their first row, with the focus: Enter alone picks it, each Down
+// moves one row on.
+TEST_F(PickerTest, PickListsOpenOnTheFirstRowForTheKeys)
+{
+    const struct { int downs; QString picked; } cases[] = {{0, QStringLiteral("C1")}, {1, QStringLiteral("C2")}, {2, QStringLiteral("C3")}};
+    const auto keys = [](QWidget &form, int downs) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.downs);
+        {
+            dialogs::FrmCombo form;
+            Recordset rs = Codes(3);
+            form.LoadRST(rs);
+            form.Begin();
+            keys(form, c.downs);
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_TRUE(form.Picked());
+            EXPECT_EQ(form.Item(), c.picked);
+        }
+        {
+            dialogs::FrmPickF2 form;
+            Recordset rs = Codes(3);
+            form.Load(rs);
+            keys(form, c.downs);
+            EXPECT_FALSE(form.isVisible());
+            ASSERT_TRUE(form.Finish());
+            EXPECT_EQ(form.PickCode(), c.picked);
+        }
+    }
 }
 
 class SelectTest : public PickerTest {

@@ -34,6 +34,8 @@ bool FakeSeat::ShowForm(booking::SeatValues &values)
     }
     const Answer a = m_answers.front();
     m_answers.pop_front();
+    if (a.meanwhile)
+        a.meanwhile();
     if (a.ok)
         values = a.out;
     return a.ok;

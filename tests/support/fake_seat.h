@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 namespace rv::test {
 
@@ -20,8 +21,13 @@ public:
     static void install();
 
     // OK with these values.
-    void confirm(const booking::SeatValues &out) { m_answers.push_back({true, out}); }
-    void cancel() { m_answers.push_back({false, {}}); }
+    void confirm(const booking::SeatValues &out) { m_answers.push_back({true, out, {}}); }
+    // OK with these values, after something else happened while the host typed.
+    void confirmAfter(std::function<void()> meanwhile, const booking::SeatValues &out)
+    {
+        m_answers.push_back({true, out, std::move(meanwhile)});
+    }
+    void cancel() { m_answers.push_back({false, {}, {}}); }
     QList<Opening> takeOpenings();
 
     void setTblList(const QString &tables) override { m_tblList = tables; }
@@ -30,7 +36,7 @@ public:
     void verifyAllTaken() override;
 
 private:
-    struct Answer { bool ok; booking::SeatValues out; };
+    struct Answer { bool ok; booking::SeatValues out; std::function<void()> meanwhile; };
     std::deque<Answer> m_answers;
     QList<Opening> m_openings;
     QString m_tblList;
