@@ -53,9 +53,10 @@ private:
 void FmRV::setUpKeys()
 {
     struct Key { const char *button; Qt::Key key; };
-    static const Key keys[] = {{"cmdBook", Qt::Key_F2},     {"cmdCancelBook", Qt::Key_F3}, {"cmdChangeTbl", Qt::Key_F4},
-                               {"cmdQry", Qt::Key_F5},      {"cmdUpdate", Qt::Key_F6},     {"cmdAsignTbl", Qt::Key_F7},
-                               {"cmdPrintA", Qt::Key_F8},   {"cmdPrintList", Qt::Key_F9},  {"cmdToPOS01", Qt::Key_F10}};
+    // F3 (with Ctrl+F) is the booking search's, as in most programs; the buttons go round it.
+    static const Key keys[] = {{"cmdBook", Qt::Key_F2},     {"cmdCancelBook", Qt::Key_F4}, {"cmdChangeTbl", Qt::Key_F5},
+                               {"cmdQry", Qt::Key_F6},      {"cmdUpdate", Qt::Key_F7},     {"cmdAsignTbl", Qt::Key_F8},
+                               {"cmdPrintA", Qt::Key_F9},   {"cmdPrintList", Qt::Key_F10}, {"cmdToPOS01", Qt::Key_F11}};
     for (const Key &k : keys) {
         QPushButton *b = m_buttons.value(QLatin1String(k.button));
         if (!b)

@@ -146,16 +146,16 @@ TEST_P(HostFlow, TheBoardIsWorkedByKeyboard)
 
     // Each button shows its key and answers it.
     const struct { const char *button; const char *caption; } captions[] = {
-        {"cmdBook", "F2訂位"}, {"cmdCancelBook", "F3取消"}, {"cmdChangeTbl", "F4換桌"}, {"cmdQry", "F5時段"},
-        {"cmdUpdate", "F6修正"}, {"cmdAsignTbl", "F7轉入批次資料"}, {"cmdPrintA", "F8訂位明細表"},
-        {"cmdPrintList", "F9列印"}, {"cmdToPOS01", "F10轉入POS桌況畫面"}};
+        {"cmdBook", "F2訂位"}, {"cmdCancelBook", "F4取消"}, {"cmdChangeTbl", "F5換桌"}, {"cmdQry", "F6時段"},
+        {"cmdUpdate", "F7修正"}, {"cmdAsignTbl", "F8轉入批次資料"}, {"cmdPrintA", "F9訂位明細表"},
+        {"cmdPrintList", "F10列印"}, {"cmdToPOS01", "F11轉入POS桌況畫面"}};
     for (const auto &c : captions)
         EXPECT_EQ(f.findChild<QPushButton *>(QLatin1String(c.button))->text(), QString::fromUtf8(c.caption));
     ASSERT_EQ(focused(), &grid(1));
     key(Qt::Key_Down);
     key(Qt::Key_Up);
     dialogs().answer(0);
-    key(Qt::Key_F3);
+    key(Qt::Key_F4);
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = 'B1'")), QStringLiteral("1"));
 }
