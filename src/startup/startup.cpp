@@ -227,6 +227,10 @@ bool Startup::Main()
         if (m_options.loadBoard && !m_options.loadBoard(m_board.get()))
             return;   // the board could not start (the first date was not chosen)
         m_board->show();
+        // The period picker before it had the keyboard; without a window manager (a kiosk
+        // workstation) nobody hands it back, and a host working by keyboard would have to tap first.
+        m_board->raise();
+        m_board->activateWindow();
         run = true;
     });
     return run;
