@@ -214,6 +214,12 @@ TEST_F(ReportCommandRun, TheWorkstationsFilesAreNotOpenToOtherUsers)
 {
     const mode_t before = ::umask(022);
     const app::Finally restoreMask([&] { ::umask(before); });
+    // A settings store of its own, made by the login below: other runs of this suite may go on
+    // beside this one and take a shared hand-over.
+    QTemporaryDir config;
+    const QByteArray shared = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const app::Finally restoreConfig([&] { qputenv("XDG_CONFIG_HOME", shared); });
     login("001", "MANAGER");
     QString err;
     ASSERT_EQ(run(args("detail", out("modes.pdf")), &err), startup::kReportWritten) << err.toStdString();

@@ -626,6 +626,11 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
     const auto kinds = test::DatabaseKinds();
     if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
         GTEST_SKIP() << "RV_TEST_PG not set";
+    // Settings of its own: other tests of this program log in beside it and would take its hand-over.
+    QTemporaryDir config;
+    const QByteArray sharedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const app::Finally restoreConfig([&] { qputenv("XDG_CONFIG_HOME", sharedConfig); });
     const QString suffix = QString::number(QCoreApplication::applicationPid());
     const QString owner = QStringLiteral("rvpw_") + suffix, intruder = QStringLiteral("rvno_") + suffix;
     const QString password = QStringLiteral("pass 'word\\");
