@@ -562,6 +562,13 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), cnt);
     const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), QStringLiteral("QP"));
     EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QStringLiteral("pw"));
+    EXPECT_TRUE(r.err.contains(QLatin1String("can be read by other users"))) << r.err.toStdString();
+    // A suite string for SQL Server, which only RV opens, is taken and warned about alike.
+    const Outcome mssql = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), QStringLiteral("QM"),
+                                    QStringLiteral("--no-start"), QStringLiteral("--connection"),
+                                    QStringLiteral("Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;User ID=sa;Password=pw;")});
+    EXPECT_EQ(mssql.exitCode, 0) << mssql.err.toStdString();
+    EXPECT_TRUE(mssql.err.contains(QLatin1String("can be read by other users"))) << mssql.err.toStdString();
     QFile settings(SettingsStore::location(QStringLiteral("DI_DIZ")));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("pw;")) << "no password in clear";

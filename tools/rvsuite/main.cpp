@@ -185,9 +185,9 @@ QString PasswordFromStdin()
 
 // A password inside a connection given on the command line is in the process list for every
 // user of the machine to read while the command runs.
-void WarnPasswordOnCommandLine(const QString &connection)
+void WarnPasswordOnCommandLine(bool hasPassword)
 {
-    if (rv::suite::ParseTarget(connection).password.isEmpty())
+    if (!hasPassword)
         return;
     std::cerr << "rvsuite: warning: the password inside the connection can be read by other users of this "
                  "machine (ps); give it with --password-stdin instead\n";
@@ -196,8 +196,8 @@ void WarnPasswordOnCommandLine(const QString &connection)
 // The target of a command line: its connection, and the password from standard input when asked.
 rv::suite::DbTarget TargetOf(const QString &connection, const Args &args)
 {
-    WarnPasswordOnCommandLine(connection);
     rv::suite::DbTarget target = rv::suite::ParseTarget(connection);
+    WarnPasswordOnCommandLine(!target.password.isEmpty());
     if (args.has("password-stdin"))
         target.password = PasswordFromStdin();
     return target;
@@ -265,6 +265,8 @@ int Login(const Args &args)
         const rv::suite::StoredConnection c = rv::suite::ResolveStoredConnection(args.value("connection"));
         r.connection = c.connection;
         r.password = c.password;
+        // Read by the login's own rules: a suite string for SQL Server is no target of the tool's.
+        WarnPasswordOnCommandLine(c.hasPassword);
     }
     QString menuPassword;
     if (args.has("menu-connection")) {
@@ -272,8 +274,6 @@ int Login(const Args &args)
         r.menuConnection = m.connection;
         menuPassword = m.password;
     }
-    if (args.has("connection"))
-        WarnPasswordOnCommandLine(args.value("connection"));
     if (args.has("password-stdin"))
         r.password = PasswordFromStdin();
     // The hand-over has no place for a password of the menu connection's own; RV gives it the
