@@ -3,14 +3,12 @@
 // check; then the same refresh again with a year of history (about 200,000 booking rows of other
 // days) in TblBook, which must not slow it. SQLite always; PostgreSQL when RV_TEST_PG names a
 // server.
-#include "booking/booking_row.h"
+#include "bench_util.h"
+
 #include "board/fm_rv.h"
-#include "data/suite_db.h"
 #include "support/fake_date_pickers.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,10 +32,10 @@ void fill(rv::data::Connection &cn)
             cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) "
                                       "Values (%1, %2, '%3%2', 4, '', 0)").arg(a).arg(t).arg(QChar(u'A' + a - 1)));
     }
+    tx.commit();
     // 500 rows: most tables taken, some bookings joined over two tables, some in other statuses.
-    const char *statuses[] = {"1", "4", "2", "3", "5", "7", "", "6"};
-    for (int i = 0; i < kBookings; ++i) {
-        rv::booking::TblBookRecord r;
+    static const char *const statuses[] = {"1", "4", "2", "3", "5", "7", "", "6"};
+    rv::bench::addBookings(cn, kBookings, [](int i, rv::booking::TblBookRecord &r) {
         r.OPDate = kDate;
         r.BookNo = QStringLiteral("20260305-%1").arg(i / 2, 3, 10, QLatin1Char('0'));
         const int area = i % kAreas + 1, table = (i / kAreas) % kTables + 1;
@@ -49,17 +47,18 @@ void fill(rv::data::Connection &cn)
         r.Status = QString::fromLatin1(statuses[i % 8]);
         r.CustName = QStringLiteral("客人%1").arg(i);
         r.BookCust = QStringLiteral("4");
-        rv::booking::ADD_TblBook(r, cn);
-    }
-    tx.commit();
+    });
 }
 
 // A year of history: 400 other days of 500 rows each, written 500 rows per statement.
 void fillHistory(rv::data::Connection &cn)
 {
-    rv::data::Transaction tx(cn);
     const QDate day = QDate(2026, 3, 5);
-    for (int d = 1; d <= 400; ++d) {
+    rv::bench::insertDays(cn, QStringLiteral("TblBook"),
+                          QStringLiteral("OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, "
+                                         "CustName, BookCust"),
+                          400, [&](int d0) {
+        const int d = d0 + 1;
         const QString date = day.addDays(-d).toString(QStringLiteral("yyyy/MM/dd 00:00:00"));
         QStringList rows;
         for (int i = 0; i < kBookings; ++i) {
@@ -68,40 +67,20 @@ void fillHistory(rv::data::Connection &cn)
                         .arg(date).arg(d).arg(i).arg(area).arg(table).arg(QChar(u'A' + area - 1))
                         .arg(i % 3 == 0 ? QStringLiteral("3") : QStringLiteral("6"));
         }
-        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, "
-                                  "Status, CustName, BookCust) Values ")
-                   + rows.join(QStringLiteral(", ")));
-    }
-    tx.commit();
-    if (cn.dialect().isPostgres())
-        cn.Execute(QStringLiteral("ANALYZE tblbook"));
-    else
-        cn.Execute(QStringLiteral("ANALYZE"));
-}
-
-template <class F>
-double averageMs(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRounds; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / kRounds;
+        return rows;
+    });
+    rv::bench::analyzeBookings(cn);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    rv::test::FakeDialogs::installGlobal();
+    rv::bench::App app(argc, argv);
 
     std::printf("%-8s %14s %14s %8s %16s %16s %20s %10s\n", "database", "QryData (ms)", "queries (ms)", "ratio",
                 "timer tick (ms)", "timer check (ms)", "+200k history (ms)", "ratio");
-    for (const std::string &kind : rv::test::DatabaseKinds()) {
-        rv::test::SuiteDb db(kind);
+    return rv::bench::forEachDatabase([](const std::string &kind, rv::test::SuiteDb &) {
         auto &cn = rv::data::gCN();
         rv::app::G().gsOPDate = kDate;
         rv::booking::UpdateDB(cn);
@@ -111,12 +90,12 @@ int main(int argc, char **argv)
         rv::test::FakeDatePickers::instance().choosePeriod(kDate, QStringLiteral("2"), QStringLiteral("晚餐"), false);
         if (!form.Form_Load()) {
             std::fprintf(stderr, "%s: the board did not start\n", kind.c_str());
-            return 1;
+            return false;
         }
         form.Timer1().stop();
 
-        const double refresh = averageMs([&] { form.QryData(); });
-        const double floor = averageMs([&] {
+        const double refresh = rv::bench::averageMs([&] { form.QryData(); });
+        const double floor = rv::bench::averageMs([&] {
             for (int a = 1; a <= kAreas; ++a)
                 cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo  Where Areano = %1"
                                        "   Order by TblNo ").arg(a));
@@ -125,7 +104,7 @@ int main(int argc, char **argv)
         });
         // A plain tick, then a 30th tick that runs the check (the clock is not today: no overdue
         // update, only the settled-bill test and the refresh).
-        const double tick = averageMs([&] { form.Timer1_Timer(); });
+        const double tick = rv::bench::averageMs([&] { form.Timer1_Timer(); });
         QElapsedTimer t;
         double check = 0;
         for (int i = 0; i < kRounds; ++i) {
@@ -138,11 +117,11 @@ int main(int argc, char **argv)
         form.Timer1().stop();
         cn.clearTrace();
         fillHistory(cn);
-        const double withHistory = averageMs([&] { form.QryData(); });
+        const double withHistory = rv::bench::averageMs([&] { form.QryData(); });
         cn.clearTrace();
         std::printf("%-8s %14.2f %14.2f %8.2f %16.3f %16.2f %20.2f %10.2f\n", kind.c_str(), refresh, floor,
                     floor > 0 ? refresh / floor : 0.0, tick, check / kRounds, withHistory,
                     refresh > 0 ? withHistory / refresh : 0.0);
-    }
-    return 0;
+        return true;
+    });
 }

@@ -2,13 +2,10 @@
 // status, cancelling it) with the history triggers in place and without them; then the board's
 // day query over a year of bookings with and without 200,000 history rows beside them.
 // SQLite always; PostgreSQL when RV_TEST_PG names a server.
+#include "bench_util.h"
+
 #include "booking/booking_history.h"
 #include "app/text_helpers.h"
-#include "booking/booking_row.h"
-#include "data/suite_db.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -70,50 +67,40 @@ double commands(rv::data::Connection &cn, const QString &prefix)
 
 double dayQuery(rv::data::Connection &cn)
 {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 20; ++i)
+    return rv::bench::averageMs([&] {
         cn.Open(QStringLiteral("Select * From TblBook Where OPDate = ") + rv::app::QuotDate(QStringLiteral("2026/03/05"))
                 + QStringLiteral(" And BookTerm = '2'"));
-    return t.nsecsElapsed() / 1e6 / 20;
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    rv::test::FakeDialogs::installGlobal();
+    rv::bench::App app(argc, argv);
 
     std::printf("%-8s %18s %18s %8s %16s %16s\n", "database", "write, hist (ms)", "write, none (ms)", "ratio",
                 "day query (ms)", "+200k hist (ms)");
-    for (const std::string &kind : rv::test::DatabaseKinds()) {
-        rv::test::SuiteDb db(kind);
+    return rv::bench::forEachDatabase([](const std::string &kind, rv::test::SuiteDb &) {
         auto &cn = rv::data::gCN();
         rv::booking::UpdateDB(cn);
         commands(cn, QStringLiteral("W"));   // warm up
         const double with = commands(cn, QStringLiteral("H"));
         const double before = dayQuery(cn);
         // A year of history rows beside the bookings.
-        {
-            rv::data::Transaction tx(cn);
-            for (int d = 0; d < 400; ++d) {
-                QStringList rows;
-                for (int i = 0; i < 500; ++i)
-                    rows << QStringLiteral("('H%1-%2', '2025/01/01 00:00:00', '2', 'A1', '2025/01/01 18:00:00', '002', '狀態', '狀態 1 → 4')")
-                                .arg(d).arg(i);
-                cn.Execute(QStringLiteral("Insert Into rv_bookhist (BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, Changes) Values ")
-                           + rows.join(QStringLiteral(", ")));
-            }
-            tx.commit();
-        }
+        rv::bench::insertDays(cn, QStringLiteral("rv_bookhist"),
+                              QStringLiteral("BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, Changes"), 400,
+                              [](int d) {
+            QStringList rows;
+            for (int i = 0; i < 500; ++i)
+                rows << QStringLiteral("('H%1-%2', '2025/01/01 00:00:00', '2', 'A1', '2025/01/01 18:00:00', '002', '狀態', '狀態 1 → 4')")
+                            .arg(d).arg(i);
+            return rows;
+        });
         const double after = dayQuery(cn);
         dropHistory(cn);
         const double without = commands(cn, QStringLiteral("N"));
         std::printf("%-8s %18.3f %18.3f %8.2f %16.2f %16.2f\n", kind.c_str(), with, without,
                     without > 0 ? with / without : 0.0, before, after);
-    }
-    return 0;
+    });
 }

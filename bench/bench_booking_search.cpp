@@ -2,12 +2,9 @@
 // four digits of a telephone number and a booking number, each timed through the search
 // function and beside it the raw statements it runs (the floor: the same SQL read into record
 // sets). SQLite always; PostgreSQL when RV_TEST_PG names a server.
-#include "booking/booking_row.h"
-#include "booking/booking_search.h"
-#include "data/suite_db.h"
+#include "bench_util.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include "booking/booking_search.h"
 
 #include <cstdio>
 
@@ -25,10 +22,11 @@ const char16_t kGiven[] = u"志明家豪俊傑建宏淑芬美玲雅婷怡君宗�
 // names and numbers from a fixed sequence so every run searches the same data.
 void fill(rv::data::Connection &cn)
 {
-    rv::data::Transaction tx(cn);
     quint32 seed = 12345;
     auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xffffff; };
-    for (int d = 0; d < kDays; ++d) {
+    const QString columns = QStringLiteral("OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, "
+                                           "CustName, Tel, BookCust");
+    rv::bench::insertDays(cn, QStringLiteral("TblBook"), columns, kDays, [&](int d) {
         const QDate day = kToday.addDays(d - 300);
         const QString date = day.toString(QStringLiteral("yyyy/MM/dd 00:00:00"));
         QStringList rows;
@@ -44,37 +42,20 @@ void fill(rv::data::Connection &cn)
                         .arg(i % 4 + 1).arg(i / 4 + 1).arg(i % 2 + 1)
                         .arg(QString::fromUtf8(status), name, tel);
         }
-        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, "
-                                  "Status, CustName, Tel, BookCust) Values ")
-                   + rows.join(QStringLiteral(", ")));
-    }
-    tx.commit();
-    cn.Execute(cn.dialect().isPostgres() ? QStringLiteral("ANALYZE tblbook") : QStringLiteral("ANALYZE"));
-}
-
-template <class F>
-double averageMs(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRounds; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / kRounds;
+        return rows;
+    });
+    rv::bench::analyzeBookings(cn);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    rv::test::FakeDialogs::installGlobal();
+    rv::bench::App app(argc, argv);
 
     std::printf("%-8s %8s %-22s %6s %12s %12s %8s\n", "database", "rows", "typed", "hits", "search (ms)",
                 "query (ms)", "ratio");
-    for (const std::string &kind : rv::test::DatabaseKinds()) {
-        rv::test::SuiteDb db(kind);
+    return rv::bench::forEachDatabase([](const std::string &kind, rv::test::SuiteDb &) {
         auto &cn = rv::data::gCN();
         fill(cn);
         rv::booking::UpdateDB(cn);   // builds the index over the rows already there, as at an upgrade
@@ -88,16 +69,15 @@ int main(int argc, char **argv)
             cn.clearTrace();
             found = rv::booking::FindBookings(cn, t, kToday);
             const QStringList statements = cn.trace();
-            const double search = averageMs([&] { found = rv::booking::FindBookings(cn, t, kToday); });
-            const double raw = averageMs([&] {
+            const double search = rv::bench::averageMs([&] { found = rv::booking::FindBookings(cn, t, kToday); }, kRounds);
+            const double raw = rv::bench::averageMs([&] {
                 for (const QString &s : statements)
                     if (s.startsWith(QLatin1String("Select"), Qt::CaseInsensitive))
                         cn.Open(s);
-            });
+            }, kRounds);
             std::printf("%-8s %8s %-22s %5lld%s %12.2f %12.2f %8.2f\n", kind.c_str(), qPrintable(rows),
                         qPrintable(t), static_cast<long long>(found.hits.size()), found.more ? "+" : " ", search,
                         raw, raw > 0 ? search / raw : 0.0);
         }
-    }
-    return 0;
+    });
 }

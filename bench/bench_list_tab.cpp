@@ -1,14 +1,12 @@
 // Loading the booking list ("查詢") for a date with 500 bookings, beside its raw query (the
 // floor: the same statement read into a record set). SQLite always; PostgreSQL when RV_TEST_PG
 // names a server.
+#include "bench_util.h"
+
 #include "app/text_helpers.h"
-#include "booking/booking_row.h"
 #include "booking/list_tab.h"
 #include "data/grid.h"
-#include "data/suite_db.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -21,9 +19,7 @@ const QString kDate = QStringLiteral("2026/03/05");
 
 void fill(rv::data::Connection &cn)
 {
-    rv::data::Transaction tx(cn);
-    for (int i = 0; i < kBookings; ++i) {
-        rv::booking::TblBookRecord r;
+    rv::bench::addBookings(cn, kBookings, [](int i, rv::booking::TblBookRecord &r) {
         r.OPDate = kDate;
         r.BookNo = QStringLiteral("20260305-%1").arg(i, 3, 10, QLatin1Char('0'));
         r.BookTerm = QString::number(i % 2 + 1);
@@ -38,42 +34,24 @@ void fill(rv::data::Connection &cn)
         r.SalesRep = QStringLiteral("U01");
         r.AreaNo = QStringLiteral("0");
         r.TblNo = QStringLiteral("0");
-        rv::booking::ADD_TblBook(r, cn);
-    }
+    });
     // Another day's rows the query must pass over.
-    for (int i = 0; i < kBookings; ++i) {
-        rv::booking::TblBookRecord r;
+    rv::bench::addBookings(cn, kBookings, [](int i, rv::booking::TblBookRecord &r) {
         r.OPDate = QStringLiteral("2026/03/06");
         r.BookNo = QStringLiteral("20260306-%1").arg(i, 3, 10, QLatin1Char('0'));
         r.BookTerm = QStringLiteral("2");
         r.CustName = QStringLiteral("明日%1").arg(i);
-        rv::booking::ADD_TblBook(r, cn);
-    }
-    tx.commit();
-}
-
-template <class F>
-double averageMs(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRounds; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / kRounds;
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    rv::test::FakeDialogs::installGlobal();
+    rv::bench::App app(argc, argv);
 
     std::printf("%-8s %8s %16s %14s %8s\n", "database", "rows", "list load (ms)", "query (ms)", "ratio");
-    for (const std::string &kind : rv::test::DatabaseKinds()) {
-        rv::test::SuiteDb db(kind);
+    return rv::bench::forEachDatabase([](const std::string &kind, rv::test::SuiteDb &) {
         auto &cn = rv::data::gCN();
         rv::booking::UpdateDB(cn);
         fill(cn);
@@ -83,12 +61,11 @@ int main(int argc, char **argv)
         list.show();
         list.InitList(kDate, QString());
         const int rows = list.fgList().Rows() - 1;
-        const double load = averageMs([&] { list.cmdQuery_Click(); });
+        const double load = rv::bench::averageMs([&] { list.cmdQuery_Click(); }, kRounds);
         const QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where opdate = ")
                             + rv::app::QuotDate(kDate) + QStringLiteral(" order by opdate , bookterm , bookno  ");
-        const double floor = averageMs([&] { cn.Open(sql); });
+        const double floor = rv::bench::averageMs([&] { cn.Open(sql); }, kRounds);
         cn.clearTrace();
         std::printf("%-8s %8d %16.2f %14.2f %8.2f\n", kind.c_str(), rows, load, floor, floor > 0 ? load / floor : 0.0);
-    }
-    return 0;
+    });
 }

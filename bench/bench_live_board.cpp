@@ -5,16 +5,14 @@
 //
 //   build/bench/bench_live_board [--seconds-idle N]
 // The writer process is this program again: bench_live_board --write <connection> <no>.
-#include "booking/booking_row.h"
+#include "bench_util.h"
+
 #include "board/fm_rv.h"
 #include "data/grid.h"
 #include "data/suite_connection.h"
-#include "data/suite_db.h"
 #include "support/fake_date_pickers.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -78,10 +76,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return writer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    rv::test::FakeDialogs::installGlobal();
+    rv::bench::App app(argc, argv);
     int idleSeconds = 10;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--seconds-idle")
@@ -89,8 +84,7 @@ int main(int argc, char **argv)
 
     std::printf("%-8s %12s %12s %14s %16s %12s %14s %14s\n", "database", "latency avg", "latency max",
                 "30 s check avg", "stmts/quiet tick", "stmts/idle s", "idle CPU ms/min", "burst 50: refr");
-    for (const std::string &kind : rv::test::DatabaseKinds()) {
-        rv::test::SuiteDb db(kind);
+    return rv::bench::forEachDatabase([&](const std::string &kind, rv::test::SuiteDb &db) {
         auto &cn = rv::data::gCN();
         rv::app::G().gsOPDate = QStringLiteral("2026/03/04");   // no overdue updates in the check
         rv::booking::UpdateDB(cn);
@@ -104,7 +98,7 @@ int main(int argc, char **argv)
         rv::test::FakeDatePickers::instance().choosePeriod(kDate, QStringLiteral("2"), QStringLiteral("晚餐"), false);
         if (!form.Form_Load()) {
             std::fprintf(stderr, "%s: the board did not start\n", kind.c_str());
-            return 1;
+            return false;
         }
         form.Timer1().start(1000);
 
@@ -118,13 +112,13 @@ int main(int argc, char **argv)
             const qint64 committed = QByteArray(p.readAllStandardOutput()).trimmed().toLongLong();
             if (p.exitCode() != 0 || committed == 0) {
                 std::fprintf(stderr, "%s: writer failed\n", kind.c_str());
-                return 1;
+                return false;
             }
             const int r = rowOf(form, QStringLiteral("T%1").arg(n));
             if (!QTest::qWaitFor([&] { return !form.fgListTbl(0).TextMatrix(r, rv::board::FmRV::ColName).isEmpty(); },
                                  40000)) {
                 std::fprintf(stderr, "%s: the booking never reached the board\n", kind.c_str());
-                return 1;
+                return false;
             }
             lat.push_back((QDateTime::currentMSecsSinceEpoch() - committed) / 1000.0);
             QTest::qWait(137 * n % 900);   // spread the writes over the tick
@@ -165,7 +159,6 @@ int main(int argc, char **argv)
 
         std::printf("%-8s %11.3fs %11.3fs %13.1fs %16.1f %12.1f %14.1f %14d\n", kind.c_str(), sum / lat.size(),
                     *std::max_element(lat.begin(), lat.end()), 15.0, perTick, perIdleSecond, idleCpu, burst);
-        std::fflush(stdout);
-    }
-    return 0;
+        return true;
+    });
 }
