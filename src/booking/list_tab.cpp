@@ -313,20 +313,28 @@ void ListTab::cmdQuery_Click()
 
 void ListTab::query(const QString &date, const QString &termCode)
 {
-    m_grid->setRows(1);
     QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where opdate = ") + QuotDate(date);
     if (!termCode.isEmpty())
         sql += QStringLiteral("   and bookterm = ") + SQLStr(termCode);
     sql += QStringLiteral(" order by opdate , bookterm , bookno  ");
-    data::Recordset rs = data::gCN().Open(sql);
+    data::Recordset rs;
+    try {
+        rs = data::gCN().Open(sql);
+    } catch (...) {
+        m_grid->setRows(1);   // a failed load shows no rows rather than another date's
+        throw;
+    }
     m_grid->setRedraw(false);
     app::Finally redraw([this] { m_grid->setRedraw(true); });
     RowReader reader(rs);
-    // All rows at once, then their texts: no row-by-row growth of the grid.
-    int row = m_grid->Rows();
-    m_grid->setRows(row + static_cast<int>(rs.recordCount()));
-    for (; !rs.eof(); rs.moveNext())
-        m_grid->setRowTexts(row++, reader.cells(rs));
+    // All rows at once into the cells already there, then their texts as one change: creating
+    // the cells and telling the views about each was most of a load.
+    m_grid->reloadRows(1 + static_cast<int>(rs.recordCount()));
+    {
+        data::FlexGrid::CellBatch batch(*m_grid);
+        for (int row = 1; !rs.eof(); rs.moveNext())
+            m_grid->setRowTexts(row++, reader.cells(rs));
+    }
     fitColumns();
 }
 

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -194,6 +195,18 @@ void FlexGrid::setRows(int rows)
     applyCurrent(false);
 }
 
+void FlexGrid::reloadRows(int rows)
+{
+    if (rows < 0)
+        outOfRange("Rows", rows);
+    if (m_editor)
+        setRows(std::min(m_fixedRows, rows));
+    m_row = -1;
+    applyCurrent(true);   // before the cut, or the view makes a row of what is left current
+    setRows(rows);
+    scrollToTop();
+}
+
 void FlexGrid::setCols(int cols)
 {
     if (cols < 0)
@@ -359,22 +372,25 @@ void FlexGrid::AutoSize(int c1, int c2)
     checkCol(c1);
     checkCol(c2);
     // Shaping a text is the expensive part, and a column of hundreds of rows has one widest text:
-    // each text is first estimated from the advances of its characters (shaping only ever takes
-    // a pixel or so off that sum), and texts are measured whole from the widest estimate down
-    // only while one could still be wider than the widest measured. Texts the sum cannot
-    // estimate (surrogate pairs, combining marks) are measured whole at once.
+    // each text is first estimated from the advances of its characters (the width it has when
+    // shaping joins no two of them; kerning only takes a little off), and texts are measured whole
+    // from the widest estimate down only while one could still be wider than the widest measured.
+    // A text whose estimate is no wider than that cannot be: so of many texts of one estimate
+    // (booking numbers, telephone numbers, names of one length) one is measured, not all. Texts
+    // the sum cannot estimate (surrogate pairs, combining marks) are measured whole at once.
     const QFontMetrics fm = fontMetrics();
-    QHash<char16_t, int> advance;
-    std::array<int, 128> ascii;
+    const QFontMetricsF fmf(font(), this);
+    QHash<char16_t, qreal> advance;
+    std::array<qreal, 128> ascii;
     ascii.fill(-1);
     const auto estimate = [&](const QString &t) {
-        int sum = 0;
+        qreal sum = 0;
         for (const QChar ch : t) {
             const char16_t u = ch.unicode();
             if (u < 128) {
-                int &a = ascii[u];
+                qreal &a = ascii[u];
                 if (a < 0)
-                    a = fm.horizontalAdvance(ch);
+                    a = fmf.horizontalAdvance(ch);
                 sum += a;
                 continue;
             }
@@ -382,15 +398,15 @@ void FlexGrid::AutoSize(int c1, int c2)
                 return -1;
             auto it = advance.constFind(u);
             if (it == advance.constEnd())
-                it = advance.insert(ch.unicode(), fm.horizontalAdvance(ch));
+                it = advance.insert(u, fmf.horizontalAdvance(ch));
             sum += *it;
         }
-        return sum;
+        return qRound(sum);
     };
-    constexpr int kNear = 1;   // px: what shaping may add to the sum of the advances
+    QList<QPair<int, const QTableWidgetItem *>> estimated;
     for (int c = c1; c <= c2; ++c) {
         int exact = 0;
-        QList<QPair<int, const QTableWidgetItem *>> estimated;
+        estimated.clear();
         estimated.reserve(rowCount());
         for (int r = 0; r < rowCount(); ++r) {
             const auto *it = item(r, c);
@@ -409,7 +425,7 @@ void FlexGrid::AutoSize(int c1, int c2)
         std::sort(estimated.begin(), estimated.end(),
                   [](const auto &a, const auto &b) { return a.first > b.first; });
         for (const auto &[e, it] : std::as_const(estimated)) {
-            if (e + kNear <= exact)
+            if (e <= exact)
                 break;
             exact = std::max(exact, fm.horizontalAdvance(it->text()));
         }

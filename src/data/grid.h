@@ -31,6 +31,10 @@ public:
     // Shape.
     int Rows() const { return rowCount(); }
     void setRows(int rows);   // fewer rows cuts the grid; setRows(FixedRows()) keeps only the head
+    // Shapes the grid for a reload of rows rows, head rows included: as after cutting it to its
+    // head rows, no row is current or selected and the view is at the top, but the cells already
+    // there stay for setRowTexts to reuse. An open edit goes with its row, as on a cut.
+    void reloadRows(int rows);
     int Cols() const { return columnCount(); }
     void setCols(int cols);
     int FixedRows() const { return m_fixedRows; }

@@ -111,6 +111,77 @@ TEST_F(GridTest, ABatchOfCellsReachesTheViewsOnceAndWholeRowsDropTheirColours)
     EXPECT_EQ(changes.count(), 2) << "after the batch every change is announced again";
 }
 
+// Fitting estimates texts from their characters' advances and measures only those that could be
+// the widest: whatever the mix, the column must come out as wide as a column holding only the
+// widest text, measured whole.
+TEST_F(GridTest, AutoSizeFitsTheWidestTextHoweverManyTextsLookAlike)
+{
+    struct Case {
+        const char *what;
+        QStringList texts;
+    };
+    QStringList names, tels, latin;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("客人%1").arg(i, 3, 10, QLatin1Char('0'));
+    names.insert(150, QStringLiteral("客人1500"));
+    for (int i = 0; i < 300; ++i)
+        tels << QStringLiteral("09%1").arg(i * 7919 % 100000000, 8, 10, QLatin1Char('0'));
+    latin << QStringLiteral("AVAVAVAV") << QStringLiteral("WAWAWAWA") << QStringLiteral("To.Ty.Te")
+          << QStringLiteral("VVVVVVVV") << QStringLiteral("iiiiiiiiiiiii");
+    const Case cases[] = {
+        {"many names of one length and one longer", names},
+        {"telephone numbers, all of one estimate", tels},
+        {"Latin letters that kern", latin},
+        {"combining marks beside plain letters", {QStringLiteral("Cafe\u0301\u0301\u0301"), QStringLiteral("Cafes")}},
+        {"a head text wider than every cell", {QStringLiteral("x"), QStringLiteral("yy")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.setFormatString(QStringLiteral("很長很長的欄位標題|B"));
+        grid.setRows(1 + static_cast<int>(c.texts.size()));
+        QString widest = grid.TextMatrix(0, 0);
+        for (int i = 0; i < c.texts.size(); ++i) {
+            grid.setTextMatrix(i + 1, 0, c.texts.at(i));
+            if (grid.fontMetrics().horizontalAdvance(c.texts.at(i)) > grid.fontMetrics().horizontalAdvance(widest))
+                widest = c.texts.at(i);
+        }
+        grid.setTextMatrix(0, 1, widest);
+        grid.AutoSize(0, 1);
+        EXPECT_EQ(grid.columnWidth(0), grid.columnWidth(1)) << qPrintable(widest);
+    }
+}
+
+// A reload writes into the cells already there; what the host sees is as after a cut to the head:
+// no current or selected row, the view at the top, no cell keeping an earlier text or colour.
+TEST_F(GridTest, AReloadStartsAtTheTopWithNoCurrentRowAndOnlyTheNewTexts)
+{
+    fill(60);
+    grid.setCellBackColor(5, 0, 5, 1, Qt::red);
+    grid.setRow(40);
+    grid.setTopRow(35);
+    ASSERT_EQ(grid.Row(), 40);
+    ASSERT_FALSE(grid.SelectedRows().isEmpty());
+
+    grid.reloadRows(31);
+    {
+        FlexGrid::CellBatch batch(grid);
+        for (int r = 1; r < 31; ++r)
+            grid.setRowTexts(r, {QStringLiteral("N%1").arg(r)});
+    }
+    EXPECT_EQ(grid.Rows(), 31);
+    EXPECT_EQ(grid.Row(), -1);
+    EXPECT_TRUE(grid.SelectedRows().isEmpty());
+    EXPECT_EQ(grid.TopRow(), 1);
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("代碼")) << "the head row stays";
+    EXPECT_EQ(grid.TextMatrix(5, 0), QStringLiteral("N5"));
+    EXPECT_EQ(grid.TextMatrix(5, 1), QString());
+    EXPECT_FALSE(grid.CellBackColor(5, 0).isValid());
+
+    grid.reloadRows(80);
+    EXPECT_EQ(grid.Rows(), 80);
+    EXPECT_EQ(grid.TextMatrix(79, 0), QString()) << "rows past the old end start empty";
+}
+
 TEST_F(GridTest, HeadRowStaysOnTopWhileDataRowsScroll)
 {
     fill(30);
