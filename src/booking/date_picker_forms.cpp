@@ -446,7 +446,7 @@ void FmSelectTime::termDoubleClicked()
                                               + QStringLiteral(" Where CodeType = 'RVTerm'")
                                               + QStringLiteral(" Order by code "));
         auto &picker = dialogs::frmPickF2();
-        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"))) {
+        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"), m_termCode)) {
             m_termCode = picker.PickCode();
             m_txtTerm->setText(picker.PickDscp());
         } else {

@@ -389,7 +389,7 @@ void ListTab::txtBookTerm_DblClick()
     app::RunTrail(QStringLiteral("fmRV_txtBookTerm_DblClick"), [&] {
         data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
         dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
-        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"))) {
+        if (picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"), m_termCode)) {
             m_termCode = picker.PickCode();
             m_txtBookTerm->setText(picker.PickDscp());
         } else {
@@ -681,14 +681,15 @@ void ListTab::tapCell(int row, int col)
         case ColBookTerm: {
             data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
             dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
-            if (!picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱")) || picker.PickCode().isEmpty())
+            if (!picker.PickRST(rs, QStringLiteral("時段代碼"), QStringLiteral("時段名稱"), m_grid->TextMatrix(row, col))
+                || picker.PickCode().isEmpty())
                 return;
             const QString code = picker.PickCode();
             setText(QStringLiteral("update tblbook set BookTerm = ") + SQLStr(code), code, std::nullopt, code);
             return;
         }
         case ColTblName: {
-            QString name;
+            QString name = m_grid->TextMatrix(row, col);
             if (!dialogs::frmCombo().PickItem(QStringLiteral("Select tblname from tblinfo ")
                                                   + QStringLiteral(" order by areano , tblno "),
                                               name)
@@ -777,6 +778,7 @@ void ListTab::tapCell(int row, int col)
                          mark ? QStringList{QStringLiteral("一般訂位"), QStringLiteral("VIP"), QStringLiteral("指定"),
                                             QStringLiteral("其他")}
                               : QStringList{QStringLiteral("預定"), QStringLiteral("異動"), QStringLiteral("取消")});
+            entry = m_grid->TextMatrix(row, col);
             if (!list.SelectItem(entry) || entry.trimmed().isEmpty())
                 return;
             setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))

@@ -55,6 +55,21 @@ data::FlexGrid *PickerGrid(QWidget *parent)
 
 bool IsDataRow(const data::FlexGrid &g, int row) { return row >= g.FixedRows() && row < g.Rows(); }
 
+// The row a box's value names: the first whose first column is the value, else whose second is
+// (a box may show the description of a code); the first data row when none is or the value is
+// empty. The grid has at least one data row.
+int RowOfValue(const data::FlexGrid &g, const QString &value)
+{
+    const QString v = value.trimmed();
+    if (!v.isEmpty()) {
+        for (int c = 0; c < std::min(2, g.Cols()); ++c)
+            for (int r = g.FixedRows(); r < g.Rows(); ++r)
+                if (g.TextMatrix(r, c).trimmed() == v)
+                    return r;
+    }
+    return g.FixedRows();
+}
+
 bool IsEnterOrSpace(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space; }
 
 } // namespace
@@ -134,23 +149,24 @@ void FrmCombo::SetList(const QString &heading, const QStringList &items)
         m_grid->AddItem(item);
 }
 
-void FrmCombo::Begin()
+void FrmCombo::Begin(const QString &current)
 {
     m_picked = false;
     m_item.clear();
     m_f2.clear();
     if (m_grid->Rows() > m_grid->FixedRows()) {
-        m_grid->setTopRow(m_grid->FixedRows());
-        // The first item is current: Enter picks it, Down goes to the second.
-        m_grid->setRow(m_grid->FixedRows());
+        // The box's item is current, else the first: Enter picks it, Down goes to the next.
+        const int r = RowOfValue(*m_grid, current);
+        m_grid->setTopRow(r < m_grid->FixedRows() + kPageRows ? m_grid->FixedRows() : r);
+        m_grid->setRow(r);
     }
     m_grid->setFocus();
     app::CornerForm(this);
 }
 
-bool FrmCombo::runModal()
+bool FrmCombo::runModal(const QString &current)
 {
-    Begin();
+    Begin(current);
     app::ExecAbove(this);
     return m_picked;
 }
@@ -161,7 +177,7 @@ bool FrmCombo::PickRST(data::Recordset &pRST, QString &pvItem, QString *pvF2, co
     bool picked = false;
     app::RunTrail(QStringLiteral("PickRST"), [&] {
         LoadRST(pRST, pvLabel1, pvLabel2);
-        picked = runModal();
+        picked = runModal(pvItem);
         if (picked) {
             pvItem = m_item;
             if (pvF2)
@@ -176,7 +192,7 @@ bool FrmCombo::PickItem(const QString &pvSQL, QString &pvItem)
     bool picked = false;
     app::RunTrail(QStringLiteral("PickItem"), [&] {
         data::FGLoad(*m_grid, pvSQL);
-        picked = runModal();
+        picked = runModal(pvItem);
         if (picked)
             pvItem = m_item;
     });
@@ -187,7 +203,7 @@ bool FrmCombo::SelectItem(QString &pvItem)
 {
     bool picked = false;
     app::RunTrail(QStringLiteral("frmCombo_SelectItem"), [&] {
-        picked = runModal();
+        picked = runModal(pvItem);
         if (picked)
             pvItem = m_item;
     });
@@ -279,7 +295,7 @@ void FrmPickF2::pick()
     hide();
 }
 
-void FrmPickF2::Load(data::Recordset &rs, const QString &head1, const QString &head2)
+void FrmPickF2::Load(data::Recordset &rs, const QString &head1, const QString &head2, const QString &current)
 {
     m_code.clear();
     app::CornerForm(this);
@@ -291,9 +307,12 @@ void FrmPickF2::Load(data::Recordset &rs, const QString &head1, const QString &h
         m_grid->setTextMatrix(0, 1, head2.isEmpty() ? QStringLiteral("說明") : head2);
     if (m_grid->Cols() > 0)
         m_grid->AutoSize(0, std::min(1, m_grid->Cols() - 1));
-    // The first code is current: Enter picks it, Down goes to the second.
-    if (m_grid->Rows() > m_grid->FixedRows())
-        m_grid->setRow(m_grid->FixedRows());
+    // The box's code is current, else the first: Enter picks it, Down goes to the next.
+    if (m_grid->Rows() > m_grid->FixedRows()) {
+        const int r = RowOfValue(*m_grid, current);
+        m_grid->setRow(r);
+        m_grid->scrollToItem(m_grid->item(r, 0));
+    }
     m_grid->setFocus();
 }
 
@@ -309,11 +328,12 @@ bool FrmPickF2::Finish()
     return true;
 }
 
-bool FrmPickF2::PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2)
+bool FrmPickF2::PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2,
+                        const QString &current)
 {
     bool picked = false;
     app::RunTrail(QStringLiteral("fmCode_PickCode"), [&] {
-        Load(pRST, pvColHead1, pvColHead2);
+        Load(pRST, pvColHead1, pvColHead2, current);
         app::ExecAbove(this);
         picked = Finish();
     });

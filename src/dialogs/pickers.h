@@ -29,7 +29,9 @@ public:
     void SetList(const QString &heading, const QStringList &items) override;
 
     void LoadRST(data::Recordset &rs, const QString &label1 = QString(), const QString &label2 = QString());
-    void Begin();   // clears the pick and places the form in the bottom-right corner
+    // Clears the pick, makes current's row current (see PickRST) and places the form in the
+    // bottom-right corner.
+    void Begin(const QString &current = QString());
     bool Picked() const { return m_picked; }
     QString Item() const { return m_item; }
     QString F2() const { return m_f2; }
@@ -46,7 +48,7 @@ private:
     void onClick();
     // Picks the item of a row (none when the row is no item) and closes.
     void pickRow(int row);
-    bool runModal();
+    bool runModal(const QString &current);
 
     data::FlexGrid *m_grid;
     QToolButton *m_pageDown;
@@ -60,11 +62,13 @@ class FrmPickF2 final : public QDialog, public IFrmPickF2 {
 public:
     explicit FrmPickF2(QWidget *parent = nullptr);
 
-    bool PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2) override;
+    bool PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2,
+                 const QString &current) override;
     QString PickCode() const override { return m_code; }
     QString PickDscp() const override { return m_dscp; }
 
-    void Load(data::Recordset &rs, const QString &head1 = QString(), const QString &head2 = QString());
+    void Load(data::Recordset &rs, const QString &head1 = QString(), const QString &head2 = QString(),
+              const QString &current = QString());
     bool Finish();   // reads the pick after the form was hidden; true when a row was picked
     bool Cancelled() const { return m_cancelled; }
 

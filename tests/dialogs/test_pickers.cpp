@@ -127,37 +127,49 @@ TEST_F(PickerTest, PickF2PicksByTapOrEnterAndKeepsTheOldListForAnEmptyRecordSet)
     EXPECT_FALSE(form.Finish());
 }
 
-// Both pick lists open on their first row, with the focus: Enter alone picks it, each Down
-// moves one row on.
-TEST_F(PickerTest, PickListsOpenOnTheFirstRowForTheKeys)
+// Both pick lists open with the focus on the row of the box's value (its code, or the
+// description the box shows), else on the first row: Enter alone keeps it, each Down moves one
+// row on. A row further down the list is scrolled into sight.
+TEST_F(PickerTest, PickListsOpenOnTheBoxsRowElseTheFirstForTheKeys)
 {
-    const struct { int downs; QString picked; } cases[] = {{0, QStringLiteral("C1")}, {1, QStringLiteral("C2")}, {2, QStringLiteral("C3")}};
-    const auto keys = [](QWidget &form, int downs) {
+    const struct {
+        QString current;
+        int downs;
+        QString picked;
+    } cases[] = {
+        {QString(), 0, QStringLiteral("C1")},         {QString(), 1, QStringLiteral("C2")},
+        {QString(), 2, QStringLiteral("C3")},         {QStringLiteral("C2"), 0, QStringLiteral("C2")},
+        {QStringLiteral("C2"), 1, QStringLiteral("C3")}, {QStringLiteral("名稱3"), 0, QStringLiteral("C3")},
+        {QStringLiteral("C99"), 0, QStringLiteral("C1")}, {QStringLiteral("C11"), 1, QStringLiteral("C12")},
+    };
+    const auto keys = [](QWidget &form, FlexGrid *g, int downs) {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const QRect current = g->visualRect(g->model()->index(g->Row(), 0));
+        EXPECT_TRUE(g->viewport()->rect().contains(current.center())) << "the current row is in sight";
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.downs);
+        SCOPED_TRACE(qPrintable(c.current + QStringLiteral(" + %1 Down").arg(c.downs)));
         {
             dialogs::FrmCombo form;
-            Recordset rs = Codes(3);
+            Recordset rs = Codes(14);
             form.LoadRST(rs);
-            form.Begin();
-            keys(form, c.downs);
+            form.Begin(c.current);
+            keys(form, form.fgCode(), c.downs);
             EXPECT_FALSE(form.isVisible());
             EXPECT_TRUE(form.Picked());
             EXPECT_EQ(form.Item(), c.picked);
         }
         {
             dialogs::FrmPickF2 form;
-            Recordset rs = Codes(3);
-            form.Load(rs);
-            keys(form, c.downs);
+            Recordset rs = Codes(14);
+            form.Load(rs, QString(), QString(), c.current);
+            keys(form, form.fgCode(), c.downs);
             EXPECT_FALSE(form.isVisible());
             ASSERT_TRUE(form.Finish());
             EXPECT_EQ(form.PickCode(), c.picked);

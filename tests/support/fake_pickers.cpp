@@ -120,7 +120,8 @@ void FakePickers::SetList(const QString &heading, const QStringList &items)
     m_listItems = items;
 }
 
-bool FakePickers::PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2)
+bool FakePickers::PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2,
+                          const QString & /*current*/)
 {
     m_code.clear();
     QList<QStringList> rows = RowsOf(pRST);

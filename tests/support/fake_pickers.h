@@ -58,7 +58,8 @@ public:
     bool SelectItem(QString &pvItem) override;
     void SetList(const QString &heading, const QStringList &items) override;
 
-    bool PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2) override;
+    bool PickRST(data::Recordset &pRST, const QString &pvColHead1, const QString &pvColHead2,
+                 const QString &current) override;
     bool PickRST(data::Recordset &pRST, const QString &pvHead, const QString &pvTitle, bool pbSingleButton) override;
     QString PickCode() const override { return m_code; }
     QString PickDscp() const override { return m_dscp; }
