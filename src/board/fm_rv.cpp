@@ -227,6 +227,9 @@ QWidget *FmRV::buildBoardTab()
             fgListTbl_DblClick(i);
         });
         connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
+            // The mouse (or a touch) takes over from the keys: no grid keeps the keyboard's mark.
+            for (auto *other : m_grids)
+                other->setMarkedRow(-1);
             if (b == Qt::RightButton && !takeTableUnderMouse(i))
                 return;
             // A drag runs its own event loop until the drop: no refresh may move the rows.

@@ -101,7 +101,12 @@ bool FmRV::boardKey(int gi, QKeyEvent *event)
     if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier))
         return false;
     FlexGrid &grid = fgListTbl(gi);
-    const int row = grid.Row();
+    int row = grid.Row();
+    // A refresh puts the current row back on the head; the keys go on from the marked table.
+    if (const int marked = grid.MarkedRow(); marked >= 1 && marked < grid.Rows() && marked != row) {
+        grid.setRow(marked);
+        row = marked;
+    }
     const auto usable = [&](int j) { return !fgListTbl(j).isHidden() && fgListTbl(j).Rows() > 1; };
     switch (event->key()) {
     case Qt::Key_Up:
@@ -151,6 +156,8 @@ void FmRV::moveToTable(int gi, int row)
     row = std::clamp(row, 1, grid.Rows() - 1);
     grid.setRow(row);
     grid.scrollTo(grid.model()->index(row, ColTblName));
+    for (int j = 0; j < kAreaGrids; ++j)
+        fgListTbl(j).setMarkedRow(j == gi ? row : -1);
     m_keyGrid = gi;
     if (!grid.hasFocus())
         grid.setFocus(Qt::OtherFocusReason);

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -964,6 +965,36 @@ void FlexGrid::updateGeometries()
     m_head->setGeometry(horizontalHeader()->geometry());
 }
 
+void FlexGrid::setMarkedRow(int row)
+{
+    if (row == m_markedRow)
+        return;
+    m_markedRow = row;
+    viewport()->update();
+}
+
+void FlexGrid::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+    if (m_markedRow < m_fixedRows || m_markedRow >= rowCount() || isRowHidden(m_markedRow))
+        return;
+    QRect band;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!isColumnHidden(c))
+            band |= visualRect(model()->index(m_markedRow, c));
+    if (band.isEmpty())
+        return;
+    // Dark on the row's edge (half over the neighbouring rows' borders, so it takes little of
+    // the row's own room), a white line inside: seen on every status colour and on the selection.
+    QPainter p(viewport());
+    p.setBrush(Qt::NoBrush);
+    const QRect edge = band.adjusted(0, 0, -1, -1);
+    p.setPen(QPen(QColor(0x10, 0x10, 0x60), 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(edge);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(edge.adjusted(2, 2, -2, -2));
+}
+
 bool FlexGrid::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -1047,6 +1078,7 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
 
 void FlexGrid::mousePressEvent(QMouseEvent *event)
 {
+    setMarkedRow(-1);
     trackMouse(event->position().toPoint(), false);
     emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
     // The right button drags rows between grids; it must not change the cursor or the selection.

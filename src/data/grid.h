@@ -90,6 +90,11 @@ public:
     // Lets the list scroll until its last row is at the top, so a page can start at any row
     // (the pickers page by a fixed number of rows).
     void setScrollPastEnd(bool on);
+    // A thick frame around one data row, drawn over its cells so their colours stay readable: the
+    // row the keyboard works on, found across a room where the current row's own focus frame is
+    // too faint. -1: no row. A press of the mouse (or a touch) on the grid takes it away.
+    int MarkedRow() const { return m_markedRow; }
+    void setMarkedRow(int row);
     int MouseRow() const { return m_mouseRow; }   // row under the mouse, -1 below the last row
     int MouseCol() const { return m_mouseCol; }
 
@@ -187,6 +192,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -246,6 +252,7 @@ private:
     bool m_pressInGrid = false;
     bool m_syncing = false;
     int m_hiddenRows = 0;
+    int m_markedRow = -1;
     int m_batchDepth = 0;
 };
 

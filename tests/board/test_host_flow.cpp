@@ -160,6 +160,37 @@ TEST_P(HostFlow, TheBoardIsWorkedByKeyboard)
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = 'B1'")), QStringLiteral("1"));
 }
 
+// The keyboard's table wears a thick frame a host sees across the room, in the grid the keys are
+// in only; a refresh keeps it and the keys go on from it; a tap takes it away.
+TEST_P(HostFlow, TheKeyboardsTableIsMarkedThroughARefreshUntilATap)
+{
+    auto &f = show();
+    auto &seat = FakeSeat::instance();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Down})
+        key(k);
+    const int a2 = rowOf(0, QStringLiteral("A2"));
+    ASSERT_GT(a2, 0);
+    EXPECT_EQ(grid(0).MarkedRow(), a2);
+    for (int g : {1, 2, 3})
+        EXPECT_EQ(grid(g).MarkedRow(), -1) << g;
+    // The frame is drawn over the row's edge in its dark colour.
+    const QRect band = grid(0).visualRect(grid(0).model()->index(a2, FmRV::ColTblName));
+    const QImage shot = grid(0).viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(band.center().x(), band.top() + 1), QColor(0x10, 0x10, 0x60));
+
+    f.QryData();
+    EXPECT_EQ(grid(0).MarkedRow(), a2) << "a refresh keeps the mark";
+    seat.cancel();
+    key(Qt::Key_Return);
+    const auto openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 1);
+    EXPECT_EQ(openings[0].tblList, QStringLiteral("A2 ")) << "Enter books the marked table";
+
+    QTest::mouseClick(grid(1).viewport(), Qt::LeftButton, {}, at(1, QStringLiteral("B1")));
+    EXPECT_EQ(grid(0).MarkedRow(), -1) << "a tap leaves the keyboard's route";
+    EXPECT_EQ(grid(1).MarkedRow(), -1);
+}
+
 // Alt+Z ends the program at once from the board; with an edit of the list open it asks first.
 TEST_P(HostFlow, AltZAsksOnlyWhenSomethingWouldBeLost)
 {
