@@ -3,12 +3,15 @@
 // board is worked by keyboard alone.
 #include "board_fixture.h"
 #include "booking/list_tab.h"
+#include "booking/seat_form.h"
 #include "data/status_panel.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace rv::test {
 namespace {
@@ -228,6 +231,54 @@ TEST_P(HostFlow, AltZAsksOnlyWhenSomethingWouldBeLost)
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == &grid(0); }));
     key(Qt::Key_Z, Qt::AltModifier);
     EXPECT_EQ(exits, 2) << "nothing open: no question";
+}
+
+// Alt+Z inside the booking dialog (opened by Enter on a free table) asks first: No leaves the
+// dialog up with what was typed; Yes ends the program.
+TEST_P(HostFlow, AltZInTheBookingDialogAsksAndNoKeepsTheTyping)
+{
+    booking::FmSeat seat;
+    app::DialogRegistry::install<booking::IFmSeat>(&seat);
+    app::Finally restore([] { app::DialogRegistry::install<booking::IFmSeat>(&FakeSeat::instance()); });
+    auto &f = show();
+    int exits = 0;
+    // main() ends the program on this signal; here the dialog's loop is ended in its place.
+    QObject::connect(&f, &FmRV::exitRequested, &seat, [&] {
+        ++exits;
+        seat.reject();
+    });
+    key(Qt::Key_Down);
+    ASSERT_EQ(grid(0).TextMatrix(grid(0).Row(), FmRV::ColTblName), QStringLiteral("A1"));
+
+    bool operated = false;
+    auto *poll = new QTimer(&f);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (QApplication::activeModalWidget() != &seat)
+            return;
+        poll->stop();
+        operated = true;
+        auto *name = seat.findChild<QLineEdit *>(QStringLiteral("txtCustName"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Wang"));
+        dialogs().answer(0);
+        key(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("確定要結束嗎?"))});
+        EXPECT_EQ(exits, 0);
+        EXPECT_TRUE(seat.isVisible()) << "No leaves the dialog up";
+        EXPECT_EQ(name->text(), QStringLiteral("Wang")) << "with what was typed";
+        EXPECT_EQ(focused(), name);
+        dialogs().answer(-1);
+        key(Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("確定要結束嗎?"))});
+        EXPECT_EQ(exits, 1) << "Yes ends the program";
+    });
+    poll->start();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(operated) << "the booking dialog opened";
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook")), QStringLiteral("0")) << "nothing was booked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HostFlow, ::testing::ValuesIn(DatabaseKinds()));
