@@ -489,6 +489,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &colour)
 {
     checkRange(row1, col1, row2, col2);
+    m_cellColours = true;
     const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
@@ -507,6 +508,7 @@ QColor FlexGrid::CellBackColor(int row, int col) const
 void FlexGrid::setCellForeColor(int row1, int col1, int row2, int col2, const QColor &colour)
 {
     checkRange(row1, col1, row2, col2);
+    m_cellColours = true;
     const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
@@ -576,6 +578,9 @@ void FlexGrid::setRowTexts(int row, const QStringList &texts)
             m_editor->setText(text);
         if (it->text() != text)
             it->setText(text);
+        // A grid that never coloured a cell (the booking list) has no colour to look for.
+        if (!m_cellColours)
+            continue;
         if (it->data(Qt::BackgroundRole).isValid())
             it->setData(Qt::BackgroundRole, QVariant());
         if (it->data(Qt::ForegroundRole).isValid())

@@ -253,6 +253,7 @@ private:
     bool m_syncing = false;
     int m_hiddenRows = 0;
     int m_markedRow = -1;
+    bool m_cellColours = false;   // some cell was ever given a colour of its own
     int m_batchDepth = 0;
 };
 
