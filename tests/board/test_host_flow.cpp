@@ -251,6 +251,11 @@ TEST_P(HostFlow, AltZInTheBookingDialogAsksAndNoKeepsTheTyping)
     ASSERT_EQ(grid(0).TextMatrix(grid(0).Row(), FmRV::ColTblName), QStringLiteral("A1"));
 
     bool operated = false;
+    // Whatever goes wrong, the dialog's loop ends and the test reports it rather than hanging.
+    QTimer::singleShot(15000, &seat, [&] {
+        if (seat.isVisible())
+            seat.reject();
+    });
     auto *poll = new QTimer(&f);
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
@@ -258,19 +263,23 @@ TEST_P(HostFlow, AltZInTheBookingDialogAsksAndNoKeepsTheTyping)
             return;
         poll->stop();
         operated = true;
+        app::Finally end([&] {
+            if (seat.isVisible())
+                seat.reject();
+        });
         auto *name = seat.findChild<QLineEdit *>(QStringLiteral("txtCustName"));
         ASSERT_NE(name, nullptr);
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("Wang"));
         dialogs().answer(0);
-        key(Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(name, Qt::Key_Z, Qt::AltModifier);
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("確定要結束嗎?"))});
         EXPECT_EQ(exits, 0);
         EXPECT_TRUE(seat.isVisible()) << "No leaves the dialog up";
         EXPECT_EQ(name->text(), QStringLiteral("Wang")) << "with what was typed";
-        EXPECT_EQ(focused(), name);
+        EXPECT_TRUE(name->hasFocus());
         dialogs().answer(-1);
-        key(Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(name, Qt::Key_Z, Qt::AltModifier);
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("確定要結束嗎?"))});
         EXPECT_EQ(exits, 1) << "Yes ends the program";
     });
