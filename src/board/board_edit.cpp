@@ -101,7 +101,7 @@ void FmRV::cmdUpdate_Click()
             try {
                 result = data::RunRetried(data::gCN(), [&] {
                     auto &cn = data::gCN();
-                    data::Transaction tx(cn);
+                    data::Transaction tx(cn, QStringLiteral("修改"));
                     // Cancelled by another workstation while the dialog was open: not brought back.
                     if (LockBooking(cn, bookNo) == 0)
                         return Result::Gone;

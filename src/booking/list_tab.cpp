@@ -518,9 +518,13 @@ void ListTab::cmdAddNew_Click()
             showNotice(QStringLiteral("訂位失敗"));
             return;
         }
-        if (!ADD_TblBook(rec, data::gCN())) {
-            showNotice(QStringLiteral("訂位失敗"));
-            return;
+        {
+            data::Transaction tx(data::gCN(), QStringLiteral("訂位"));
+            if (!ADD_TblBook(rec, data::gCN())) {
+                showNotice(QStringLiteral("訂位失敗"));
+                return;
+            }
+            tx.commit();
         }
         appendRow({app::DBDateDisp(date), rec.BookTerm, rec.BookNo, QString(), rec.CustName, rec.Tel,
                    QStringLiteral("0"), QStringLiteral("0"), rec.BookTime, QString(), rec.SalesRep, rec.CFlag,
@@ -541,7 +545,9 @@ void ListTab::cmdDelete_Click()
         if (app::frmSure().SHOWMSG(app::G().gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
                                    QStringLiteral("取消")) == 0)
             return;
+        data::Transaction tx(data::gCN(), QStringLiteral("刪除"));
         data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
+        tx.commit();
         m_grid->RemoveItem(row);
         emit rowsChanged();
     });
@@ -555,7 +561,8 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
     data::Connection &cn = data::gCN();
     const auto &d = cn.dialect();
     const QString key = QString::number(rno);
-    data::Transaction tx(cn);
+    // A table given to a row of the list is the host's 排桌; anything else an edit.
+    data::Transaction tx(cn, newTable && !newTable->tblName.trimmed().isEmpty() ? QStringLiteral("排桌") : QStringLiteral("修改"));
     // The row first, then its table: the order every command locks in.
     const data::Recordset row = cn.Open(QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook")
                                         + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key

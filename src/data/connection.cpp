@@ -1,6 +1,8 @@
 #include "data/connection.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
 #include "data/connection_string.h"
 #include "data/link_state.h"
 
@@ -190,6 +192,7 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
                             const QString &user, const QString &password, const QString &options)
 {
     close();
+    m_hasCommandTable = false;
     m_db = QSqlDatabase::addDatabase(driver, m_name);
     m_db.setDatabaseName(database);
     if (!host.isEmpty())
@@ -412,11 +415,45 @@ void Connection::setLockWaitSlice(int ms)
     }
 }
 
-void Connection::begin()
+// Outside the trace: these statements are the history's bookkeeping, not the command's own.
+void Connection::tellCommand(const QString &kind)
+{
+    const auto &g = app::G();
+    QSqlError error;
+    QString sql;
+    if (m_dialect.isPostgres()) {
+        // Transaction-local settings: they end with the transaction, whichever way it ends.
+        sql = QStringLiteral("Select set_config('rv.station', %1, true), set_config('rv.user', %2, true), "
+                             "set_config('rv.kind', %3, true)")
+                  .arg(app::SQLStr(g.gsPOSID), app::SQLStr(g.gsUserID), app::SQLStr(kind));
+    } else if (m_dialect.isSQLite()) {
+        // Writers are serialised, so the one row the triggers read is this transaction's command;
+        // it is emptied again before the commit, and a rollback takes it away.
+        if (!m_hasCommandTable) {
+            QSqlQuery q(m_db);
+            m_hasCommandTable = q.exec(QStringLiteral("Select name From sqlite_master Where name = 'rv_histctx'")) && q.next();
+        }
+        if (!m_hasCommandTable)
+            return;
+        sql = QStringLiteral("Insert Into rv_histctx (Station, UserID, Kind) Values (%1, %2, %3)")
+                  .arg(app::SQLStr(g.gsPOSID), app::SQLStr(g.gsUserID), app::SQLStr(kind));
+    } else {
+        return;
+    }
+    if (!rawExec(sql, &error))
+        raise(error, sql);
+    m_commandTold = true;
+}
+
+void Connection::begin(const QString &commandKind)
 {
     if (m_txDepth > 0) {
         ++m_txDepth;
-        return;   // nested: the outer transaction decides
+        // Nested: the outer transaction decides, but a command inside one that named none still
+        // names itself.
+        if (!commandKind.isEmpty() && !m_commandTold)
+            tellCommand(commandKind);
+        return;
     }
     // The depth counts only a transaction that really began: a BEGIN that failed (a busy lock
     // past its time-out, a lost link) must not make the next one look nested.
@@ -433,6 +470,15 @@ void Connection::begin()
             rawExec(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(m_lockWaitSliceMs));
     }
     m_txDepth = 1;
+    m_commandTold = false;
+    if (!commandKind.isEmpty()) {
+        try {
+            tellCommand(commandKind);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
 }
 
 void Connection::commit()
@@ -441,6 +487,12 @@ void Connection::commit()
         return;
     try {
         if (m_dialect.isSQLite()) {
+            if (m_commandTold) {
+                m_commandTold = false;
+                QSqlError error;
+                if (!rawExec(QStringLiteral("Delete From rv_histctx"), &error))
+                    raise(error, QStringLiteral("Delete From rv_histctx"));
+            }
             Execute(QStringLiteral("COMMIT"));
         } else {
             if (m_lost)
@@ -466,6 +518,7 @@ void Connection::rollback()
     if (m_txDepth == 0)
         return;
     m_txDepth = 0;
+    m_commandTold = false;
     try {
         if (m_dialect.isSQLite()) {
             Execute(QStringLiteral("ROLLBACK"));
