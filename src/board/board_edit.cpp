@@ -88,6 +88,7 @@ void FmRV::cmdUpdate_Click()
         v.pvJFlag = rs.value(QStringLiteral("JFlag"));
         v.pvCustMark = rs.value(QStringLiteral("CustMark"));
         v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting
+        v.pvBookNo = bookNo;
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
         // A write that fails brings the dialog back with what the operator typed.

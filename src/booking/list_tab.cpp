@@ -7,6 +7,7 @@
 #include "booking/booking_row.h"
 #include "booking/date_pickers.h"
 #include "booking/table_lock.h"
+#include "booking/history_window.h"
 #include "data/connection.h"
 #include "data/retry.h"
 #include "data/dev_mode.h"
@@ -226,10 +227,12 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     m_cmdQuery = button("查詢", "cmdQuery");
     m_cmdAddNew = button("新增", "cmdAddNew");
     m_cmdDelete = button("刪除", "cmdDelete");
+    m_cmdHistory = button("歷程", "cmdHistory");
     bar->addStretch(1);
     connect(m_cmdQuery, &QPushButton::clicked, this, &ListTab::cmdQuery_Click);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);
     connect(m_cmdDelete, &QPushButton::clicked, this, &ListTab::cmdDelete_Click);
+    connect(m_cmdHistory, &QPushButton::clicked, this, &ListTab::cmdHistory_Click);
 
     m_grid = new data::FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("fgList"));
@@ -550,6 +553,21 @@ void ListTab::cmdDelete_Click()
         tx.commit();
         m_grid->RemoveItem(row);
         emit rowsChanged();
+    });
+}
+
+void ListTab::cmdHistory_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdHistory_Click"), [&] {
+        const int row = m_grid->Row();
+        if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
+            return;
+        const QString bookNo = m_grid->TextMatrix(row, ColBookNo).trimmed();
+        if (bookNo.isEmpty())
+            return;
+        if (!m_history)
+            m_history = new HistoryWindow(this);
+        m_history->showBooking(bookNo, bookNo + QStringLiteral("  ") + m_grid->TextMatrix(row, ColCustName));
     });
 }
 
