@@ -75,7 +75,9 @@ const QString kSqliteCommandTable = QStringLiteral(
 QStringList sqliteTable()
 {
     return {
-        QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY AUTOINCREMENT, BookNo varchar(20) NULL, "
+        // HNo counts up without AUTOINCREMENT's bookkeeping row per insert: history rows are never
+        // deleted, so the next rowid is always past every one before it.
+        QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY, BookNo varchar(20) NULL, "
                        "OPDate datetime NULL, BookTerm varchar(10) NULL, TblName nvarchar(20) NULL, "
                        "ChangedAt datetime NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL, Changes nvarchar(1000) NULL, "
                        "Station varchar(20) NULL)"),

@@ -14,6 +14,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <memory>
+#include <unordered_map>
+
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -24,6 +27,27 @@
 #endif
 
 namespace rv::data {
+
+namespace {
+
+// SQLite: the two statements around every command of RV that names itself (see tellCommand),
+// prepared once per open connection: a statement prepared anew each time costs about as much as
+// the history row it serves. Kept here, by connection, and dropped before the connection closes.
+struct CommandQueries {
+    std::unique_ptr<QSqlQuery> tell, untell;
+};
+
+std::unordered_map<const Connection *, CommandQueries> &commandQueries()
+{
+    static std::unordered_map<const Connection *, CommandQueries> all;
+    return all;
+}
+
+CommandQueries &queries(const Connection *cn) { return commandQueries()[cn]; }
+
+void dropCommandQueries(const Connection *cn) { commandQueries().erase(cn); }
+
+} // namespace
 namespace {
 QAtomicInt g_counter;
 
@@ -319,6 +343,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
         return false;
     if (m_filesReplaced && m_db.isOpen())
         noCheckpointOnClose(m_db);
+    dropCommandQueries(this);
     m_db.close();
     QString opts = m_options;
     if (m_driver == QLatin1String("QPSQL"))
@@ -345,6 +370,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
 
 void Connection::close()
 {
+    dropCommandQueries(this);
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -435,8 +461,26 @@ void Connection::tellCommand(const QString &kind)
         }
         if (!m_hasCommandTable)
             return;
-        sql = QStringLiteral("Insert Into rv_histctx (Station, UserID, Kind) Values (%1, %2, %3)")
-                  .arg(app::SQLStr(g.gsPOSID), app::SQLStr(g.gsUserID), app::SQLStr(kind));
+        sql = QStringLiteral("Insert Into rv_histctx (Station, UserID, Kind) Values (?, ?, ?)");
+        std::unique_ptr<QSqlQuery> &q = queries(this).tell;
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(m_db);
+            if (!q->prepare(sql)) {
+                error = q->lastError();
+                q.reset();
+                raise(error, sql);
+            }
+        }
+        q->bindValue(0, g.gsPOSID);
+        q->bindValue(1, g.gsUserID);
+        q->bindValue(2, kind);
+        const bool done = q->exec();
+        error = q->lastError();
+        q->finish();
+        if (!done)
+            raise(error, sql);
+        m_commandTold = true;
+        return;
     } else {
         return;
     }
@@ -489,9 +533,21 @@ void Connection::commit()
         if (m_dialect.isSQLite()) {
             if (m_commandTold) {
                 m_commandTold = false;
-                QSqlError error;
-                if (!rawExec(QStringLiteral("Delete From rv_histctx"), &error))
-                    raise(error, QStringLiteral("Delete From rv_histctx"));
+                const QString sql = QStringLiteral("Delete From rv_histctx");
+                std::unique_ptr<QSqlQuery> &q = queries(this).untell;
+                if (!q) {
+                    q = std::make_unique<QSqlQuery>(m_db);
+                    if (!q->prepare(sql)) {
+                        const QSqlError error = q->lastError();
+                        q.reset();
+                        raise(error, sql);
+                    }
+                }
+                const bool done = q->exec();
+                const QSqlError error = q->lastError();
+                q->finish();
+                if (!done)
+                    raise(error, sql);
             }
             Execute(QStringLiteral("COMMIT"));
         } else {
