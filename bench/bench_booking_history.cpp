@@ -23,15 +23,17 @@ void dropHistory(rv::data::Connection &cn)
     }
 }
 
-// One command's writes per booking, each in its own transaction as the board runs them.
-double commands(rv::data::Connection &cn, const QString &prefix)
+// One command's writes per booking, each in its own transaction as the board runs them; with
+// history, each transaction names its command as the board's do.
+double commands(rv::data::Connection &cn, const QString &prefix, bool history)
 {
+    const auto kind = [&](const char *k) { return history ? QString::fromUtf8(k) : QString(); };
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kBookings; ++i) {
         const QString no = prefix + QString::number(i);
         {
-            rv::data::Transaction tx(cn);
+            rv::data::Transaction tx(cn, kind("訂位"));
             rv::booking::TblBookRecord r;
             r.OPDate = QStringLiteral("2026/03/05");
             r.BookNo = no;
@@ -47,17 +49,17 @@ double commands(rv::data::Connection &cn, const QString &prefix)
             tx.commit();
         }
         {
-            rv::data::Transaction tx(cn);
+            rv::data::Transaction tx(cn, kind("換桌"));
             cn.Execute(QStringLiteral("Update TblBook Set TblName = 'B1', TblNo = 1, AreaNo = 2 Where BookNo = '%1'").arg(no));
             tx.commit();
         }
         {
-            rv::data::Transaction tx(cn);
+            rv::data::Transaction tx(cn, kind("結帳"));
             cn.Execute(QStringLiteral("Update TblBook Set Status = '4' Where BookNo = '%1'").arg(no));
             tx.commit();
         }
         {
-            rv::data::Transaction tx(cn);
+            rv::data::Transaction tx(cn, kind("取消"));
             cn.Execute(QStringLiteral("Delete From TblBook Where BookNo = '%1'").arg(no));
             tx.commit();
         }
@@ -84,8 +86,8 @@ int main(int argc, char **argv)
     return rv::bench::forEachDatabase([](const std::string &kind, rv::test::SuiteDb &) {
         auto &cn = rv::data::gCN();
         rv::booking::UpdateDB(cn);
-        commands(cn, QStringLiteral("W"));   // warm up
-        const double with = commands(cn, QStringLiteral("H"));
+        commands(cn, QStringLiteral("W"), true);   // warm up
+        const double with = commands(cn, QStringLiteral("H"), true);
         const double before = dayQuery(cn);
         // A year of history rows beside the bookings.
         rv::bench::insertDays(cn, QStringLiteral("rv_bookhist"),
@@ -99,7 +101,7 @@ int main(int argc, char **argv)
         });
         const double after = dayQuery(cn);
         dropHistory(cn);
-        const double without = commands(cn, QStringLiteral("N"));
+        const double without = commands(cn, QStringLiteral("N"), false);
         std::printf("%-8s %18.3f %18.3f %8.2f %16.2f %16.2f\n", kind.c_str(), with, without,
                     without > 0 ? with / without : 0.0, before, after);
     });

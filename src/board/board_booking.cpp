@@ -53,7 +53,7 @@ enum class WriteResult { Written, Taken, Failed };
 WriteResult writeBooking(data::Connection &cn, TblBookRecord rec, const QList<TableRef> &tables,
                          const QString &date, const QString &term)
 {
-    data::Transaction tx(cn);
+    data::Transaction tx(cn, QStringLiteral("訂位"));
     LockTables(cn, tables);
     for (const TableRef &t : tables)
         if (TableTaken(cn, date, term, t))
@@ -79,7 +79,7 @@ CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QS
     const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And opdate = ")
                           + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
     // The delete and the carry-over revert stand or fall together.
-    data::Transaction tx(cn);
+    data::Transaction tx(cn, QStringLiteral("取消"));
     LockBooking(cn, bookNo);
     const long long rows = LeadingNumber(cn.Open(QStringLiteral("Select Count(*) from tblbook ") + where).value(0));
     if (rows == 0)
@@ -278,7 +278,7 @@ void FmRV::cmdAsignTbl_Click()
         Assign result = Assign::Gone;
         try {
             result = data::RunRetried(cn, [&] {
-                data::Transaction tx(cn);
+                data::Transaction tx(cn, QStringLiteral("排桌"));
                 LockBooking(cn, bookNo);
                 if (cn.Open(QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
                             + QStringLiteral("   and opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")

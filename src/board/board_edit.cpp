@@ -88,6 +88,7 @@ void FmRV::cmdUpdate_Click()
         v.pvJFlag = rs.value(QStringLiteral("JFlag"));
         v.pvCustMark = rs.value(QStringLiteral("CustMark"));
         v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting
+        v.pvBookNo = bookNo;
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
         // A write that fails brings the dialog back with what the operator typed.
@@ -101,7 +102,7 @@ void FmRV::cmdUpdate_Click()
             try {
                 result = data::RunRetried(data::gCN(), [&] {
                     auto &cn = data::gCN();
-                    data::Transaction tx(cn);
+                    data::Transaction tx(cn, QStringLiteral("修改"));
                     // Cancelled by another workstation while the dialog was open: not brought back.
                     if (LockBooking(cn, bookNo) == 0)
                         return Result::Gone;

@@ -95,7 +95,7 @@ Outcome refusal(const QString &text, int seconds = 3) { return {false, text, sec
 Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, const QString &term)
 {
     auto &cn = data::gCN();
-    data::Transaction tx(cn);
+    data::Transaction tx(cn, QStringLiteral("併桌"));
     LockBooking(cn, bookNo);
     TblBookRecord model;
     if (!bookingRow(bookNo, date, term, &model))
@@ -143,7 +143,7 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
 Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const QString &term)
 {
     auto &cn = data::gCN();
-    data::Transaction tx(cn);
+    data::Transaction tx(cn, QStringLiteral("換桌"));
     LockBooking(cn, src.bookNo);
     // The row must still be the booking's row on the dragged table.
     auto row = cn.Open(QStringLiteral("Select * From TblBook Where RNo = ") + src.rno);

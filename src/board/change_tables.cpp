@@ -108,7 +108,7 @@ struct Outcome {
 Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
 {
     auto &cn = data::gCN();
-    data::Transaction tx(cn);
+    data::Transaction tx(cn, QStringLiteral("改桌"));
     // The booking first, then its new tables: the order every command locks in.
     LockBooking(cn, request.bookNo);
     TblBookRecord model;

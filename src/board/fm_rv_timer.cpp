@@ -65,6 +65,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
     const QString hhmm = platform::Clock::now().toString(QStringLiteral("HH:mm"));
     const QString nowSql = cn.dialect().nowSQL;
     if (date == today && date == app::G().gsOPDate) {
+        data::Transaction tx(cn, QStringLiteral("逾時"));
         cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
                    + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
                    + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
@@ -73,6 +74,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                    + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
                    + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
                    + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
+        tx.commit();
     }
     auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
                           + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
@@ -92,6 +94,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
             continue;
         // A party that has left, or a row the board ignores, keeps its status: as "3" it would
         // come back onto the board.
+        data::Transaction tx(cn, QStringLiteral("結帳"));
         cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                    + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
@@ -101,6 +104,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                    + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
                    + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
+        tx.commit();
     }
 }
 

@@ -58,7 +58,7 @@ QString pgChanges()
 
 const QString kKindSqlite = QStringLiteral(
     "CASE WHEN old.TblName IS NOT new.TblName THEN '換桌' WHEN old.Status IS NOT new.Status THEN '狀態' ELSE '修改' END");
-const QString kColumns = QStringLiteral("(BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, Changes)");
+const QString kColumns = QStringLiteral("(BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, Changes, Station)");
 
 void logAdded(const QString &name, bool done)
 {
@@ -66,29 +66,51 @@ void logAdded(const QString &name, bool done)
                   + QStringLiteral(")"));
 }
 
-QStringList sqliteStatements()
+// What a command of RV tells the triggers (see data::Connection::begin): its workstation, its
+// operator and its kind. Writes by other programs find it empty and keep the guessed kind, the
+// row's own UserID and no workstation.
+const QString kSqliteCommandTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS rv_histctx (Station varchar(20) NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL)");
+
+QStringList sqliteTable()
 {
-    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
     return {
-        QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY AUTOINCREMENT, BookNo varchar(20) NULL, "
+        // HNo counts up without AUTOINCREMENT's bookkeeping row per insert: history rows are never
+        // deleted, so the next rowid is always past every one before it.
+        QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY, BookNo varchar(20) NULL, "
                        "OPDate datetime NULL, BookTerm varchar(10) NULL, TblName nvarchar(20) NULL, "
-                       "ChangedAt datetime NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL, Changes nvarchar(1000) NULL)"),
+                       "ChangedAt datetime NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL, Changes nvarchar(1000) NULL, "
+                       "Station varchar(20) NULL)"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (BookNo, HNo)"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" VALUES (new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(new.UserID,''), '新增', '狀態 ' || coalesce(new.Status,'') || '; 時間 ' || "
-                             "coalesce(new.BookTime,'') || '; 人數 ' || coalesce(new.BookCust,'') || '; '); END"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(new.UserID,''), k, c FROM (SELECT ") + sqliteChanges()
-            + QStringLiteral(" AS c, ") + kKindSqlite + QStringLiteral(" AS k) WHERE c <> ''; END"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" VALUES (old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
-            + QStringLiteral(", coalesce(old.UserID,''), '刪除', '狀態 ' || coalesce(old.Status,'') || '; '); END"),
     };
 }
 
-QStringList pgStatements()
+QStringList sqliteTriggers()
+{
+    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
+    const QString ctx = QStringLiteral(" LEFT JOIN rv_histctx x");
+    return {
+        kSqliteCommandTable,
+        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_ins"),
+        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_upd"),
+        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_del"),
+        QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
+            + QStringLiteral(" SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), coalesce(x.Kind, '新增'), '狀態 ' || coalesce(new.Status,'') "
+                             "|| '; 時間 ' || coalesce(new.BookTime,'') || '; 人數 ' || coalesce(new.BookCust,'') || '; ', x.Station "
+                             "FROM (SELECT 1)") + ctx + QStringLiteral("; END"),
+        QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
+            + QStringLiteral(" SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), coalesce(x.Kind, k), c, x.Station FROM (SELECT ") + sqliteChanges()
+            + QStringLiteral(" AS c, ") + kKindSqlite + QStringLiteral(" AS k)") + ctx + QStringLiteral(" WHERE c <> ''; END"),
+        QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
+            + QStringLiteral(" SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), coalesce(x.Kind, '刪除'), '狀態 ' || coalesce(old.Status,'') || '; ', "
+                             "x.Station FROM (SELECT 1)") + ctx + QStringLiteral("; END"),
+    };
+}
+
+QStringList pgTable()
 {
     return {
         // No sequence here: a trigger that drew from one would change what lastval() answers to
@@ -96,33 +118,61 @@ QStringList pgStatements()
         // the rows instead, to the microsecond.
         QStringLiteral("CREATE TABLE rv_bookhist (hno integer NULL, bookno varchar(20) NULL, opdate timestamp NULL, "
                        "bookterm varchar(10) NULL, tblname varchar(20) NULL, changedat timestamp NULL, "
-                       "userid varchar(20) NULL, kind varchar(10) NULL, changes varchar(1000) NULL)"),
+                       "userid varchar(20) NULL, kind varchar(10) NULL, changes varchar(1000) NULL, station varchar(20) NULL)"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (bookno, changedat)"),
+    };
+}
+
+QStringList pgTriggers()
+{
+    return {
+        // rv.kind, rv.user and rv.station are set for its transaction by a command of RV; a
+        // setting once defined in a session reads '' after its transaction, hence nullif.
         QStringLiteral("CREATE OR REPLACE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql AS $$\n"
                        "DECLARE c text; k text;\n"
+                       "  ck text := nullif(current_setting('rv.kind', true), '');\n"
+                       "  cu text := nullif(current_setting('rv.user', true), '');\n"
+                       "  cs text := nullif(current_setting('rv.station', true), '');\n"
                        "BEGIN\n"
                        "  IF TG_OP = 'INSERT' THEN\n"
-                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "    VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp, coalesce(NEW.userid,''), '新增',\n"
-                       "            '狀態 ' || coalesce(NEW.status,'') || '; 時間 ' || coalesce(NEW.booktime,'') || '; 人數 ' || coalesce(NEW.bookcust::text,'') || '; ');\n"
+                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes, station)\n"
+                       "    VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp,\n"
+                       "            coalesce(cu, NEW.userid, ''), coalesce(ck, '新增'),\n"
+                       "            '狀態 ' || coalesce(NEW.status,'') || '; 時間 ' || coalesce(NEW.booktime,'') || '; 人數 ' || coalesce(NEW.bookcust::text,'') || '; ', cs);\n"
                        "  ELSIF TG_OP = 'DELETE' THEN\n"
-                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "    VALUES (OLD.bookno, OLD.opdate, OLD.bookterm, OLD.tblname, clock_timestamp()::timestamp, coalesce(OLD.userid,''), '刪除',\n"
-                       "            '狀態 ' || coalesce(OLD.status,'') || '; ');\n"
+                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes, station)\n"
+                       "    VALUES (OLD.bookno, OLD.opdate, OLD.bookterm, OLD.tblname, clock_timestamp()::timestamp,\n"
+                       "            coalesce(cu, OLD.userid, ''), coalesce(ck, '刪除'), '狀態 ' || coalesce(OLD.status,'') || '; ', cs);\n"
                        "  ELSE\n"
                        "    c := ") + pgChanges() + QStringLiteral(";\n"
                        "    IF c <> '' THEN\n"
-                       "      k := CASE WHEN OLD.tblname IS DISTINCT FROM NEW.tblname THEN '換桌'\n"
-                       "                WHEN OLD.status IS DISTINCT FROM NEW.status THEN '狀態' ELSE '修改' END;\n"
-                       "      INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes)\n"
-                       "      VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp, coalesce(NEW.userid,''), k, c);\n"
+                       "      k := coalesce(ck, CASE WHEN OLD.tblname IS DISTINCT FROM NEW.tblname THEN '換桌'\n"
+                       "                WHEN OLD.status IS DISTINCT FROM NEW.status THEN '狀態' ELSE '修改' END);\n"
+                       "      INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes, station)\n"
+                       "      VALUES (NEW.bookno, NEW.opdate, NEW.bookterm, NEW.tblname, clock_timestamp()::timestamp,\n"
+                       "              coalesce(cu, NEW.userid, ''), k, c, cs);\n"
                        "    END IF;\n"
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END;\n$$"),
+        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_log ON tblbook"),
         QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
                        "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()"),
     };
+}
+
+// The history as this version keeps it: with the workstation column, which came with the
+// triggers that read a command's context.
+bool hasStation(data::Connection &cn)
+{
+    try {
+        if (cn.dialect().isSQLite())
+            return !cn.Open(QStringLiteral("Select name From pragma_table_info('rv_bookhist') Where name = 'Station'")).eof();
+        return !cn.Open(QStringLiteral("Select column_name From information_schema.columns Where table_name = 'rv_bookhist' "
+                                       "And column_name = 'station'")).eof();
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -141,9 +191,18 @@ bool HasHistoryLog(data::Connection &cn)
 
 void AddHistoryLog(data::Connection &cn)
 {
-    if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()) || HasHistoryLog(cn))
+    if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()))
         return;
-    const QStringList statements = cn.dialect().isSQLite() ? sqliteStatements() : pgStatements();
+    const bool sqlite = cn.dialect().isSQLite();
+    QStringList statements;
+    if (!HasHistoryLog(cn))
+        statements = sqlite ? sqliteTable() : pgTable();
+    else if (!hasStation(cn))
+        // Kept by an earlier version: its rows stay, the triggers are replaced.
+        statements << QStringLiteral("ALTER TABLE rv_bookhist ADD Station varchar(20) NULL");
+    else
+        return;
+    statements << (sqlite ? sqliteTriggers() : pgTriggers());
     try {
         data::Transaction tx(cn);
         for (const QString &s : statements)
@@ -160,7 +219,7 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     QList<HistoryEntry> out;
     if (bookNo.trimmed().isEmpty() || !HasHistoryLog(cn))
         return out;
-    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes From rv_bookhist Where BookNo = ")
+    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station From rv_bookhist Where BookNo = ")
                       + app::SQLStr(bookNo) + QStringLiteral(" Order by ChangedAt Desc, HNo Desc"));
     for (; !rs.eof(); rs.moveNext()) {
         HistoryEntry e;
@@ -174,6 +233,7 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
         if (changes.endsWith(QLatin1Char(';')))
             changes.chop(1);
         e.changes = changes;
+        e.station = rs.value(5);
         out << e;
     }
     return out;
@@ -181,10 +241,14 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
 
 QString HistoryLine(const HistoryEntry &e)
 {
-    QString line = e.at.mid(5) + QLatin1Char(' ') + e.userId + QLatin1Char(' ') + e.kind;
-    if (!e.table.isEmpty())
-        line += QLatin1Char(' ') + e.table;
-    return line + QStringLiteral(": ") + e.changes;
+    QString line = e.at.mid(5);
+    for (const QString &part : {e.station, e.userId, e.kind})
+        if (!part.isEmpty())
+            line += QLatin1Char(' ') + part;
+    // A change of tables names the tables itself; any other change says which table it was on.
+    if (!e.table.isEmpty() && !e.changes.contains(QStringLiteral("桌 ")))
+        line += QLatin1Char(' ') + e.table + QLatin1Char(':');
+    return line + QLatin1Char(' ') + e.changes;
 }
 
 } // namespace rv::booking

@@ -9,8 +9,9 @@ namespace rv::booking {
 // One recorded change of a booking row.
 struct HistoryEntry {
     QString at;        // "YYYY/MM/DD HH:mm"
-    QString userId;    // the row's writer as it stood after the change
-    QString kind;      // 新增, 換桌, 狀態, 修改, 刪除
+    QString station;   // the workstation of RV that made it; empty for another program's write
+    QString userId;    // RV's operator; for another program, the row's writer after the change
+    QString kind;      // RV's command (訂位, 換桌, ...); for another program 新增, 換桌, 狀態, 修改, 刪除
     QString table;     // the table name of the row
     QString changes;   // the fields before → after
 };
@@ -25,7 +26,7 @@ bool HasHistoryLog(data::Connection &cn);
 // A booking's history, newest first. Throws the connection's errors.
 QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo);
 
-// One entry in the words a host reads: "03/05 19:42 U01 換桌 A05: 桌 A05 → A06".
+// One entry in the words a host reads: "03/05 19:42 WS01 U01 換桌 桌 A05 → A06".
 QString HistoryLine(const HistoryEntry &e);
 
 } // namespace rv::booking

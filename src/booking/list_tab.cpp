@@ -7,6 +7,7 @@
 #include "booking/booking_row.h"
 #include "booking/date_pickers.h"
 #include "booking/table_lock.h"
+#include "booking/history_window.h"
 #include "data/connection.h"
 #include "data/retry.h"
 #include "data/dev_mode.h"
@@ -226,10 +227,12 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     m_cmdQuery = button("查詢", "cmdQuery");
     m_cmdAddNew = button("新增", "cmdAddNew");
     m_cmdDelete = button("刪除", "cmdDelete");
+    m_cmdHistory = button("歷程", "cmdHistory");
     bar->addStretch(1);
     connect(m_cmdQuery, &QPushButton::clicked, this, &ListTab::cmdQuery_Click);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);
     connect(m_cmdDelete, &QPushButton::clicked, this, &ListTab::cmdDelete_Click);
+    connect(m_cmdHistory, &QPushButton::clicked, this, &ListTab::cmdHistory_Click);
 
     m_grid = new data::FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("fgList"));
@@ -526,9 +529,13 @@ void ListTab::cmdAddNew_Click()
             showNotice(QStringLiteral("訂位失敗"));
             return;
         }
-        if (!ADD_TblBook(rec, data::gCN())) {
-            showNotice(QStringLiteral("訂位失敗"));
-            return;
+        {
+            data::Transaction tx(data::gCN(), QStringLiteral("訂位"));
+            if (!ADD_TblBook(rec, data::gCN())) {
+                showNotice(QStringLiteral("訂位失敗"));
+                return;
+            }
+            tx.commit();
         }
         appendRow({app::DBDateDisp(date), rec.BookTerm, rec.BookNo, QString(), rec.CustName, rec.Tel,
                    QStringLiteral("0"), QStringLiteral("0"), rec.BookTime, QString(), rec.SalesRep, rec.CFlag,
@@ -549,9 +556,26 @@ void ListTab::cmdDelete_Click()
         if (app::frmSure().SHOWMSG(app::G().gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
                                    QStringLiteral("取消")) == 0)
             return;
+        data::Transaction tx(data::gCN(), QStringLiteral("刪除"));
         data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
+        tx.commit();
         m_grid->RemoveItem(row);
         emit rowsChanged();
+    });
+}
+
+void ListTab::cmdHistory_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdHistory_Click"), [&] {
+        const int row = m_grid->Row();
+        if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
+            return;
+        const QString bookNo = m_grid->TextMatrix(row, ColBookNo).trimmed();
+        if (bookNo.isEmpty())
+            return;
+        if (!m_history)
+            m_history = new HistoryWindow(this);
+        m_history->showBooking(bookNo, bookNo + QStringLiteral("  ") + m_grid->TextMatrix(row, ColCustName));
     });
 }
 
@@ -563,7 +587,8 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
     data::Connection &cn = data::gCN();
     const auto &d = cn.dialect();
     const QString key = QString::number(rno);
-    data::Transaction tx(cn);
+    // A table given to a row of the list is the host's 排桌; anything else an edit.
+    data::Transaction tx(cn, newTable && !newTable->tblName.trimmed().isEmpty() ? QStringLiteral("排桌") : QStringLiteral("修改"));
     // The row first, then its table: the order every command locks in.
     const data::Recordset row = cn.Open(QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook")
                                         + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key

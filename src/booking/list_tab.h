@@ -17,6 +17,8 @@ struct TableRef;
 // period, edited cell by cell, by typing or by tapping a cell and answering a picker or keypad.
 // Owns its date and period boxes, its three buttons and the grid fgList; reports on the status
 // line it is given (its own when none). Every change is written to its row at once.
+class HistoryWindow;
+
 class ListTab final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,9 @@ public:
     void cmdQuery_Click();
     void cmdAddNew_Click();
     void cmdDelete_Click();
+    // "歷程": the current row's booking history, in the window the search shows it in.
+    void cmdHistory_Click();
+    HistoryWindow *historyWindow() const { return m_history; }
     void txtOPDate_DblClick();
     void txtBookTerm_DblClick();
     // A tap on a cell (the cell under the mouse when the grid reports its click).
@@ -102,6 +107,8 @@ private:
     QPushButton *m_cmdQuery = nullptr;
     QPushButton *m_cmdAddNew = nullptr;
     QPushButton *m_cmdDelete = nullptr;
+    QPushButton *m_cmdHistory = nullptr;
+    HistoryWindow *m_history = nullptr;   // made on first use
     data::FlexGrid *m_grid = nullptr;
     QString m_termCode;
 

@@ -23,6 +23,7 @@ struct SeatValues {
     QString pvContact;
     QString pvPAmtNote;
     QString pvSalesRep;
+    QString pvBookNo;      // in: the booking being edited, "" for a new one (offers its 歷程)
     bool operator==(const SeatValues &) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "app/text_helpers.h"
 #include "app/window_helpers.h"
 #include "booking/date_picker_forms.h"
+#include "booking/history_window.h"
 #include "data/connection.h"
 #include "data/status_panel.h"
 #include "dialogs/keypads.h"
@@ -22,6 +23,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -121,6 +123,7 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
       m_txtSeatTime(addField(QStringLiteral("txtSeatTime"))), m_txtVIPNo(addField(QStringLiteral("txtVIPNo"))),
       m_chkTFlag(new QCheckBox(this)), m_chkJFlag(new QCheckBox(this)),
       m_cmdOK(new QPushButton(QStringLiteral("確定"), this)), m_cmdCancel(new QPushButton(QStringLiteral("取消"), this)),
+      m_cmdHistory(new QPushButton(QStringLiteral("歷程"), this)),
       m_cmdMenuUP(new QPushButton(QStringLiteral("▲ 上頁"), this)),
       m_cmdMenuDown(new QPushButton(QStringLiteral("▼ 下頁"), this)), m_elaMsg(new data::ElasticPanel(this))
 {
@@ -162,6 +165,19 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     }
     connect(m_cmdOK, &QPushButton::clicked, this, &SeatFormBase::okClicked);
     connect(m_cmdCancel, &QPushButton::clicked, this, &SeatFormBase::cancelClicked);
+    // Out of the fields' Enter/Tab flow: a look aside, reached by a tap or Alt+H.
+    m_cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    m_cmdHistory->setAutoDefault(false);
+    m_cmdHistory->setFocusPolicy(Qt::NoFocus);
+    m_cmdHistory->setFont(sizedFont(14, false));
+    m_cmdHistory->setFixedWidth(app::TwipsToPixelsX(1800));
+    m_cmdHistory->hide();
+    connect(m_cmdHistory, &QPushButton::clicked, this, &SeatFormBase::historyClicked);
+    auto *historyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_H), this);
+    connect(historyKey, &QShortcut::activated, this, [this] {
+        if (!m_bookNo.isEmpty())
+            historyClicked();
+    });
 
     m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
     m_elaMsg->setFixedHeight(app::TwipsToPixelsY(480));
@@ -256,6 +272,7 @@ QVBoxLayout *SeatFormBase::sideColumn()
     side->addWidget(m_chkTFlag);
     side->addWidget(m_chkJFlag);
     side->addStretch(1);
+    side->addWidget(m_cmdHistory);
     return side;
 }
 
@@ -394,9 +411,22 @@ void SeatFormBase::applyColumnLimits()
                        sqlServer && c.varchar ? app::TextUnit::CodePageBytes : app::TextUnit::Characters);
 }
 
+void SeatFormBase::historyClicked()
+{
+    if (m_bookNo.isEmpty())
+        return;
+    if (!m_history)
+        m_history = new HistoryWindow(this);
+    m_history->showBooking(m_bookNo, m_bookNo + QStringLiteral("  ") + m_txtCustName->text().trimmed());
+}
+
 void SeatFormBase::prepare(const SeatValues &v)
 {
     m_confirmed = false;
+    m_bookNo = v.pvBookNo.trimmed();
+    m_cmdHistory->setVisible(!m_bookNo.isEmpty());
+    if (m_history)
+        m_history->hide();
     app::RunTrail(trailName("ShowForm"), [&] {
         applyColumnLimits();
         const QString jCaption = BoardSetting(QStringLiteral("JFlag"));

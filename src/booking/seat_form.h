@@ -17,6 +17,7 @@ class ElasticPanel;
 }
 
 namespace rv::booking {
+class HistoryWindow;
 
 // The guest breakdown kept in a booking's remark ("大人-4,小孩-2"), parsed into the three
 // counts and rebuilt from them.
@@ -70,6 +71,10 @@ public:
 
     void okClicked();
     void cancelClicked();
+    // "歷程" (Alt+H), offered while an existing booking is edited: its history beside the dialog.
+    void historyClicked();
+    QPushButton &cmdHistory() const { return *m_cmdHistory; }
+    HistoryWindow *historyWindow() const { return m_history; }
 
     QString statusText() const;
     QLineEdit *field(const QString &name) const;
@@ -147,12 +152,15 @@ protected:
     QCheckBox *m_chkJFlag;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;
+    QPushButton *m_cmdHistory;
     QPushButton *m_cmdMenuUP;
     QPushButton *m_cmdMenuDown;
     QList<QPushButton *> m_menu;
 
 private:
     data::ElasticPanel *m_elaMsg;
+    HistoryWindow *m_history = nullptr;   // made on first use, a child so it works beside the modal dialog
+    QString m_bookNo;
     QString m_totalSeat;
     bool m_confirmed = false;
     int m_upTarget = 0;

@@ -1,6 +1,8 @@
 #include "data/connection.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
+#include "app/shared_values.h"
+#include "app/text_helpers.h"
 #include "data/connection_string.h"
 #include "data/link_state.h"
 
@@ -12,6 +14,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <memory>
+#include <unordered_map>
+
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -22,6 +27,27 @@
 #endif
 
 namespace rv::data {
+
+namespace {
+
+// SQLite: the two statements around every command of RV that names itself (see tellCommand),
+// prepared once per open connection: a statement prepared anew each time costs about as much as
+// the history row it serves. Kept here, by connection, and dropped before the connection closes.
+struct CommandQueries {
+    std::unique_ptr<QSqlQuery> tell, untell;
+};
+
+std::unordered_map<const Connection *, CommandQueries> &commandQueries()
+{
+    static std::unordered_map<const Connection *, CommandQueries> all;
+    return all;
+}
+
+CommandQueries &queries(const Connection *cn) { return commandQueries()[cn]; }
+
+void dropCommandQueries(const Connection *cn) { commandQueries().erase(cn); }
+
+} // namespace
 namespace {
 QAtomicInt g_counter;
 
@@ -190,6 +216,7 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
                             const QString &user, const QString &password, const QString &options)
 {
     close();
+    m_hasCommandTable = false;
     m_db = QSqlDatabase::addDatabase(driver, m_name);
     m_db.setDatabaseName(database);
     if (!host.isEmpty())
@@ -316,6 +343,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
         return false;
     if (m_filesReplaced && m_db.isOpen())
         noCheckpointOnClose(m_db);
+    dropCommandQueries(this);
     m_db.close();
     QString opts = m_options;
     if (m_driver == QLatin1String("QPSQL"))
@@ -342,6 +370,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
 
 void Connection::close()
 {
+    dropCommandQueries(this);
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -412,11 +441,63 @@ void Connection::setLockWaitSlice(int ms)
     }
 }
 
-void Connection::begin()
+// Outside the trace: these statements are the history's bookkeeping, not the command's own.
+void Connection::tellCommand(const QString &kind)
+{
+    const auto &g = app::G();
+    QSqlError error;
+    QString sql;
+    if (m_dialect.isPostgres()) {
+        // Transaction-local settings: they end with the transaction, whichever way it ends.
+        sql = QStringLiteral("Select set_config('rv.station', %1, true), set_config('rv.user', %2, true), "
+                             "set_config('rv.kind', %3, true)")
+                  .arg(app::SQLStr(g.gsPOSID), app::SQLStr(g.gsUserID), app::SQLStr(kind));
+    } else if (m_dialect.isSQLite()) {
+        // Writers are serialised, so the one row the triggers read is this transaction's command;
+        // it is emptied again before the commit, and a rollback takes it away.
+        if (!m_hasCommandTable) {
+            QSqlQuery q(m_db);
+            m_hasCommandTable = q.exec(QStringLiteral("Select name From sqlite_master Where name = 'rv_histctx'")) && q.next();
+        }
+        if (!m_hasCommandTable)
+            return;
+        sql = QStringLiteral("Insert Into rv_histctx (Station, UserID, Kind) Values (?, ?, ?)");
+        std::unique_ptr<QSqlQuery> &q = queries(this).tell;
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(m_db);
+            if (!q->prepare(sql)) {
+                error = q->lastError();
+                q.reset();
+                raise(error, sql);
+            }
+        }
+        q->bindValue(0, g.gsPOSID);
+        q->bindValue(1, g.gsUserID);
+        q->bindValue(2, kind);
+        const bool done = q->exec();
+        error = q->lastError();
+        q->finish();
+        if (!done)
+            raise(error, sql);
+        m_commandTold = true;
+        return;
+    } else {
+        return;
+    }
+    if (!rawExec(sql, &error))
+        raise(error, sql);
+    m_commandTold = true;
+}
+
+void Connection::begin(const QString &commandKind)
 {
     if (m_txDepth > 0) {
         ++m_txDepth;
-        return;   // nested: the outer transaction decides
+        // Nested: the outer transaction decides, but a command inside one that named none still
+        // names itself.
+        if (!commandKind.isEmpty() && !m_commandTold)
+            tellCommand(commandKind);
+        return;
     }
     // The depth counts only a transaction that really began: a BEGIN that failed (a busy lock
     // past its time-out, a lost link) must not make the next one look nested.
@@ -433,6 +514,15 @@ void Connection::begin()
             rawExec(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(m_lockWaitSliceMs));
     }
     m_txDepth = 1;
+    m_commandTold = false;
+    if (!commandKind.isEmpty()) {
+        try {
+            tellCommand(commandKind);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
 }
 
 void Connection::commit()
@@ -441,6 +531,24 @@ void Connection::commit()
         return;
     try {
         if (m_dialect.isSQLite()) {
+            if (m_commandTold) {
+                m_commandTold = false;
+                const QString sql = QStringLiteral("Delete From rv_histctx");
+                std::unique_ptr<QSqlQuery> &q = queries(this).untell;
+                if (!q) {
+                    q = std::make_unique<QSqlQuery>(m_db);
+                    if (!q->prepare(sql)) {
+                        const QSqlError error = q->lastError();
+                        q.reset();
+                        raise(error, sql);
+                    }
+                }
+                const bool done = q->exec();
+                const QSqlError error = q->lastError();
+                q->finish();
+                if (!done)
+                    raise(error, sql);
+            }
             Execute(QStringLiteral("COMMIT"));
         } else {
             if (m_lost)
@@ -466,6 +574,7 @@ void Connection::rollback()
     if (m_txDepth == 0)
         return;
     m_txDepth = 0;
+    m_commandTold = false;
     try {
         if (m_dialect.isSQLite()) {
             Execute(QStringLiteral("ROLLBACK"));

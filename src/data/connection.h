@@ -73,7 +73,10 @@ public:
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
-    void begin();
+    // A command names its kind in the host's words ("換桌"): the database's booking history then
+    // records the workstation, the operator and that kind for the transaction's writes, inside the
+    // same transaction, so a command that rolls back leaves no history either.
+    void begin(const QString &commandKind = QString());
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
@@ -109,7 +112,10 @@ private:
     QString m_name;
     Dialect m_dialect;
     QStringList m_trace;
+    void tellCommand(const QString &kind);
     int m_txDepth = 0;
+    bool m_commandTold = false;     // this transaction's command was handed to the database
+    bool m_hasCommandTable = false; // SQLite: rv_histctx was found in the database
     int m_lockWaitSliceMs = 0;
     bool m_lost = false;
     // What openDriver was given, for reopen().
@@ -127,7 +133,7 @@ private:
 // Commits on commit(), rolls back when left without it (exception or early return).
 class Transaction final {
 public:
-    explicit Transaction(Connection &cn) : m_cn(cn) { m_cn.begin(); }
+    explicit Transaction(Connection &cn, const QString &commandKind = QString()) : m_cn(cn) { m_cn.begin(commandKind); }
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

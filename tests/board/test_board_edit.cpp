@@ -87,6 +87,7 @@ TEST_P(BoardEdit, EditKeepingStatusTablePeriod)
     in.pvTotalSeat = QStringLiteral("0");
     in.pvCustMark = QStringLiteral("靠窗");
     in.pvContact = QStringLiteral("王太太");
+    in.pvBookNo = kBookNo;
     EXPECT_EQ(openings[0].in, in);
 
     const QStringList written = {QStringLiteral("O'Brien 王"), QStringLiteral("19:30"), QStringLiteral("20:00"),

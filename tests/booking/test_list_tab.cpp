@@ -1,6 +1,7 @@
 // The booking list tab: loading and filtering, "新增" in both editions, tap and in-cell editing,
 // the table conflicts, the update right, "刪除", and two workstations giving one table at once.
 #include "board/board_fixture.h"
+#include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "data/status_panel.h"
 #include "platform/codepage.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -679,6 +682,31 @@ TEST_P(ListTabTest, DeleteAsksFirst)
     EXPECT_EQ(db(b, QStringLiteral("CustName")), QString());
     ASSERT_EQ(grid().Rows(), 2);
     EXPECT_EQ(grid().TextMatrix(1, ListTab::ColCustName), QStringLiteral("甲"));
+}
+
+// "歷程" on the current row: the history window lists what was done to that booking, the table
+// given here recorded as this workstation's 排桌.
+TEST_P(ListTabTest, HistoryOfTheCurrentRow)
+{
+    app::G().gsPOSID = QStringLiteral("002");
+    const long long rno = listRow(QStringLiteral("20260305-001"), QStringLiteral("客"));
+    listRow(QStringLiteral("20260305-002"), QStringLiteral("別人"));
+    tab();
+    click("cmdHistory");   // no current row yet
+    EXPECT_EQ(tab().historyWindow(), nullptr);
+    pickers().pickCombo(QStringLiteral("A1"));
+    tap(rowOfRNo(rno), ListTab::ColTblName);
+    pickers().takeCalls();
+    ASSERT_EQ(db(rno, QStringLiteral("TblName")), QStringLiteral("A1"));
+    click("cmdHistory");
+    booking::HistoryWindow *w = tab().historyWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->lblBooking().text().startsWith(QStringLiteral("20260305-001")));
+    ASSERT_EQ(w->lstHistory().count(), 2);
+    EXPECT_TRUE(w->lstHistory().item(0)->text().contains(QStringLiteral(" 002 U01 排桌 桌  → A1")))
+        << w->lstHistory().item(0)->text().toStdString();
+    EXPECT_TRUE(w->lstHistory().item(1)->text().contains(QStringLiteral("新增"))) << w->lstHistory().item(1)->text().toStdString();
 }
 
 TEST_P(ListTabTest, TheBoardHostsTheListAsItsSecondTab)

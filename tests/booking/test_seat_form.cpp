@@ -1,4 +1,6 @@
+#include "booking/booking_row.h"
 #include "booking/date_picker_forms.h"
+#include "booking/history_window.h"
 #include "booking/seat_form.h"
 #include "booking/seat_form_zavq.h"
 #include "data/connection.h"
@@ -10,7 +12,9 @@
 #include "support/test_util.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -216,6 +220,55 @@ TEST_F(SeatForm, OpensWithTheValuesAndReturnsThemOnOkAndOnCancel)
     EXPECT_EQ(field("txtCustName")->text(), QString());
     EXPECT_EQ(field("txtCust2")->text(), QString());
     EXPECT_EQ(out.pvRemark, QString());
+}
+
+// "歷程" is offered while an existing booking is edited, by a tap or Alt+H, and shows that
+// booking's history beside the dialog; a new booking has none to show.
+TEST_F(SeatForm, HistoryOfTheEditedBooking)
+{
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    app::G().gsPOSID = QStringLiteral("002");
+    booking::TblBookRecord r;
+    r.OPDate = QStringLiteral("2026/03/05");
+    r.BookNo = QStringLiteral("20260305-001");
+    r.BookTerm = QStringLiteral("2");
+    r.TblName = QStringLiteral("A1");
+    r.BookTime = QStringLiteral("18:30");
+    r.BookCust = QStringLiteral("6");
+    r.Status = QStringLiteral("1");
+    {
+        data::Transaction tx(cn, QStringLiteral("訂位"));
+        ASSERT_TRUE(booking::ADD_TblBook(r, cn));
+        tx.commit();
+    }
+    openActive(sample());
+    EXPECT_TRUE(button("cmdHistory")->isHidden());
+    QTest::keyClick(focused(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(m_form->historyWindow(), nullptr);
+    m_form->cancelClicked();
+
+    SeatValues v = sample();
+    v.pvBookNo = r.BookNo;
+    auto &f = openActive(v);
+    ASSERT_FALSE(button("cmdHistory")->isHidden());
+    EXPECT_EQ(button("cmdHistory")->text(), QStringLiteral("歷程"));
+    click(button("cmdHistory"));
+    booking::HistoryWindow *w = f.historyWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblBooking().text(), QStringLiteral("20260305-001  王小明"));
+    ASSERT_EQ(w->lstHistory().count(), 1);
+    EXPECT_TRUE(w->lstHistory().item(0)->text().contains(QStringLiteral(" 002 U01 訂位 A1: 狀態 1")))
+        << w->lstHistory().item(0)->text().toStdString();
+    // Closed, then again from the keyboard, the dialog keeping its values.
+    click(w->findChild<QPushButton *>(QStringLiteral("cmdClose")));
+    EXPECT_FALSE(w->isVisible());
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(focused(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(field("txtCustName")->text(), QStringLiteral("王小明"));
 }
 
 TEST_F(SeatForm, FlagCaptionsAreReadAtEveryOpeningAndHiddenBoxesKeepTheirValues)

@@ -7,7 +7,9 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
+#include "booking/booking_history.h"
 #include "booking/booking_row.h"
+#include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/grid.h"
 #include "data/suite_connection.h"
@@ -152,6 +154,18 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
         EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) From pg_trigger Where tgname like 'rv\\_%\\_notify'")).value(0),
                   QStringLiteral("3"))
             << "boards listening on a new database hear its changes before any RV has started there";
+    // RV's search and history objects come with the tables, by the steps RV's start-up runs: a
+    // booking written before any RV started is found and has its history.
+    EXPECT_TRUE(booking::HasHistoryLog(cn));
+    if (sdb.isPostgres()) {
+        EXPECT_NE(cn.Open(QStringLiteral("Select count(*) From pg_indexes Where tablename = 'tblbook' And indexdef like '%gin%'")).value(0),
+                  QStringLiteral("0"));
+    } else {
+        EXPECT_TRUE(booking::HasSearchTable(cn));
+    }
+    cn.Execute(QStringLiteral("INSERT INTO TblBook (BookNo, CustName, Tel, Status) VALUES ('20260305-009', 'Chen', '0912345678', '1')"));
+    EXPECT_EQ(booking::BookingHistory(cn, QStringLiteral("20260305-009")).size(), 1);
+    cn.Execute(QStringLiteral("Delete From TblBook"));
     cn.Execute(QStringLiteral("INSERT INTO TblArea (AreaNo, AreaName) VALUES (1, 'A')"));
 
     EXPECT_NE(run(), 0) << "a database that has the tables already is refused";

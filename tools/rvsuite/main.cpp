@@ -8,6 +8,8 @@
 #include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
+#include "booking/booking_history.h"
+#include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/system.h"
@@ -215,6 +217,12 @@ int InitDb(const Args &args)
     rv::suite::OpenTarget(target, cn);
     rv::suite::ApplySchema(cn, target.dialect());
     std::cout << "suite tables created in " << target.database.toStdString() << "\n";
+    // RV's own objects beside the suite's, made by the very steps RV's start-up runs, so a
+    // database prepared here searches fast and keeps the booking history from its first booking.
+    rv::booking::AddSearchIndex(cn);
+    rv::booking::AddHistoryLog(cn);
+    if (rv::booking::HasHistoryLog(cn))
+        std::cout << "booking search and history objects created\n";
     if (target.dialect() == rv::suite::SqlDialect::PostgreSQL) {
         const QString refused = rv::suite::RestrictConnect(cn, roles);
         if (!refused.isEmpty()) {
