@@ -154,6 +154,16 @@ QString StatusWords(const QString &status)
     return words.value(status, status);
 }
 
+namespace {
+// The list tab writes the word, the board its code. SQL Server reads a literal without N through
+// the database's code page, which need not hold the word.
+QString notCancelled(const data::Connection &cn)
+{
+    return cn.dialect().isSqlServer() ? QStringLiteral(" And coalesce(Status,'') Not In (N'取消','6')")
+                                      : QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
+}
+} // namespace
+
 BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today, bool includeCancelled,
                            int limit)
 {
@@ -164,7 +174,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const auto &d = cn.dialect();
     QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
     if (!includeCancelled)
-        where += QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
+        where += notCancelled(cn);
     const QString day = QuotDate(today);
 
     // Upcoming bookings in the order of the day, then the past from the latest back. Each half
@@ -238,7 +248,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
         QString sql = QStringLiteral("Select OPDate, BookTerm, BookNo, AreaNo, TblNo, TblName From TblBook Where BookNo In (")
                       + numbers.join(QLatin1Char(',')) + QStringLiteral(") And coalesce(TblName,'') <> ''");
         if (!includeCancelled)
-            sql += QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
+            sql += notCancelled(cn);
         auto rs = cn.Open(sql + QStringLiteral(" Order by AreaNo, TblNo"));
         for (; !rs.eof(); rs.moveNext()) {
             const auto it = index.constFind(keyOf(storageDate(rs.value(0)), rs.value(1), rs.value(2)));
