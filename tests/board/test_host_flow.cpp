@@ -277,7 +277,7 @@ TEST_P(HostFlow, AltZInTheBookingDialogAsksAndNoKeepsTheTyping)
         EXPECT_EQ(exits, 0);
         EXPECT_TRUE(seat.isVisible()) << "No leaves the dialog up";
         EXPECT_EQ(name->text(), QStringLiteral("Wang")) << "with what was typed";
-        EXPECT_TRUE(name->hasFocus());
+        EXPECT_EQ(seat.focusWidget(), name) << "the focus stays in the name box";
         dialogs().answer(-1);
         QTest::keyClick(name, Qt::Key_Z, Qt::AltModifier);
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("確定要結束嗎?"))});
