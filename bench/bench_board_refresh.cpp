@@ -1,5 +1,5 @@
 // The board refresh (QryData) on four areas of 60 tables with 500 booking rows, beside the raw
-// queries it runs (the floor: four table lists and the booking rows), and the cost of one timer
+// queries it runs (the floor: its own four table lists and booking rows, replayed), and the cost of one timer
 // check; then the same refresh again with a year of history (about 200,000 booking rows of other
 // days) in TblBook, which must not slow it. SQLite always; PostgreSQL when RV_TEST_PG names a
 // server.
@@ -94,14 +94,15 @@ int main(int argc, char **argv)
         }
         form.Timer1().stop();
 
-        const double refresh = rv::bench::averageMs([&] { form.QryData(); });
-        const double floor = rv::bench::averageMs([&] {
-            for (int a = 1; a <= kAreas; ++a)
-                cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo  Where Areano = %1"
-                                       "   Order by TblNo ").arg(a));
-            cn.Open(QStringLiteral("Select * from TblBook  Where OPDate = '2026/03/05 00:00:00'   And BookTerm = '2'"
-                                   "   And Status <> '' and Status <> '6' Order by bookNo,  CustName ,AreaNo , TblNo    "));
-        });
+        // The floor: the very statements the refresh ran, as it ran them, measured turn about
+        // with the refresh (medians: a stall of the machine falls on single rounds).
+        cn.clearTrace();
+        form.QryData();
+        const QStringList statements = cn.trace();
+        const auto [refresh, floor] = rv::bench::pairedMedianMs([&] { form.QryData(); }, [&] {
+            for (const QString &sql : statements)
+                cn.Open(sql);
+        }, 61);
         // A plain tick, then a 30th tick that runs the check (the clock is not today: no overdue
         // update, only the settled-bill test and the refresh).
         const double tick = rv::bench::averageMs([&] { form.Timer1_Timer(); });
@@ -117,7 +118,7 @@ int main(int argc, char **argv)
         form.Timer1().stop();
         cn.clearTrace();
         fillHistory(cn);
-        const double withHistory = rv::bench::averageMs([&] { form.QryData(); });
+        const double withHistory = rv::bench::medianMs([&] { form.QryData(); }, 61);
         cn.clearTrace();
         std::printf("%-8s %14.2f %14.2f %8.2f %16.3f %16.2f %20.2f %10.2f\n", kind.c_str(), refresh, floor,
                     floor > 0 ? refresh / floor : 0.0, tick, check / kRounds, withHistory,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace rv::bench {
@@ -81,6 +82,28 @@ double medianMs(F &&f, int rounds = 20)
     }
     std::sort(ms.begin(), ms.end());
     return ms.empty() ? 0.0 : ms[ms.size() / 2];
+}
+
+// Medians of two calls measured turn about, rounds times: a program's step beside the floor it
+// stands on, both met by the same load of the machine.
+template <class F, class G>
+std::pair<double, double> pairedMedianMs(F &&f, G &&g, int rounds = 41)
+{
+    std::vector<double> a, b;
+    a.reserve(rounds);
+    b.reserve(rounds);
+    QElapsedTimer t;
+    for (int i = 0; i < rounds; ++i) {
+        t.restart();
+        f();
+        a.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        g();
+        b.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a.empty() ? 0.0 : a[a.size() / 2], b.empty() ? 0.0 : b[b.size() / 2]};
 }
 
 // count bookings written through ADD_TblBook in one transaction, as the program writes them;

@@ -4,6 +4,7 @@
 #include "app/logs.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "booking/booking_history.h"
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
@@ -27,10 +28,16 @@ const QString kTitle = QStringLiteral("訊息視窗");
 
 enum class MarkResult { Marked, Missing, InUse };
 
+// The booking row a table is handed over for.
+struct HandedRow {
+    QString bookNo, opDate, term;
+};
+
 // Marks one table for the POS table screen. The in-use test and the mark share a transaction
-// that holds the table's TblInfo row, so a party the POS seats meanwhile is never overwritten.
+// that holds the table's TblInfo row, so a party the POS seats meanwhile is never overwritten;
+// the booking's history records the hand-over in the same transaction.
 MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString &tblName, const QString &mark,
-                     QString &seqCount)
+                     const HandedRow &row, QString &seqCount)
 {
     const auto &d = cn.dialect();
     const QString where = QStringLiteral(" where areano = ") + QString::number(LeadingNumber(areaNo))
@@ -44,6 +51,7 @@ MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString 
     if (LeadingNumber(seqCount) > 0)
         return MarkResult::InUse;
     cn.Execute(QStringLiteral("update tblinfo set seqcount = -1 ") + QStringLiteral(" , remark = ") + SQLStr(mark) + where);
+    RecordHistory(cn, row.bookNo, row.opDate, row.term, tblName, QStringLiteral("轉POS"), QStringLiteral("轉入POS桌況畫面"));
     tx.commit();
     return MarkResult::Marked;
 }
@@ -146,7 +154,9 @@ void FmRV::cmdToPOS01_Click()
             if (mark == QLatin1String("/"))
                 mark.clear();
             QString seqCount;
-            switch (markTable(cn, areaNo, tblName, mark, seqCount)) {
+            const HandedRow handed{rs.value(QStringLiteral("BookNo")), rs.value(QStringLiteral("OPDate")),
+                                   rs.value(QStringLiteral("BookTerm"))};
+            switch (markTable(cn, areaNo, tblName, mark, handed, seqCount)) {
             case MarkResult::Missing:
                 app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
                 skipped.append({key, label, kMissing});

@@ -289,6 +289,8 @@ QWidget *FmRV::buildBoardTab()
 
 void FmRV::fitAreaColumns(FlexGrid &g)
 {
+    if (const int gi = gridIndex(&g); gi >= 0)
+        m_fitDue[static_cast<size_t>(gi)] = false;
     // Every shown column is fitted to its widest text; the customer's name always has the room
     // of five characters. What is left goes to the names in the proportion of their design
     // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
@@ -547,6 +549,16 @@ bool FmRV::QryData()
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
+        // The keyboard's mark follows its table, not its row number, when tables come or go.
+        int markGrid = -1;
+        QString markTbl;
+        for (int i = 0; i < kAreaGrids && markGrid < 0; ++i) {
+            const FlexGrid &g = *m_grids[static_cast<size_t>(i)];
+            if (const int m = g.MarkedRow(); m >= 1 && m < g.Rows()) {
+                markGrid = i;
+                markTbl = g.TextMatrix(m, ColTblNo);
+            }
+        }
         {
             // The grids draw once, when the whole refresh is in.
             for (auto *g : m_grids)
@@ -566,6 +578,8 @@ bool FmRV::QryData()
                     DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
                     if (name.text() != g.Tag())
                         name.setText(g.Tag());
+                } else {
+                    m_stage[static_cast<size_t>(i)].clear();
                 }
                 if (g.isHidden() == shown)
                     g.setVisible(shown);
@@ -575,9 +589,21 @@ bool FmRV::QryData()
             ClearCurrentRow();
             m_currentArea = -1;
             RefershTbl(date, term);
+            if (markGrid >= 0) {
+                FlexGrid &g = *m_grids[static_cast<size_t>(markGrid)];
+                int row = -1;
+                for (int r = 1; r < g.Rows() && row < 0; ++r)
+                    if (g.TextMatrix(r, ColTblNo) == markTbl)
+                        row = r;
+                g.setMarkedRow(row);
+                markToCurrent();
+            }
         }
-        for (auto *g : m_grids)
-            fitAreaColumns(*g);
+        // Columns are fitted again only where a text or the number of tables changed (a resize
+        // fits them on its own).
+        for (int i = 0; i < kAreaGrids; ++i)
+            if (m_fitDue[static_cast<size_t>(i)])
+                fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
     return ok;
@@ -594,44 +620,43 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
             sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1) + QStringLiteral(" <> 'H'");
         sql += QStringLiteral("   Order by TblNo ");
         auto rs = data::gCN().Open(sql);
-        // The grid keeps its rows and cells and only takes the new texts: a refresh of an
-        // unchanged board creates nothing, and the views hear of it once.
+        // The grid keeps its rows and cells; the texts are staged here and written with the
+        // bookings (RefershTbl), each row once.
+        const int gi = gridIndex(&grid);
+        auto &stage = m_stage[static_cast<size_t>(gi)];
         const bool redrawWas = grid.Redraw();
         grid.setRedraw(false);
         app::Finally redraw([&] { grid.setRedraw(redrawWas); });
         grid.clearSelection();
-        grid.setRows(1 + rs.recordCount());
-        FlexGrid::CellBatch batch(grid);
+        const int count = rs.recordCount();
+        if (grid.Rows() != 1 + count)
+            m_fitDue[static_cast<size_t>(gi)] = true;
+        grid.setRows(1 + count);
+        stage.resize(static_cast<size_t>(count));
         const int fArea = rs.fieldIndex(QStringLiteral("AreaNo")), fTblNo = rs.fieldIndex(QStringLiteral("TblNo")),
                   fName = rs.fieldIndex(QStringLiteral("TblName")), fSeat = rs.fieldIndex(QStringLiteral("TblSeat")),
                   fRemark = rs.fieldIndex(QStringLiteral("Remark"));
-        QStringList cells(ColCount);
-        for (int r = 1; !rs.eof(); rs.moveNext(), ++r) {
+        size_t i = 0;
+        for (; !rs.eof() && i < stage.size(); rs.moveNext(), ++i) {
             long long seats = LeadingNumber(rs.value(fSeat));
             if (holiday && LeadingNumber(rs.value(fRemark)) > 0)
                 seats = LeadingNumber(rs.value(fRemark));
-            cells[ColTblName] = rs.value(fName);
-            cells[ColSeats] = QString::number(seats);
-            cells[ColTblNo] = rs.value(fTblNo);
-            cells[ColAreaNo] = rs.value(fArea);
-            grid.setRowTexts(r, cells);
+            StagedRow &row = stage[i];
+            row.texts.fill(QString(), ColCount);
+            row.texts[ColTblName] = rs.value(fName);
+            row.texts[ColSeats] = QString::number(seats);
+            row.texts[ColTblNo] = rs.value(fTblNo);
+            row.texts[ColAreaNo] = rs.value(fArea);
+            row.back = QColor();
             m_totalSeats += static_cast<int>(seats);
         }
+        stage.resize(i);
     });
 }
 
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        std::array<bool, kAreaGrids> redrawWas{};
-        for (int i = 0; i < kAreaGrids; ++i) {
-            redrawWas[static_cast<size_t>(i)] = m_grids[static_cast<size_t>(i)]->Redraw();
-            m_grids[static_cast<size_t>(i)]->setRedraw(false);
-        }
-        app::Finally redraw([&] {
-            for (int i = 0; i < kAreaGrids; ++i)
-                m_grids[static_cast<size_t>(i)]->setRedraw(redrawWas[static_cast<size_t>(i)]);
-        });
         auto rs = data::gCN().Open(
             QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where OPDate = ") + QuotDate(date)
             + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
@@ -643,12 +668,12 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
         for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
             gridOfArea.insert(m_fgArea->TextMatrix(i, 0), i);
         std::array<QHash<QString, int>, kAreaGrids> rowOfTable;
-        std::array<std::optional<FlexGrid::CellBatch>, kAreaGrids> batches;
         for (int i = 0; i < kAreaGrids; ++i) {
-            FlexGrid &g = *m_grids[static_cast<size_t>(i)];
-            for (int r = g.Rows() - 1; r >= 1; --r)
-                rowOfTable[static_cast<size_t>(i)].insert(g.TextMatrix(r, ColTblName), r);
-            batches[static_cast<size_t>(i)].emplace(g);
+            const auto &stage = m_stage[static_cast<size_t>(i)];
+            auto &rows = rowOfTable[static_cast<size_t>(i)];
+            rows.reserve(static_cast<qsizetype>(stage.size()));
+            for (int r = static_cast<int>(stage.size()); r >= 1; --r)
+                rows.insert(stage[static_cast<size_t>(r - 1)].texts.at(ColTblName), r);
         }
         const auto field = [&](const char *name) { return rs.fieldIndex(QString::fromLatin1(name)); };
         const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"),
@@ -661,14 +686,15 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
             const int gi = gridOfArea.value(rs.value(fArea), -1);
             if (gi < 0)
                 continue;
-            FlexGrid &g = *m_grids[static_cast<size_t>(gi)];
             const int r = rowOfTable[static_cast<size_t>(gi)].value(rs.value(fTblName), -1);
             if (r < 0)
                 continue;
+            StagedRow &row = m_stage[static_cast<size_t>(gi)][static_cast<size_t>(r - 1)];
+            QStringList &t = row.texts;
             const QString bookNo = rs.value(fBookNo);
             const QString st = rs.value(fStatus);
             if (!previous.isEmpty() && bookNo == previous) {
-                g.setTextMatrix(r, ColGuests, QString());
+                t[ColGuests] = QString();
             } else {
                 // A booking made on the list tab keeps its own words for the state ("預定" ...)
                 // and its adults and children apart: the board shows the whole party for it.
@@ -676,24 +702,40 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
                                          : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
                                                                    : LeadingNumber(rs.value(fBookCust))
                                                                          + LeadingNumber(rs.value(fCustTotal));
-                g.setTextMatrix(r, ColGuests, QString::number(guests));
-                g.setTextMatrix(r, ColName, rs.value(fCustName));
+                t[ColGuests] = QString::number(guests);
+                t[ColName] = rs.value(fCustName);
             }
-            g.setTextMatrix(r, ColTFlag, rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString());
-            g.setTextMatrix(r, ColBookTime, rs.value(fBookTime));
-            g.setTextMatrix(r, ColCustTotal, rs.value(fCustTotal));
-            g.setTextMatrix(r, ColTel, rs.value(fTel));
-            g.setTextMatrix(r, ColStatus, st);
-            g.setTextMatrix(r, ColCustNo, rs.value(fCustNo));
-            g.setTextMatrix(r, ColCheckNo, rs.value(fCheckNo));
-            g.setTextMatrix(r, ColRNo, rs.value(fRNo));
-            g.setTextMatrix(r, ColBookNo, bookNo);
-            g.setTextMatrix(r, ColSeatTime, rs.value(fSeatTime));
-            g.setTextMatrix(r, ColRemark, rs.value(fRemark));
-            const QColor c = statusColor(st);
-            if (c.isValid())
-                g.setCellBackColor(r, 0, r, g.Cols() - 1, c);
+            t[ColTFlag] = rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString();
+            t[ColBookTime] = rs.value(fBookTime);
+            t[ColCustTotal] = rs.value(fCustTotal);
+            t[ColTel] = rs.value(fTel);
+            t[ColStatus] = st;
+            t[ColCustNo] = rs.value(fCustNo);
+            t[ColCheckNo] = rs.value(fCheckNo);
+            t[ColRNo] = rs.value(fRNo);
+            t[ColBookNo] = bookNo;
+            t[ColSeatTime] = rs.value(fSeatTime);
+            t[ColRemark] = rs.value(fRemark);
+            if (const QColor c = statusColor(st); c.isValid())
+                row.back = c;
             previous = bookNo;
+        }
+        // Each staged row into its grid, once; the views hear of each grid once.
+        for (int i = 0; i < kAreaGrids && i < m_fgArea->Rows(); ++i) {
+            FlexGrid &g = *m_grids[static_cast<size_t>(i)];
+            const auto &stage = m_stage[static_cast<size_t>(i)];
+            const bool redrawWas = g.Redraw();
+            g.setRedraw(false);
+            app::Finally redraw([&] { g.setRedraw(redrawWas); });
+            FlexGrid::CellBatch batch(g);
+            const int rows = std::min(static_cast<int>(stage.size()), g.Rows() - 1);
+            bool changed = false;
+            for (int r = 1; r <= rows; ++r) {
+                const StagedRow &row = stage[static_cast<size_t>(r - 1)];
+                changed = g.setRowTexts(r, row.texts, row.back) || changed;
+            }
+            if (changed)
+                m_fitDue[static_cast<size_t>(i)] = true;
         }
     });
 }
@@ -965,6 +1007,7 @@ void FmRV::commandDone(const QString &messageBefore)
     ClearCurrentRow();
     m_lastClickGrid = -1;
     m_lastClickRow = -1;
+    markToCurrent();
     if (m_elaMsg->Caption() == messageBefore)
         m_elaMsg->setCaption(QString());
 }

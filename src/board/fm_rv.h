@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "app/error_trail.h"
@@ -15,6 +16,7 @@
 #include "data/link_state.h"
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QKeyEvent;
@@ -223,11 +225,23 @@ private:
     void setUpKeys();
     bool boardKey(int gi, QKeyEvent *event);
     void moveToTable(int gi, int row);
+    // The keyboard's mark is the current table: after a refresh or a command the commands act
+    // on the table the host sees marked.
+    void markToCurrent();
     int m_keyGrid = 0;          // the area grid the keys last worked in
     bool m_askingExit = false;
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
+    // A refresh composes each table's row here (its table, then its booking and colour) and
+    // writes it into the grid once: an unchanged board changes no cell.
+    struct StagedRow {
+        QStringList texts;
+        QColor back;
+    };
+    std::array<std::vector<StagedRow>, kAreaGrids> m_stage;
+    // The grids whose texts or rows changed since their columns were last fitted.
+    std::array<bool, kAreaGrids> m_fitDue{true, true, true, true};
     data::FlexGrid *m_fgArea = nullptr;
     data::ElasticPanel *m_elaHead = nullptr;
     data::ElasticPanel *m_elaMode = nullptr;

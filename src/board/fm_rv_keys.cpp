@@ -148,6 +148,20 @@ bool FmRV::boardKey(int gi, QKeyEvent *event)
     }
 }
 
+void FmRV::markToCurrent()
+{
+    for (int i = 0; i < kAreaGrids; ++i) {
+        FlexGrid &grid = fgListTbl(i);
+        const int marked = grid.MarkedRow();
+        if (marked < 1 || marked >= grid.Rows() || grid.isHidden())
+            continue;
+        grid.setRow(marked);
+        m_currentArea = i;
+        m_keyGrid = i;
+        return;
+    }
+}
+
 void FmRV::moveToTable(int gi, int row)
 {
     FlexGrid &grid = fgListTbl(gi);

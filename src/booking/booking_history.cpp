@@ -1,4 +1,6 @@
 #include "booking/booking_history.h"
+#include "app/shared_values.h"
+#include "booking/booking_search.h"
 #include "app/logs.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
@@ -239,6 +241,43 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     return out;
 }
 
+void RecordHistory(data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
+                   const QString &tblName, const QString &kind, const QString &changes)
+{
+    if (!HasHistoryLog(cn))
+        return;
+    const bool sqlite = cn.dialect().isSQLite();
+    if (!sqlite && !cn.dialect().isPostgres())
+        return;
+    const QString now = sqlite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')")
+                               : QStringLiteral("clock_timestamp()::timestamp");
+    const auto &g = app::G();
+    cn.Execute(QStringLiteral("Insert Into rv_bookhist ") + kColumns + QStringLiteral(" Values (") + app::SQLStr(bookNo)
+               + QStringLiteral(", ") + (opDate.isEmpty() ? QStringLiteral("NULL") : app::QuotDate(opDate))
+               + QStringLiteral(", ") + app::SQLStr(term) + QStringLiteral(", ") + app::SQLStr(tblName)
+               + QStringLiteral(", ") + now + QStringLiteral(", ") + app::SQLStr(g.gsUserID) + QStringLiteral(", ")
+               + app::SQLStr(kind) + QStringLiteral(", ") + app::SQLStr(changes) + QStringLiteral(", ")
+               + app::SQLStr(g.gsPOSID) + QStringLiteral(")"));
+}
+
+namespace {
+// "狀態 1 → 4" as a host reads it: "狀態 訂位 → 過時未入座". The words the list tab stores stay.
+QString statusInWords(const QString &changes)
+{
+    QStringList parts = changes.split(QStringLiteral("; "));
+    const QString head = QStringLiteral("狀態 ");
+    for (QString &part : parts) {
+        if (!part.startsWith(head))
+            continue;
+        QStringList sides = part.mid(head.size()).split(QStringLiteral(" → "));
+        for (QString &side : sides)
+            side = StatusWords(side.trimmed());
+        part = head + sides.join(QStringLiteral(" → "));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+} // namespace
+
 QString HistoryLine(const HistoryEntry &e)
 {
     QString line = e.at.mid(5);
@@ -248,7 +287,7 @@ QString HistoryLine(const HistoryEntry &e)
     // A change of tables names the tables itself; any other change says which table it was on.
     if (!e.table.isEmpty() && !e.changes.contains(QStringLiteral("桌 ")))
         line += QLatin1Char(' ') + e.table + QLatin1Char(':');
-    return line + QLatin1Char(' ') + e.changes;
+    return line + QLatin1Char(' ') + statusInWords(e.changes);
 }
 
 } // namespace rv::booking

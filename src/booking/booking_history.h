@@ -26,6 +26,11 @@ bool HasHistoryLog(data::Connection &cn);
 // A booking's history, newest first. Throws the connection's errors.
 QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo);
 
+// Records a change the triggers cannot see (the hand-over to the POS writes no booking row),
+// in the caller's transaction, as this workstation and operator. Nothing without a history.
+void RecordHistory(data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
+                   const QString &tblName, const QString &kind, const QString &changes);
+
 // One entry in the words a host reads: "03/05 19:42 WS01 U01 換桌 桌 A05 → A06".
 QString HistoryLine(const HistoryEntry &e);
 

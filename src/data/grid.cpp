@@ -185,6 +185,10 @@ void FlexGrid::setRows(int rows)
 {
     if (rows < 0)
         outOfRange("Rows", rows);
+    if (rows == rowCount()) {
+        applyCurrent(false);   // the same rows: the head and the hidden rows are as they were
+        return;
+    }
     m_syncing = true;
     setRowCount(rows);
     if (m_fixedRows > rows)
@@ -588,6 +592,44 @@ void FlexGrid::setRowTexts(int row, const QStringList &texts)
     }
 }
 
+bool FlexGrid::setRowTexts(int row, const QStringList &texts, const QColor &back)
+{
+    checkRow(row);
+    if (back.isValid())
+        m_cellColours = true;
+    const QVariant brush = back.isValid() ? QVariant(QBrush(back)) : QVariant();
+    bool changed = false;
+    const int n = columnCount();
+    for (int c = 0; c < n; ++c) {
+        const QString &text = c < texts.size() ? texts.at(c) : QString();
+        if (m_editor && row == m_editRow && c == m_editCol)
+            m_editor->setText(text);
+        QTableWidgetItem *it = item(row, c);
+        if (!it) {
+            if (text.isEmpty() && !brush.isValid())
+                continue;
+            changed = changed || !text.isEmpty();
+            it = new QTableWidgetItem(text);
+            if (brush.isValid())
+                it->setData(Qt::BackgroundRole, brush);
+            setItem(row, c, it);
+            continue;
+        }
+        if (it->text() != text) {
+            it->setText(text);
+            changed = true;
+        }
+        // A grid that never coloured a cell has no colour to look for.
+        if (!m_cellColours)
+            continue;
+        if (it->data(Qt::BackgroundRole) != brush)
+            it->setData(Qt::BackgroundRole, brush);
+        if (it->data(Qt::ForegroundRole).isValid())
+            it->setData(Qt::ForegroundRole, QVariant());
+    }
+    return changed;
+}
+
 // ---- cursor and view ---------------------------------------------------------------------------
 
 void FlexGrid::setRow(int row)
@@ -731,7 +773,9 @@ void FlexGrid::setRedraw(bool on)
     setUpdatesEnabled(on);
     m_head->setUpdatesEnabled(on);
     if (on) {
-        syncFixedRows();
+        // The head rows are laid out again only when the rows or the head changed meanwhile.
+        if (m_syncedShape != syncShape())
+            syncFixedRows();
         viewport()->update();
     }
 }
@@ -1213,6 +1257,12 @@ void FlexGrid::syncFixedRows()
     m_head->setVisible(h > 0);
     updateGeometries();
     m_head->raise();
+    m_syncedShape = syncShape();
+}
+
+std::array<int, 3> FlexGrid::syncShape() const
+{
+    return {rowCount(), m_fixedRows, headHeightPx()};
 }
 
 void FlexGrid::syncHeadColumns()

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -113,6 +114,9 @@ public:
     // Writes a whole row: cell c takes texts[c] ("" past the list's end) and every cell loses its
     // own colours. Cells already there are reused.
     void setRowTexts(int row, const QStringList &texts);
+    // The same with the row's background: every cell takes back (none when invalid). Only cells
+    // whose text or colour differ are touched; true when a text changed.
+    bool setRowTexts(int row, const QStringList &texts, const QColor &back);
 
     // Rows. AddItem splits the text at tabs into the cells of a new row (at the end, or at index);
     // text past the last column is dropped.
@@ -239,6 +243,8 @@ private:
     QLineEdit *m_editor = nullptr;
     int m_editRow = -1, m_editCol = -1;
     int m_fixedRows = 1, m_fixedCols = 0;
+    std::array<int, 3> m_syncedShape{-1, -1, -1};   // rows, head rows, head height at the last sync
+    std::array<int, 3> syncShape() const;
     int m_row = -1, m_col = 0;
     int m_mouseRow = -1, m_mouseCol = -1;
     int m_rowHeightMin = 0;

@@ -1,5 +1,6 @@
 #include "move_fixture.h"
 #include "app/error_trail.h"
+#include "booking/booking_history.h"
 #include "platform/codepage.h"
 
 #include <QPushButton>
@@ -68,6 +69,19 @@ TEST_P(BoardHandOver, MarksEveryRowsTableTheLaterMarkWinning)
     EXPECT_EQ(mark(QStringLiteral("B1")), QStringLiteral("0|")) << "another period";
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where Status = '1'")), QStringLiteral("3"));
     EXPECT_FALSE(button().isHidden());
+    // Each booking handed over says so in its history, as this workstation and operator; the
+    // party that left and the other period's booking do not.
+    for (const char *bookNo : {"20260305-001", "20260305-003"}) {
+        const auto h = booking::BookingHistory(data::gCN(), QString::fromLatin1(bookNo));
+        ASSERT_FALSE(h.isEmpty()) << bookNo;
+        EXPECT_EQ(h.first().kind, QStringLiteral("轉POS")) << bookNo;
+        EXPECT_EQ(h.first().station + QLatin1Char('|') + h.first().userId,
+                  app::G().gsPOSID + QLatin1Char('|') + app::G().gsUserID);
+        EXPECT_EQ(h.first().table, QString::fromLatin1(bookNo).endsWith(QLatin1Char('1')) ? QStringLiteral("A1") : QStringLiteral("A2"));
+    }
+    for (const char *bookNo : {"20260305-002", "20260305-004"})
+        EXPECT_NE(booking::BookingHistory(data::gCN(), QString::fromLatin1(bookNo)).first().kind, QStringLiteral("轉POS"))
+            << bookNo;
 }
 
 // The POS holds a table: the hand-over stops there and says which tables it left; a table the

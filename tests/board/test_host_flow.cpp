@@ -194,6 +194,41 @@ TEST_P(HostFlow, TheKeyboardsTableIsMarkedThroughARefreshUntilATap)
     EXPECT_EQ(grid(1).MarkedRow(), -1);
 }
 
+// The marked table is the one the commands act on: after a command has refreshed the board, and
+// when tables above it come or go, the function keys still reach the table the host sees marked.
+TEST_P(HostFlow, CommandKeysActOnTheMarkedTableAfterARefresh)
+{
+    addRow(QStringLiteral("20260305-009"), 1, 3, QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("林"), 2, 0);
+    auto &f = show();
+    auto &seat = FakeSeat::instance();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down})
+        key(k);
+    ASSERT_EQ(grid(0).MarkedRow(), rowOf(0, QStringLiteral("A3")));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        seat.cancel();
+        key(Qt::Key_F7);
+        const auto openings = seat.takeOpenings();
+        ASSERT_EQ(openings.size(), 1) << "F7 after the last command's refresh";
+        EXPECT_EQ(openings[0].in.pvCustName, QStringLiteral("林"));
+        EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+    }
+
+    // A1 goes from the area: the mark stays on A3, one row up.
+    exec(QStringLiteral("Delete From TblInfo Where TblName = 'A1'"));
+    f.QryData();
+    ASSERT_GT(rowOf(0, QStringLiteral("A3")), 0);
+    EXPECT_EQ(grid(0).MarkedRow(), rowOf(0, QStringLiteral("A3")));
+    seat.cancel();
+    key(Qt::Key_F7);
+    const auto openings = seat.takeOpenings();
+    ASSERT_EQ(openings.size(), 1);
+    EXPECT_EQ(openings[0].in.pvCustName, QStringLiteral("林"));
+    dialogs().answer(0);
+    key(Qt::Key_F4);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+}
+
 // Alt+Z ends the program at once from the board; with an edit of the list open it asks first.
 TEST_P(HostFlow, AltZAsksOnlyWhenSomethingWouldBeLost)
 {

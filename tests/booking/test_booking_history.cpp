@@ -66,6 +66,15 @@ TEST_P(BookingHistoryTest, EveryWriteIsRecordedNewestFirstAndOutlivesTheRows)
     EXPECT_EQ(h.last().at.size(), 16) << h.last().at.toStdString();
     EXPECT_TRUE(booking::HistoryLine(h.at(3)).endsWith(QStringLiteral(" 002 換桌 桌 A05 → A06")))
         << booking::HistoryLine(h.at(3)).toStdString();
+    // States in the words the board's search shows; the list tab's own words stay.
+    EXPECT_TRUE(booking::HistoryLine(h.at(2)).endsWith(QStringLiteral(" A06: 狀態 訂位 → 過時未入座")))
+        << booking::HistoryLine(h.at(2)).toStdString();
+    EXPECT_TRUE(booking::HistoryLine(h.last()).endsWith(QStringLiteral(" A05: 狀態 訂位; 時間 18:00; 人數 4")))
+        << booking::HistoryLine(h.last()).toStdString();
+    booking::HistoryEntry listTab;
+    listTab.at = QStringLiteral("2026/03/05 19:42");
+    listTab.changes = QStringLiteral("狀態 預定 → 取消; 備註  → 改期");
+    EXPECT_EQ(booking::HistoryLine(listTab), QStringLiteral("03/05 19:42 狀態 預定 → 取消; 備註  → 改期"));
     EXPECT_TRUE(booking::BookingHistory(cn, QStringLiteral("other")).isEmpty());
 
     // The history rows written beside an insert leave the new row's key as the writer reads it.

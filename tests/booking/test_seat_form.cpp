@@ -259,7 +259,7 @@ TEST_F(SeatForm, HistoryOfTheEditedBooking)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->lblBooking().text(), QStringLiteral("20260305-001  王小明"));
     ASSERT_EQ(w->lstHistory().count(), 1);
-    EXPECT_TRUE(w->lstHistory().item(0)->text().contains(QStringLiteral(" 002 U01 訂位 A1: 狀態 1")))
+    EXPECT_TRUE(w->lstHistory().item(0)->text().contains(QStringLiteral(" 002 U01 訂位 A1: 狀態 訂位")))
         << w->lstHistory().item(0)->text().toStdString();
     // Closed, then again from the keyboard, the dialog keeping its values.
     click(w->findChild<QPushButton *>(QStringLiteral("cmdClose")));
