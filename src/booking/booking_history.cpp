@@ -157,6 +157,8 @@ QStringList pgTriggers()
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END;\n$$"),
+        // A first install has no trigger to drop: the server's notice saying so is not wanted.
+        QStringLiteral("SET LOCAL client_min_messages = warning"),
         QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_log ON tblbook"),
         QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
                        "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()"),

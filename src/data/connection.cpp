@@ -442,6 +442,14 @@ void Connection::setLockWaitSlice(int ms)
 }
 
 // Outside the trace: these statements are the history's bookkeeping, not the command's own.
+QStringList Connection::commandSettings(const QString &kind)
+{
+    const auto &g = app::G();
+    return {QStringLiteral("set_config('rv.station', %1, true)").arg(app::SQLStr(g.gsPOSID)),
+            QStringLiteral("set_config('rv.user', %1, true)").arg(app::SQLStr(g.gsUserID)),
+            QStringLiteral("set_config('rv.kind', %1, true)").arg(app::SQLStr(kind))};
+}
+
 void Connection::tellCommand(const QString &kind)
 {
     const auto &g = app::G();
@@ -449,9 +457,7 @@ void Connection::tellCommand(const QString &kind)
     QString sql;
     if (m_dialect.isPostgres()) {
         // Transaction-local settings: they end with the transaction, whichever way it ends.
-        sql = QStringLiteral("Select set_config('rv.station', %1, true), set_config('rv.user', %2, true), "
-                             "set_config('rv.kind', %3, true)")
-                  .arg(app::SQLStr(g.gsPOSID), app::SQLStr(g.gsUserID), app::SQLStr(kind));
+        sql = QStringLiteral("Select ") + commandSettings(kind).join(QStringLiteral(", "));
     } else if (m_dialect.isSQLite()) {
         // Writers are serialised, so the one row the triggers read is this transaction's command;
         // it is emptied again before the commit, and a rollback takes it away.
@@ -503,6 +509,30 @@ void Connection::begin(const QString &commandKind)
     // past its time-out, a lost link) must not make the next one look nested.
     if (m_dialect.isSQLite()) {
         Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (m_dialect.isPostgres()) {
+        if (m_lost)
+            raiseLost();
+        ensureOpen();
+        record(QStringLiteral("BEGIN"));
+        // One round trip: the BEGIN, the lock wait of its statements and the command's names,
+        // all transaction-local, so they end with it whichever way it ends.
+        QStringList settings;
+        if (m_lockWaitSliceMs > 0)
+            settings << QStringLiteral("set_config('lock_timeout', '%1ms', true)").arg(m_lockWaitSliceMs);
+        if (!commandKind.isEmpty())
+            settings << commandSettings(commandKind);
+        QString sql = QStringLiteral("BEGIN");
+        if (!settings.isEmpty())
+            sql += QStringLiteral("; Select ") + settings.join(QStringLiteral(", "));
+        QSqlError error;
+        if (!rawExec(sql, &error)) {
+            // The BEGIN may have held while a setting failed: nothing of it may stay open.
+            rawExec(QStringLiteral("ROLLBACK"));
+            raise(error, sql);
+        }
+        m_txDepth = 1;
+        m_commandTold = !commandKind.isEmpty();
+        return;
     } else {
         if (m_lost)
             raiseLost();
@@ -510,8 +540,6 @@ void Connection::begin(const QString &commandKind)
         record(QStringLiteral("BEGIN"));
         if (!m_db.transaction())
             raise(m_db.lastError(), QStringLiteral("BEGIN"));
-        if (m_lockWaitSliceMs > 0 && m_dialect.isPostgres())
-            rawExec(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(m_lockWaitSliceMs));
     }
     m_txDepth = 1;
     m_commandTold = false;

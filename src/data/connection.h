@@ -113,6 +113,7 @@ private:
     Dialect m_dialect;
     QStringList m_trace;
     void tellCommand(const QString &kind);
+    static QStringList commandSettings(const QString &kind);   // PostgreSQL: the command's names as set_config calls
     int m_txDepth = 0;
     bool m_commandTold = false;     // this transaction's command was handed to the database
     bool m_hasCommandTable = false; // SQLite: rv_histctx was found in the database
