@@ -4,6 +4,8 @@
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 
+#include <QCoreApplication>
+
 using namespace rv;
 using rv::booking::TblBookRecord;
 
@@ -142,6 +144,24 @@ TEST_P(BookingSearchTest, FindsByNameTelephoneEndAndBookingNumberInOrder)
         // Without the side table (a SQLite lacking the tokenizer) the plain scan answers alike.
         dropSideTable(cn);
         checkCases("plain");
+    } else {
+        // A login that may neither add the extension nor index TblBook: the start-up upgrade
+        // notes it in the log and goes on, and the same search answers by plain scans.
+        for (const char *index : {"rv_tblbook_name_trgm", "rv_tblbook_tel_trgm", "rv_tblbook_bookno_trgm"})
+            cn.Execute(QStringLiteral("DROP INDEX ") + QLatin1String(index));
+        const QString role = QStringLiteral("rv_clerk_%1").arg(QCoreApplication::applicationPid());
+        cn.Execute(QStringLiteral("CREATE ROLE ") + role);
+        cn.Execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + role);
+        cn.Execute(QStringLiteral("SET ROLE ") + role);
+        booking::UpdateDB(cn);
+        checkCases("no rights");
+        cn.Execute(QStringLiteral("RESET ROLE"));
+        EXPECT_EQ(cn.Open(QStringLiteral("Select Count(*) From pg_indexes Where indexname like 'rv\\_tblbook\\_%\\_trgm'")).value(0),
+                  QStringLiteral("0"));
+        const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
+        EXPECT_TRUE(log.contains(QStringLiteral("無法新增索引(rv_tblbook_name_trgm)"))) << log.toStdString();
+        cn.Execute(QStringLiteral("DROP OWNED BY ") + role);
+        cn.Execute(QStringLiteral("DROP ROLE ") + role);
     }
 }
 
