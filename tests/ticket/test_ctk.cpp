@@ -431,7 +431,9 @@ TEST_P(CtkTest, ARunningProgramIsRecognisedByItsPathAndItsReplyKept)
 TEST_P(CtkTest, AReplyLineIsTakenOnlyWhenComplete)
 {
     ticket::CtkCalls::current().settleMs = 1500;
-    ticket::CtkCalls::current().polls = 40;
+    // A wide budget: a loaded machine (the sanitizer pass) may start the stand-in seconds late,
+    // and a complete reply ends the wait at once anyway.
+    ticket::CtkCalls::current().polls = 120;
     struct Case {
         const char *what;
         QList<Step> steps;
