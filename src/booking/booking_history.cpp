@@ -6,6 +6,8 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 
+#include <QHash>
+
 namespace rv::booking {
 
 namespace {
@@ -20,14 +22,6 @@ const Field kFields[] = {
 
 QString word(const Field &f) { return QString::fromUtf8(f.word); }
 
-QString sqliteValue(const QString &row, const Field &f)
-{
-    const QString col = row + QLatin1Char('.') + QLatin1String(f.column);
-    if (QLatin1String(f.column) == QLatin1String("OPDate"))
-        return QStringLiteral("substr(coalesce(%1,''),1,10)").arg(col);
-    return QStringLiteral("coalesce(%1,'')").arg(col);
-}
-
 QString pgValue(const QString &row, const Field &f)
 {
     const QString col = row + QLatin1Char('.') + QString::fromLatin1(f.column).toLower();
@@ -37,16 +31,6 @@ QString pgValue(const QString &row, const Field &f)
 }
 
 // "桌 A05 → A06; " for each column that changed, in one expression.
-QString sqliteChanges()
-{
-    QStringList parts;
-    for (const Field &f : kFields)
-        parts << QStringLiteral("CASE WHEN old.%1 IS NOT new.%1 THEN '%2 ' || %3 || ' → ' || %4 || '; ' ELSE '' END")
-                     .arg(QLatin1String(f.column), word(f), sqliteValue(QStringLiteral("old"), f),
-                          sqliteValue(QStringLiteral("new"), f));
-    return parts.join(QStringLiteral(" || "));
-}
-
 QString pgChanges()
 {
     QStringList parts;
@@ -58,8 +42,6 @@ QString pgChanges()
     return parts.join(QStringLiteral(" || "));
 }
 
-const QString kKindSqlite = QStringLiteral(
-    "CASE WHEN old.TblName IS NOT new.TblName THEN '換桌' WHEN old.Status IS NOT new.Status THEN '狀態' ELSE '修改' END");
 const QString kColumns = QStringLiteral("(BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, Changes, Station)");
 
 void logAdded(const QString &name, bool done)
@@ -74,6 +56,22 @@ void logAdded(const QString &name, bool done)
 const QString kSqliteCommandTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS rv_histctx (Station varchar(20) NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL)");
 
+// SQLite compiles a table's triggers into every statement that writes the table, and the suite's
+// statements are written out with their values, so each one is compiled anew: a trigger that
+// built the words itself (a dozen comparisons and joins of text) cost more than the write it
+// served. The triggers keep the values before and after as they are, one column each, and the
+// words are made when the history is read. Op: I a new row, U a change, D a removed row.
+QString rawColumn(const char *side, const Field &f) { return QLatin1String(side) + QLatin1String(f.column); }
+
+QStringList sqliteRawColumns()
+{
+    QStringList out{QStringLiteral("Op varchar(1) NULL")};
+    for (const char *side : {"O_", "N_"})
+        for (const Field &f : kFields)
+            out << rawColumn(side, f) + QStringLiteral(" nvarchar(100) NULL");
+    return out;
+}
+
 QStringList sqliteTable()
 {
     return {
@@ -82,33 +80,46 @@ QStringList sqliteTable()
         QStringLiteral("CREATE TABLE rv_bookhist (HNo INTEGER PRIMARY KEY, BookNo varchar(20) NULL, "
                        "OPDate datetime NULL, BookTerm varchar(10) NULL, TblName nvarchar(20) NULL, "
                        "ChangedAt datetime NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL, Changes nvarchar(1000) NULL, "
-                       "Station varchar(20) NULL)"),
+                       "Station varchar(20) NULL, ") + sqliteRawColumns().join(QStringLiteral(", ")) + QStringLiteral(")"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (BookNo, HNo)"),
     };
 }
 
+// What a new and a removed row keep; a change keeps every field before and after.
+const char *const kInsertFields[] = {"Status", "BookTime", "BookCust"};
+
 QStringList sqliteTriggers()
 {
     const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
-    const QString ctx = QStringLiteral(" LEFT JOIN rv_histctx x");
+    const QString ctx = QStringLiteral(" FROM (SELECT 1) LEFT JOIN rv_histctx x; END");
+    const QString head = QStringLiteral("INSERT INTO rv_bookhist (BookNo, OPDate, BookTerm, TblName, ChangedAt, UserID, Kind, "
+                                        "Station, Op");
+    QString insCols, insVals;
+    for (const char *c : kInsertFields) {
+        insCols += QStringLiteral(", N_") + QLatin1String(c);
+        insVals += QStringLiteral(", new.") + QLatin1String(c);
+    }
+    QString updCols, updVals;
+    for (const char *side : {"O_", "N_"})
+        for (const Field &f : kFields) {
+            updCols += QStringLiteral(", ") + rawColumn(side, f);
+            updVals += (QLatin1String(side) == QLatin1String("O_") ? QStringLiteral(", old.") : QStringLiteral(", new."))
+                       + QLatin1String(f.column);
+        }
     return {
         kSqliteCommandTable,
         QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_ins"),
         QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_upd"),
         QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_del"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), coalesce(x.Kind, '新增'), '狀態 ' || coalesce(new.Status,'') "
-                             "|| '; 時間 ' || coalesce(new.BookTime,'') || '; 人數 ' || coalesce(new.BookCust,'') || '; ', x.Station "
-                             "FROM (SELECT 1)") + ctx + QStringLiteral("; END"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), coalesce(x.Kind, k), c, x.Station FROM (SELECT ") + sqliteChanges()
-            + QStringLiteral(" AS c, ") + kKindSqlite + QStringLiteral(" AS k)") + ctx + QStringLiteral(" WHERE c <> ''; END"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN INSERT INTO rv_bookhist ") + kColumns
-            + QStringLiteral(" SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), coalesce(x.Kind, '刪除'), '狀態 ' || coalesce(old.Status,'') || '; ', "
-                             "x.Station FROM (SELECT 1)") + ctx + QStringLiteral("; END"),
+        QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN ") + head + insCols
+            + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'I'") + insVals + ctx,
+        QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN ") + head + updCols
+            + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'U'") + updVals + ctx,
+        QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN ") + head
+            + QStringLiteral(", O_Status) SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
+            + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), x.Kind, x.Station, 'D', old.Status") + ctx,
     };
 }
 
@@ -165,18 +176,57 @@ QStringList pgTriggers()
     };
 }
 
-// The history as this version keeps it: with the workstation column, which came with the
-// triggers that read a command's context.
-bool hasStation(data::Connection &cn)
+// Whether the history table has a column (an earlier version's table may lack it).
+bool hasColumn(data::Connection &cn, const QString &column)
 {
     try {
         if (cn.dialect().isSQLite())
-            return !cn.Open(QStringLiteral("Select name From pragma_table_info('rv_bookhist') Where name = 'Station'")).eof();
+            return !cn.Open(QStringLiteral("Select name From pragma_table_info('rv_bookhist') Where name = ")
+                            + app::SQLStr(column)).eof();
         return !cn.Open(QStringLiteral("Select column_name From information_schema.columns Where table_name = 'rv_bookhist' "
-                                       "And column_name = 'station'")).eof();
+                                       "And column_name = ") + app::SQLStr(column.toLower())).eof();
     } catch (...) {
     }
     return false;
+}
+
+// The words of a row the SQLite triggers kept as values: empty for a change that changed nothing.
+QString rawChanges(const QString &op, const QHash<QString, QString> &v, QString &kind)
+{
+    const auto value = [&](const char *side, const Field &f) {
+        const QString s = v.value(rawColumn(side, f));
+        return QLatin1String(f.column) == QLatin1String("OPDate") ? s.left(10) : s;
+    };
+    const auto field = [](const char *column) {
+        for (const Field &f : kFields)
+            if (QLatin1String(f.column) == QLatin1String(column))
+                return f;
+        return kFields[0];
+    };
+    QStringList parts;
+    if (op == QLatin1String("I") || op == QLatin1String("D")) {
+        const char *side = op == QLatin1String("I") ? "N_" : "O_";
+        for (const char *c : kInsertFields) {
+            if (op == QLatin1String("D") && QLatin1String(c) != QLatin1String("Status"))
+                break;
+            parts << word(field(c)) + QLatin1Char(' ') + value(side, field(c));
+        }
+        if (kind.isEmpty())
+            kind = op == QLatin1String("I") ? QStringLiteral("新增") : QStringLiteral("刪除");
+        return parts.join(QStringLiteral("; "));
+    }
+    bool tables = false, status = false;
+    for (const Field &f : kFields) {
+        const QString before = value("O_", f), after = value("N_", f);
+        if (before == after)
+            continue;
+        parts << word(f) + QLatin1Char(' ') + before + QStringLiteral(" → ") + after;
+        tables = tables || QLatin1String(f.column) == QLatin1String("TblName");
+        status = status || QLatin1String(f.column) == QLatin1String("Status");
+    }
+    if (kind.isEmpty())
+        kind = tables ? QStringLiteral("換桌") : status ? QStringLiteral("狀態") : QStringLiteral("修改");
+    return parts.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -199,13 +249,19 @@ void AddHistoryLog(data::Connection &cn)
         return;
     const bool sqlite = cn.dialect().isSQLite();
     QStringList statements;
-    if (!HasHistoryLog(cn))
+    if (!HasHistoryLog(cn)) {
         statements = sqlite ? sqliteTable() : pgTable();
-    else if (!hasStation(cn))
-        // Kept by an earlier version: its rows stay, the triggers are replaced.
-        statements << QStringLiteral("ALTER TABLE rv_bookhist ADD Station varchar(20) NULL");
-    else
-        return;
+    } else {
+        // Kept by an earlier version: its rows stay, the missing columns are added and the
+        // triggers replaced.
+        if (!hasColumn(cn, QStringLiteral("Station")))
+            statements << QStringLiteral("ALTER TABLE rv_bookhist ADD Station varchar(20) NULL");
+        if (sqlite && !hasColumn(cn, QStringLiteral("Op")))
+            for (const QString &c : sqliteRawColumns())
+                statements << QStringLiteral("ALTER TABLE rv_bookhist ADD ") + c;
+        if (statements.isEmpty())
+            return;
+    }
     statements << (sqlite ? sqliteTriggers() : pgTriggers());
     try {
         data::Transaction tx(cn);
@@ -223,8 +279,19 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     QList<HistoryEntry> out;
     if (bookNo.trimmed().isEmpty() || !HasHistoryLog(cn))
         return out;
-    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station From rv_bookhist Where BookNo = ")
-                      + app::SQLStr(bookNo) + QStringLiteral(" Order by ChangedAt Desc, HNo Desc"));
+    // On SQLite the triggers keep values (see sqliteTriggers); rows of an earlier version, and of
+    // PostgreSQL's trigger, carry their words.
+    QStringList raw;
+    if (cn.dialect().isSQLite() && hasColumn(cn, QStringLiteral("Op"))) {
+        raw << QStringLiteral("Op");
+        for (const char *side : {"O_", "N_"})
+            for (const Field &f : kFields)
+                raw << rawColumn(side, f);
+    }
+    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station")
+                      + (raw.isEmpty() ? QString() : QStringLiteral(", ") + raw.join(QStringLiteral(", ")))
+                      + QStringLiteral(" From rv_bookhist Where BookNo = ") + app::SQLStr(bookNo)
+                      + QStringLiteral(" Order by ChangedAt Desc, HNo Desc"));
     for (; !rs.eof(); rs.moveNext()) {
         HistoryEntry e;
         QString at = rs.value(0);
@@ -233,11 +300,21 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
         e.userId = rs.value(1);
         e.kind = rs.value(2);
         e.table = rs.value(3);
-        QString changes = rs.value(4).trimmed();
-        if (changes.endsWith(QLatin1Char(';')))
-            changes.chop(1);
-        e.changes = changes;
         e.station = rs.value(5);
+        const QString op = raw.isEmpty() ? QString() : rs.value(6);
+        if (!op.isEmpty()) {
+            QHash<QString, QString> values;
+            for (int i = 1; i < raw.size(); ++i)
+                values.insert(raw.at(i), rs.value(6 + i));
+            e.changes = rawChanges(op, values, e.kind);
+            if (e.changes.isEmpty())
+                continue;   // a change that changed none of the fields shown
+        } else {
+            QString changes = rs.value(4).trimmed();
+            if (changes.endsWith(QLatin1Char(';')))
+                changes.chop(1);
+            e.changes = changes;
+        }
         out << e;
     }
     return out;

@@ -180,47 +180,58 @@ TEST_P(BookingHistoryTest, ACommandRecordsWorkstationOperatorAndItsKindInItsTran
               (QStringList{QStringLiteral("|POS9|換桌"), QStringLiteral("|002|修改"), QStringLiteral("|002|新增")}));
 }
 
-// A history kept by the earlier version (no workstation column, triggers of their own) is
-// brought up to date at start-up: its rows stay, its triggers are replaced.
+// A history kept by an earlier version (without the workstation column, or with it and the
+// triggers that wrote words) is brought up to date at start-up: its rows stay, its triggers are
+// replaced.
 TEST_P(BookingHistoryTest, StartUpUpgradesAnEarlierHistory)
 {
-    rv::test::SuiteDb db(GetParam());
-    auto &cn = data::gCN();
-    const bool pg = db.scratch().isPostgres();
-    cn.Execute(QStringLiteral("CREATE TABLE rv_bookhist (HNo %2, BookNo varchar(20) NULL, OPDate %1 NULL, "
-                              "BookTerm varchar(10) NULL, TblName varchar(20) NULL, ChangedAt %1 NULL, UserID varchar(20) NULL, "
-                              "Kind varchar(10) NULL, Changes varchar(1000) NULL)")
-                   .arg(pg ? QStringLiteral("timestamp") : QStringLiteral("datetime"),
-                        pg ? QStringLiteral("integer NULL") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
-    cn.Execute(QStringLiteral("INSERT INTO rv_bookhist (BookNo, ChangedAt, UserID, Kind, Changes) "
-                              "VALUES ('20260305-001', '2026-03-01 10:00:00', '001', '新增', '狀態 1; ')"));
-    if (pg) {
-        cn.Execute(QStringLiteral("CREATE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                  "INSERT INTO rv_bookhist (BookNo, Kind) VALUES (NEW.bookno, 'old'); RETURN NULL; END; $$"));
-        cn.Execute(QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
-                                  "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()"));
-    } else {
-        cn.Execute(QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN "
-                                  "INSERT INTO rv_bookhist (BookNo, Kind) VALUES (new.BookNo, 'old'); END"));
+    for (const bool withStation : {false, true}) {
+        // PostgreSQL's trigger has not changed since the workstation column came.
+        if (withStation && GetParam() != "sqlite")
+            continue;
+        SCOPED_TRACE(withStation ? "with the workstation column" : "without it");
+        rv::test::SuiteDb db(GetParam());
+        auto &cn = data::gCN();
+        const bool pg = db.scratch().isPostgres();
+        cn.Execute(QStringLiteral("CREATE TABLE rv_bookhist (HNo %2, BookNo varchar(20) NULL, OPDate %1 NULL, "
+                                  "BookTerm varchar(10) NULL, TblName varchar(20) NULL, ChangedAt %1 NULL, UserID varchar(20) NULL, "
+                                  "Kind varchar(10) NULL, Changes varchar(1000) NULL%3)")
+                       .arg(pg ? QStringLiteral("timestamp") : QStringLiteral("datetime"),
+                            pg ? QStringLiteral("integer NULL") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                            withStation ? QStringLiteral(", Station varchar(20) NULL") : QString()));
+        cn.Execute(QStringLiteral("INSERT INTO rv_bookhist (BookNo, ChangedAt, UserID, Kind, Changes) "
+                                  "VALUES ('20260305-001', '2026-03-01 10:00:00', '001', '新增', '狀態 1; ')"));
+        if (pg) {
+            cn.Execute(QStringLiteral("CREATE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                      "INSERT INTO rv_bookhist (BookNo, Kind) VALUES (NEW.bookno, 'old'); RETURN NULL; END; $$"));
+            cn.Execute(QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
+                                      "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()"));
+        } else {
+            cn.Execute(QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN "
+                                      "INSERT INTO rv_bookhist (BookNo, Kind) VALUES (new.BookNo, 'old'); END"));
+        }
+        booking::UpdateDB(cn);
+        app::G().gsPOSID = QStringLiteral("WS01");
+        TblBookRecord r = row(QStringLiteral("A05"));
+        {
+            data::Transaction tx(cn, QStringLiteral("訂位"));
+            ASSERT_TRUE(booking::ADD_TblBook(r, cn));
+            tx.commit();
+        }
+        {
+            data::Transaction tx(cn, QStringLiteral("換桌"));
+            cn.Execute(QStringLiteral("Update TblBook Set TblName = 'A06' Where BookNo = '20260305-001'"));
+            tx.commit();
+        }
+        EXPECT_EQ(stationUserKind(booking::BookingHistory(cn, r.BookNo)),
+                  (QStringList{QStringLiteral("WS01|U01|換桌"), QStringLiteral("WS01|U01|訂位"), QStringLiteral("|001|新增")}));
+        EXPECT_EQ(kindsAndChanges(booking::BookingHistory(cn, r.BookNo)),
+                  (QStringList{QStringLiteral("換桌|A06|桌 A05 → A06"), QStringLiteral("訂位|A05|狀態 1; 時間 18:00; 人數 4"),
+                               QStringLiteral("新增||狀態 1")}));
+        // Run again, it leaves everything as it is.
+        booking::UpdateDB(cn);
+        EXPECT_EQ(booking::BookingHistory(cn, r.BookNo).size(), 3);
     }
-    booking::UpdateDB(cn);
-    app::G().gsPOSID = QStringLiteral("WS01");
-    TblBookRecord r = row(QStringLiteral("A05"));
-    {
-        data::Transaction tx(cn, QStringLiteral("訂位"));
-        ASSERT_TRUE(booking::ADD_TblBook(r, cn));
-        tx.commit();
-    }
-    {
-        data::Transaction tx(cn, QStringLiteral("換桌"));
-        cn.Execute(QStringLiteral("Update TblBook Set TblName = 'A06' Where BookNo = '20260305-001'"));
-        tx.commit();
-    }
-    EXPECT_EQ(stationUserKind(booking::BookingHistory(cn, r.BookNo)),
-              (QStringList{QStringLiteral("WS01|U01|換桌"), QStringLiteral("WS01|U01|訂位"), QStringLiteral("|001|新增")}));
-    // Run again, it leaves everything as it is.
-    booking::UpdateDB(cn);
-    EXPECT_EQ(booking::BookingHistory(cn, r.BookNo).size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingHistoryTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
