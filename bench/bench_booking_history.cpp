@@ -160,8 +160,21 @@ int main(int argc, char **argv)
         rv::app::G().gsOPDate = QStringLiteral("2026/03/05");
         rv::platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
         fillBoard(cn);
+        // With and without the history turn about, five times, so that the machine's drift falls
+        // on both alike; the figure is the median of the rounds' medians.
         boardCommands(10);   // warm up
-        const double commandWith = boardCommands(61);
+        std::vector<double> withRounds, withoutRounds;
+        for (int round = 0; round < 5; ++round) {
+            withRounds.push_back(boardCommands(21));
+            dropHistory(cn);
+            cn.Execute(QStringLiteral("DROP TABLE rv_bookhist"));
+            withoutRounds.push_back(boardCommands(21));
+            rv::booking::AddHistoryLog(cn);
+        }
+        std::sort(withRounds.begin(), withRounds.end());
+        std::sort(withoutRounds.begin(), withoutRounds.end());
+        const double commandWith = withRounds[withRounds.size() / 2];
+        const double commandWithout = withoutRounds[withoutRounds.size() / 2];
         commands(cn, QStringLiteral("W"), true);   // warm up
         const double with = commands(cn, QStringLiteral("H"), true);
         const double before = dayQuery(cn);
@@ -178,8 +191,6 @@ int main(int argc, char **argv)
         const double after = dayQuery(cn);
         dropHistory(cn);
         const double without = commands(cn, QStringLiteral("N"), false);
-        boardCommands(10);
-        const double commandWithout = boardCommands(61);
         std::printf("%-8s %18.3f %18.3f %8.2f %18.3f %18.3f %8.2f %16.2f %16.2f\n", kind.c_str(), commandWith,
                     commandWithout, commandWithout > 0 ? commandWith / commandWithout : 0.0, with, without,
                     without > 0 ? with / without : 0.0, before, after);
