@@ -133,8 +133,7 @@ double boardCommands(int rounds)
         dialogs.reset();
         seat.reset();
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return rv::bench::median(std::move(ms));
 }
 
 double dayQuery(rv::data::Connection &cn)
@@ -171,10 +170,8 @@ int main(int argc, char **argv)
             withoutRounds.push_back(boardCommands(21));
             rv::booking::AddHistoryLog(cn);
         }
-        std::sort(withRounds.begin(), withRounds.end());
-        std::sort(withoutRounds.begin(), withoutRounds.end());
-        const double commandWith = withRounds[withRounds.size() / 2];
-        const double commandWithout = withoutRounds[withoutRounds.size() / 2];
+        const double commandWith = rv::bench::median(withRounds);
+        const double commandWithout = rv::bench::median(withoutRounds);
         commands(cn, QStringLiteral("W"), true);   // warm up
         const double with = commands(cn, QStringLiteral("H"), true);
         const double before = dayQuery(cn);

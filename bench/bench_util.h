@@ -67,6 +67,13 @@ double averageMs(F &&f, int rounds = 20)
     return t.nsecsElapsed() / 1e6 / rounds;
 }
 
+// The middle of the figures (0 for none).
+inline double median(std::vector<double> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures.empty() ? 0.0 : figures[figures.size() / 2];
+}
+
 // Milliseconds of one call of f, the median of rounds calls: a loaded machine's stalls fall on
 // single calls and do not move it.
 template <class F>
@@ -80,8 +87,7 @@ double medianMs(F &&f, int rounds = 20)
         f();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0.0 : ms[ms.size() / 2];
+    return median(std::move(ms));
 }
 
 // Medians of two calls measured turn about, rounds times: a program's step beside the floor it
@@ -101,9 +107,7 @@ std::pair<double, double> pairedMedianMs(F &&f, G &&g, int rounds = 41)
         g();
         b.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a.empty() ? 0.0 : a[a.size() / 2], b.empty() ? 0.0 : b[b.size() / 2]};
+    return {median(std::move(a)), median(std::move(b))};
 }
 
 // count bookings written through ADD_TblBook in one transaction, as the program writes them;

@@ -1,8 +1,8 @@
 #include "booking/booking_history.h"
-#include "app/shared_values.h"
-#include "booking/booking_search.h"
 #include "app/logs.h"
+#include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 

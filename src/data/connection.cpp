@@ -441,7 +441,6 @@ void Connection::setLockWaitSlice(int ms)
     }
 }
 
-// Outside the trace: these statements are the history's bookkeeping, not the command's own.
 QStringList Connection::commandSettings(const QString &kind)
 {
     const auto &g = app::G();
@@ -450,6 +449,7 @@ QStringList Connection::commandSettings(const QString &kind)
             QStringLiteral("set_config('rv.kind', %1, true)").arg(app::SQLStr(kind))};
 }
 
+// Outside the trace: these statements are the history's bookkeeping, not the command's own.
 void Connection::tellCommand(const QString &kind)
 {
     const auto &g = app::G();

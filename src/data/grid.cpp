@@ -565,31 +565,7 @@ FlexGrid::CellBatch::~CellBatch()
 
 void FlexGrid::setRowTexts(int row, const QStringList &texts)
 {
-    checkRow(row);
-    const int n = columnCount();
-    for (int c = 0; c < n; ++c) {
-        const QString &text = c < texts.size() ? texts.at(c) : QString();
-        QTableWidgetItem *it = item(row, c);
-        if (!it) {
-            // An empty cell needs no item; a new one comes with its text (one change, not two).
-            if (m_editor && row == m_editRow && c == m_editCol)
-                m_editor->setText(text);
-            if (!text.isEmpty())
-                setItem(row, c, new QTableWidgetItem(text));
-            continue;
-        }
-        if (m_editor && row == m_editRow && c == m_editCol)
-            m_editor->setText(text);
-        if (it->text() != text)
-            it->setText(text);
-        // A grid that never coloured a cell (the booking list) has no colour to look for.
-        if (!m_cellColours)
-            continue;
-        if (it->data(Qt::BackgroundRole).isValid())
-            it->setData(Qt::BackgroundRole, QVariant());
-        if (it->data(Qt::ForegroundRole).isValid())
-            it->setData(Qt::ForegroundRole, QVariant());
-    }
+    setRowTexts(row, texts, QColor());
 }
 
 bool FlexGrid::setRowTexts(int row, const QStringList &texts, const QColor &back)
