@@ -88,3 +88,15 @@ macro(rv_enable_sanitizers)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endmacro()
+
+# lld links the many test executables several times faster than the default linker; the build
+# falls back to the default one where lld is not installed.
+option(RV_LLD "Link with lld when it is installed" ON)
+macro(rv_use_fast_linker)
+  if(RV_LLD AND NOT MSVC)
+    find_program(RV_LD_LLD NAMES ld.lld)
+    if(RV_LD_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endmacro()

@@ -21,6 +21,8 @@ done
 
 bash scripts/deps.sh
 
+T0=$SECONDS
+command -v ccache >/dev/null 2>&1 && ccache -z >/dev/null 2>&1 || true
 if [ "$SANITIZE" = 1 ]; then
   export RV_BUILD_DIR=${RV_SANITIZE_BUILD_DIR:-build-sanitize}
   bash scripts/build.sh -DRV_SANITIZE=ON
@@ -33,12 +35,15 @@ else
   bash scripts/build.sh
 fi
 
+BUILD_SECS=$((SECONDS - T0))
 BUILD_DIR=${RV_BUILD_DIR:-build}
 source scripts/private_pg.sh
 
 cd "$BUILD_DIR"
 status=0
-ctest --output-on-failure -j "$(nproc)" ${RV_CTEST_ARGS:-} || status=$?
+T1=$SECONDS
+ctest --output-on-failure -j "${RV_CTEST_JOBS:-$(nproc)}" ${RV_CTEST_ARGS:-} || status=$?
+TEST_SECS=$((SECONDS - T1))
 if [ "$SANITIZE" = 1 ]; then
   # Programs a test starts (the ticket stand-in, race children, RV itself) report into the test's
   # output without changing its result: any report there fails the pass too.
@@ -50,4 +55,10 @@ if [ "$SANITIZE" = 1 ]; then
     [ "$status" = 0 ] && status=1
   fi
 fi
+ccache_line=""
+if command -v ccache >/dev/null 2>&1; then
+  ccache_line=$(ccache --print-stats 2>/dev/null | awk -F'\t' '$1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{h+=$2} $1=="cache_miss"{m=$2} END{if(h+m>0) printf ", compiler cache %d hits, %d misses", h, m}')
+fi
+printf 'test.sh%s: build %dm%02ds, tests %dm%02ds%s\n' "$([ "$SANITIZE" = 1 ] && echo ' --sanitize')" \
+  $((BUILD_SECS / 60)) $((BUILD_SECS % 60)) $((TEST_SECS / 60)) $((TEST_SECS % 60)) "$ccache_line"
 exit "$status"

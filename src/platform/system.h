@@ -12,6 +12,9 @@ namespace rv::platform {
 QString UserName();            // the logged-on user, up to the first NUL
 QString ComputerName();        // the machine's name
 QString ProgramFolder();       // the folder of the executable, without trailing separator
+// Makes ProgramFolder() answer another folder (a test process, which may run beside other tests
+// of the same executable, gets a program folder of its own); an empty path restores the default.
+void SetProgramFolder(const QString &path);
 QString ExeBaseName();         // the executable's name without extension ("RV")
 void SleepMs(int ms);          // blocks the calling thread
 void Beep();                   // the system beep

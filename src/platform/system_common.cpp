@@ -14,8 +14,20 @@
 
 namespace rv::platform {
 
+namespace {
+QString &programFolderOverride()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void SetProgramFolder(const QString &path) { programFolderOverride() = path; }
+
 QString ProgramFolder()
 {
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
     const QString dir = QCoreApplication::applicationDirPath();
     return dir.isEmpty() ? QStringLiteral(".") : dir;
 }

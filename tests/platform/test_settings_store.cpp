@@ -22,8 +22,14 @@ protected:
 
 TEST_F(SettingsStoreTest, LivesUnderThePrivateConfigFolder)
 {
-    // The test main gives every test executable its own config folder, never the user's.
-    EXPECT_TRUE(SettingsStore::location(m_app).contains(QStringLiteral("/testhome/platform_test_settings_store/config/rvsuite/T_")))
+    // The test main gives every test case its own config folder, never the user's nor another test's.
+    const QString own = QStringLiteral("/testhome/platform_test_settings_store/")
+                        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+                        + QLatin1Char('.')
+                        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                        + QStringLiteral("/config/rvsuite/T_");
+    const QString all = QStringLiteral("/testhome/platform_test_settings_store/all/config/rvsuite/T_");
+    EXPECT_TRUE(SettingsStore::location(m_app).contains(own) || SettingsStore::location(m_app).contains(all))
         << SettingsStore::location(m_app).toStdString();
 }
 

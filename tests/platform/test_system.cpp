@@ -34,7 +34,12 @@ TEST(System, ProgramNamesAndRunningProcess)
 {
     const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     EXPECT_EQ(rp::ExeBaseName(), base);
+    // The test main gives every test a program folder of its own; the default is the executable's.
+    const QString own = rp::ProgramFolder();
+    EXPECT_NE(own, QCoreApplication::applicationDirPath());
+    rp::SetProgramFolder(QString());
     EXPECT_EQ(rp::ProgramFolder(), QCoreApplication::applicationDirPath());
+    rp::SetProgramFolder(own);
     // A plain case-insensitive substring of the running executable's file name.
     EXPECT_TRUE(rp::IsProcessRunning(base.mid(2).toUpper()));
     EXPECT_FALSE(rp::IsProcessRunning(QStringLiteral("no-such-program-4711.exe")));
