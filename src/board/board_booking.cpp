@@ -8,6 +8,7 @@
 #include "booking/table_lock.h"
 #include "booking/seat_dialog.h"
 #include "data/connection.h"
+#include "data/dialect_sql.h"
 #include "data/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
@@ -20,10 +21,12 @@
 namespace rv::board {
 using namespace rv::booking;
 
-using app::QuotDate;
 using app::SQLStr;
 
 namespace {
+
+// The condition on a row's business date: the day in whatever form the row holds it.
+QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kDraftKept = QStringLiteral("剛才輸入的訂位資料已保留，請另選桌子後按「訂位」");
@@ -76,8 +79,8 @@ enum class CancelResult { Cancelled, Gone };
 
 CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term)
 {
-    const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And opdate = ")
-                          + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+    const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ")
+                          + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
     // The delete and the carry-over revert stand or fall together.
     data::Transaction tx(cn, QStringLiteral("取消"));
     LockBooking(cn, bookNo);
@@ -248,7 +251,7 @@ void FmRV::cmdAsignTbl_Click()
         const QString date = boardDate();
         const QString term = boardTerm();
         auto rs = cn.Open(QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
-                          + QStringLiteral(" where opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
+                          + QStringLiteral(" where ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
                           + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有可以帶入的訂位資料");
@@ -281,14 +284,14 @@ void FmRV::cmdAsignTbl_Click()
                 data::Transaction tx(cn, QStringLiteral("排桌"));
                 LockBooking(cn, bookNo);
                 if (cn.Open(QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
-                            + QStringLiteral("   and opdate = ") + QuotDate(date) + QStringLiteral("   and bookTerm = ")
+                            + QStringLiteral("   and ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
                             + SQLStr(term) + QStringLiteral("   and tblname = '' "))
                         .eof())
                     return Assign::Gone;
                 LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
                 if (!cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
-                             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and opdate = ")
-                             + QuotDate(date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
+                             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
+                             + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
                          .eof())
                     return Assign::Taken;
                 cn.Execute(QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ")

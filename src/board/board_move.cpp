@@ -16,9 +16,11 @@ namespace rv::board {
 using namespace rv::booking;
 namespace {
 
-using app::QuotDate;
 using app::SQLStr;
 using data::FlexGrid;
+
+// The condition on a row's business date: the day in whatever form the row holds it.
+QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 // A number read from the board, as the program writes it into SQL.
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
@@ -49,7 +51,7 @@ QStringList holders(const Table &t, const QString &date, const QString &term)
 {
     auto rs = data::gCN().Open(QStringLiteral("Select BookNO , Status From tblBook")
                                + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
-                               + QStringLiteral("   And OPdate  = ") + QuotDate(date)
+                               + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
                                + QStringLiteral("   And AreaNo = ") + t.area + QStringLiteral("   And TblNO = ") + t.tblNo
                                + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
     QStringList out;
@@ -63,8 +65,8 @@ bool bookingRow(const QString &bookNo, const QString &date, const QString &term,
 {
     auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
                                + SQLStr(bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
-                               + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
+                               + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
                                + QStringLiteral(" Order by RNo"));
     if (rs.eof())
         return false;
@@ -115,7 +117,7 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
     if (carried(rec.Status) && NextPeriod(cn, term, &next)) {
         auto nx = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ") + src.area
                           + QStringLiteral("   And tblNo = ") + src.tblNo + QStringLiteral("   And BookTerm = ")
-                          + SQLStr(next) + QStringLiteral("   And OPDate = ") + QuotDate(date)
+                          + SQLStr(next) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPDate"), date)
                           + QStringLiteral("   And Status <> '' "));
         bool there = false;
         for (; !nx.eof(); nx.moveNext()) {
@@ -164,7 +166,7 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
             later << rs.value(0);
         for (const QString &p : later) {
             auto other = cn.Open(QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ")
-                                 + SQLStr(p) + QStringLiteral("   And OPdate  = ") + QuotDate(date)
+                                 + SQLStr(p) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
                                  + QStringLiteral("   And AreaNo = ") + tgt.area + QStringLiteral("   And TblNO = ")
                                  + tgt.tblNo);
             for (; !other.eof(); other.moveNext())

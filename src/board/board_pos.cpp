@@ -116,9 +116,10 @@ void FmRV::cmdToPOS01_Click()
 
         button->hide();
         app::Finally showAgain([&] { button->show(); });
-        // The business date as a date literal: stored dates carry their time of day, which a
-        // plain text would not match on every engine.
-        auto rs = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" where opdate = ") + QuotDate(g.gsOPDate)
+        // The business day in every form a row may hold it: a date literal on a server, the day's
+        // texts on SQLite.
+        auto rs = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")
+                          + data::sql::DateIs(cn.dialect(), QStringLiteral("opdate"), g.gsOPDate)
                           + QStringLiteral(" and BookTerm = ") + SQLStr(boardTerm()));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
@@ -199,7 +200,7 @@ void FmRV::Label2_DblClick()
             const QString opDate = rs.value(QStringLiteral("OPDate"));
             cn.Execute(QStringLiteral("Update  orderi set orderdate = ") + QuotDate(rs.value(QStringLiteral("orderdate")))
                        + (opDate.isEmpty() ? QStringLiteral(" Where OPDate is null ")
-                                           : QStringLiteral(" Where OPDate  = ") + QuotDate(opDate))
+                                           : QStringLiteral(" Where ") + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate "), opDate))
                        + QStringLiteral("  And orderPID = ") + SQLStr(rs.value(QStringLiteral("OrderPID")))
                        + QStringLiteral("  And orderdate is null "));
         }

@@ -8,6 +8,7 @@
 #include "board/change_tbl_dialog.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
+#include "data/dialect_sql.h"
 #include "data/retry.h"
 
 #include <QMap>
@@ -16,15 +17,17 @@ namespace rv::board {
 using namespace rv::booking;
 namespace {
 
-using app::QuotDate;
 using app::SQLStr;
+
+// The condition on a row's business date: the day in whatever form the row holds it.
+QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 // True when a row of the table in the date and period holds a booking or a party. Every row
 // counts, not only the first one the database happens to return.
 bool tableTaken(const QString &name, const QString &date, const QString &term)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where opdate = ")
-                               + QuotDate(date) + QStringLiteral("   And TblName = ") + SQLStr(name)
+    auto rs = data::gCN().Open(QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ")
+                               + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And TblName = ") + SQLStr(name)
                                + QStringLiteral("   And BookTerm = ") + SQLStr(term));
     for (; !rs.eof(); rs.moveNext()) {
         const QString st = rs.value(QStringLiteral("Status"));
@@ -36,7 +39,7 @@ bool tableTaken(const QString &name, const QString &date, const QString &term)
 
 QString periodWhere(const ChangeTblRequest &r)
 {
-    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And OPDate = ") + QuotDate(r.date)
+    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And ") + dayIs(QStringLiteral("OPDate"), r.date)
            + QStringLiteral(" And BookTerm = ") + SQLStr(r.term);
 }
 
@@ -45,8 +48,8 @@ bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
 {
     auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
                                + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And OPDate = ")
-                               + QuotDate(r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
+                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
+                               + dayIs(QStringLiteral("OPDate"), r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
                                + QStringLiteral(" Order by RNo"));
     if (rs.eof())
         return false;

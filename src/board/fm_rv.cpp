@@ -45,7 +45,6 @@
 namespace rv::board {
 using namespace rv::booking;
 
-using app::QuotDate;
 using app::SQLStr;
 using data::FlexGrid;
 
@@ -658,7 +657,8 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
         auto rs = data::gCN().Open(
-            QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+            QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
+            + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), date)
             + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
             + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
             + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    "));
@@ -754,7 +754,8 @@ QString FmRV::ListTable(const QString &bookNo)
     QString out;
     app::RunTrail(QStringLiteral("fmRV_ListTable"), [&] {
         auto rs = data::gCN().Open(QStringLiteral("Select TblName From tblBook ") + QStringLiteral(" Where BookNo = ")
-                                   + SQLStr(bookNo) + QStringLiteral("   And OPDate = ") + QuotDate(boardDate())
+                                   + SQLStr(bookNo) + QStringLiteral("   And ")
+                                   + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), boardDate())
                                    + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm()));
         for (; !rs.eof(); rs.moveNext())
             out += rs.value(0) + QStringLiteral(" ,");
@@ -796,7 +797,7 @@ void FmRV::fgListTbl_Click(int g)
                 QStringLiteral("Select ") + data::sql::Top(d, 1)
                 + QStringLiteral("CustNo , CustName , CustTotal , BookCust , Remark , TEL  , CustMark From tblBook ")
                 + QStringLiteral(" Where Bookno = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
-                + SQLStr(boardTerm()) + QStringLiteral("   And OPDate = ") + QuotDate(boardDate())
+                + SQLStr(boardTerm()) + QStringLiteral("   And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), boardDate())
                 + data::sql::Limit(d, 1));
             if (!rs.eof()) {
                 const QString name = rs.value(QStringLiteral("CustName"));

@@ -6,6 +6,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
+#include "data/dialect_sql.h"
 #include "data/grid.h"
 #include "data/retry.h"
 #include "data/status_panel.h"
@@ -17,8 +18,22 @@
 namespace rv::board {
 using namespace rv::booking;
 
-using app::QuotDate;
 using app::SQLStr;
+
+namespace {
+
+// The condition on a row's business date: the day in whatever form the row holds it (the POS
+// writes TblBook and its order tables too).
+QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
+
+// Two date texts of one day, whatever their separators or time parts.
+bool sameDay(const QString &a, const QString &b)
+{
+    const auto x = app::ParseDate(a), y = app::ParseDate(b);
+    return x && y ? x->date() == y->date() : a == b;
+}
+
+} // namespace
 
 void FmRV::Timer1_Timer()
 {
@@ -64,20 +79,20 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
     auto &cn = data::gCN();
     const QString hhmm = platform::Clock::now().toString(QStringLiteral("HH:mm"));
     const QString nowSql = cn.dialect().nowSQL;
-    if (date == today && date == app::G().gsOPDate) {
+    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)) {
         data::Transaction tx(cn, QStringLiteral("逾時"));
         cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
-                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
                    + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
                    + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
         cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
-                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where OPDate = ") + QuotDate(date)
+                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
                    + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
                    + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
         tx.commit();
     }
-    auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where OPDate = ")
-                          + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
+    auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where ")
+                          + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
                           + QStringLiteral("   And Status <> '' "));
     // A period without live rows is refreshed like any other: a booking made elsewhere in an
     // empty period must still reach the board.
@@ -97,12 +112,12 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
         data::Transaction tx(cn, QStringLiteral("結帳"));
         cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
-                   + QuotDate(date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
+                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
+                   + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
         cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
                    + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And OPDate = ")
-                   + QuotDate(date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
+                   + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
         tx.commit();
     }
@@ -113,10 +128,10 @@ int FmRV::GetCustByOrder(const QString &date, const QString &key)
     int result = 0;
     app::RunTrail(QStringLiteral("fmRV_GetCustByOrder"), [&] {
         QString sql = QStringLiteral("select sum(Qty) as SumQty from OrderI ");
-        if (date.isEmpty() || date == app::G().gsOPDate)
+        if (date.isEmpty() || sameDay(date, app::G().gsOPDate))
             sql += QStringLiteral(" Where OPDate is null ");
         else
-            sql += QStringLiteral(" Where OPDate = ") + QuotDate(date);
+            sql += QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date);
         sql += genCheck() ? QStringLiteral(" And refcheckno = ") : QStringLiteral(" And OrderPID = ");
         sql += SQLStr(key) + QStringLiteral(" And refkptype = 'A' ");
         auto rs = data::gCN().Open(sql);
@@ -134,8 +149,8 @@ void FmRV::CalcTotalCust()
         const QString term = boardTerm();
         long long dayGuests = 0, bookNotSeat = 0, periodBooked = 0, periodGuests = 0, seatedOpen = 0, settled = 0,
                   left = 0;
-        auto books = cn.Open(QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where OPDate = ")
-                             + QuotDate(date));
+        auto books = cn.Open(QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where ")
+                             + dayIs(QStringLiteral("OPDate"), date));
         const bool anyRows = !books.eof();
         for (; !books.eof(); books.moveNext()) {
             const QString bookNo = books.value(0);
@@ -164,8 +179,8 @@ void FmRV::CalcTotalCust()
         }
         if (anyRows) {
             fgCustList().setRows(1);
-            auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where OPDate = ")
-                                + QuotDate(date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+            auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where ")
+                                + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
             QStringList quoted;
             for (; !keys.eof(); keys.moveNext())
                 quoted << SQLStr(keys.value(0));
@@ -173,8 +188,9 @@ void FmRV::CalcTotalCust()
                 auto items = cn.Open(QStringLiteral("Select ItemName , sum(Qty) as sumQty from OrderI ")
                                      + QStringLiteral(" where refkptype  = 'A' ") + QStringLiteral("   And OrderPID in ( ")
                                      + quoted.join(QLatin1Char(',')) + QStringLiteral(")")
-                                     + (date == app::G().gsOPDate ? QStringLiteral(" and opdate is null ")
-                                                                  : QStringLiteral(" and opdate = ") + QuotDate(date))
+                                     + (sameDay(date, app::G().gsOPDate)
+                                            ? QStringLiteral(" and opdate is null ")
+                                            : QStringLiteral(" and ") + dayIs(QStringLiteral("opdate"), date))
                                      + QStringLiteral(" Group by ItemName ") + QStringLiteral(" Order by ItemName "));
                 for (; !items.eof(); items.moveNext())
                     fgCustList().AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));

@@ -183,10 +183,11 @@ QString toStorage(const QString &text)
         const QDate d(year, m.captured(slash ? 1 : 3).toInt(), m.captured(slash ? 2 : 4).toInt());
         return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
     }
-    const QString saved = app::DBDateSave(text);
-    if (!saved.isEmpty())
-        return saved;
-    const auto d = app::ParseDate(text);
+    // The display calendar may read a text the storage form does not have ("2026-12-14").
+    QString saved = app::DBDateSave(text);
+    if (saved.isEmpty())
+        saved = text;
+    const auto d = app::ParseDate(saved);
     return d ? d->date().toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
@@ -316,10 +317,15 @@ void ListTab::cmdQuery_Click()
 
 void ListTab::query(const QString &date, const QString &termCode)
 {
-    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where opdate = ") + QuotDate(date);
+    const data::Dialect &d = data::gCN().dialect();
+    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
+                  + data::sql::DateIs(d, QStringLiteral("opdate"), date);
     if (!termCode.isEmpty())
         sql += QStringLiteral("   and bookterm = ") + SQLStr(termCode);
-    sql += QStringLiteral(" order by opdate , bookterm , bookno  ");
+    // One day's rows: on SQLite its texts differ by the program that wrote them, and ordering by
+    // them would split the periods apart.
+    sql += d.engine == data::Engine::SQLite ? QStringLiteral(" order by bookterm , bookno  ")
+                                            : QStringLiteral(" order by opdate , bookterm , bookno  ");
     data::Recordset rs;
     try {
         rs = data::gCN().Open(sql);
@@ -611,8 +617,8 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
         const QString term = newTerm.value_or(row.value(4));
         const data::Recordset clash = cn.Open(
             QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
-            + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and opdate = ") + QuotDate(date)
-            + QStringLiteral("   and bookterm = ") + SQLStr(term));
+            + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
+            + data::sql::DateIs(d, QStringLiteral("opdate"), date) + QStringLiteral("   and bookterm = ") + SQLStr(term));
         if (!clash.eof())
             return WriteResult::Taken;
     }

@@ -74,8 +74,9 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables)
 
 bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table)
 {
-    const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where OPDate = ")
-                            + app::QuotDate(date) + QStringLiteral("   And BookTerm = ") + app::SQLStr(term)
+    const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where ")
+                            + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
+                            + QStringLiteral("   And BookTerm = ") + app::SQLStr(term)
                             + QStringLiteral("   And AreaNo = ") + num(table.areaNo)
                             + QStringLiteral("   And TblName = ") + app::SQLStr(table.tblName)
                             + QStringLiteral("   And Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")));

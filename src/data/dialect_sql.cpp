@@ -1,4 +1,5 @@
 #include "data/dialect_sql.h"
+#include "app/text_helpers.h"
 
 namespace rv::data::sql {
 namespace {
@@ -57,6 +58,85 @@ QString LockHint(const Dialect &d)
 QString ForUpdate(const Dialect &d)
 {
     return d.engine == Engine::Postgres || d.name == QLatin1String("ORACLE") ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+namespace {
+QString dayText(const QDate &day, char sep)
+{
+    return QLatin1Char('\'') + day.toString(sep == '/' ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy-MM-dd"))
+           + QLatin1Char('\'');
+}
+// The text just above every text of the day in one form: "2026/12/32" for 2026/12/31.
+QString dayBound(const QDate &day, char sep)
+{
+    const QString text = dayText(day, sep);   // 'YYYY/MM/DD'
+    return text.left(9) + QStringLiteral("%1'").arg(day.day() + 1, 2, 10, QLatin1Char('0'));
+}
+QString yearText(const QDate &day, char sep)
+{
+    return QStringLiteral("'%1%2'").arg(day.year(), 4, 10, QLatin1Char('0')).arg(QLatin1Char(sep));
+}
+// A day that is no date compares with NULL, as QuotDate renders it: no row matches.
+QString noDay(const QString &column, const char *op) { return column + QLatin1String(op) + QStringLiteral("NULL"); }
+QDate dayOf(const QString &text)
+{
+    const auto d = app::ParseDate(text);
+    return d ? d->date() : QDate();
+}
+} // namespace
+
+QString DateIs(const Dialect &d, const QString &column, const QDate &day)
+{
+    if (d.engine != Engine::SQLite)
+        return column + QStringLiteral(" = ") + app::QuotDate(day);
+    if (!day.isValid())
+        return noDay(column, " = ");
+    // Every text of one day starts with "YYYY/MM/DD" or "YYYY-MM-DD", and sorts below the same
+    // text with the day's number one higher. The next date would not do as the bound: after the
+    // last day of a year it lies in the next year, and that year's texts of the other form sort
+    // between the two ("2026-05-01" lies between "2025/12/31" and "2026/01/01").
+    return QStringLiteral("((%1 >= %2 And %1 < %3) Or (%1 >= %4 And %1 < %5))")
+        .arg(column, dayText(day, '/'), dayBound(day, '/'), dayText(day, '-'), dayBound(day, '-'));
+}
+
+QString DateFrom(const Dialect &d, const QString &column, const QDate &day)
+{
+    if (d.engine != Engine::SQLite)
+        return column + QStringLiteral(" >= ") + app::QuotDate(day);
+    if (!day.isValid())
+        return noDay(column, " >= ");
+    // "-" sorts below "/": the texts of later years sort above this day's "/" form whatever their
+    // separator, and this year's "-" texts lie between this day's "-" form and "YYYY/".
+    return QStringLiteral("(%1 >= %2 Or (%1 >= %3 And %1 < %4))")
+        .arg(column, dayText(day, '/'), dayText(day, '-'), yearText(day, '/'));
+}
+
+QString DateBefore(const Dialect &d, const QString &column, const QDate &day)
+{
+    if (d.engine != Engine::SQLite)
+        return column + QStringLiteral(" < ") + app::QuotDate(day);
+    if (!day.isValid())
+        return noDay(column, " < ");
+    // The earlier years in either form and this year's earlier "-" texts, then this year's
+    // earlier "/" texts. The lower bound keeps out a blank text, which is no date; it is not a
+    // number either, or SQLite would compare the date column with it as one.
+    return QStringLiteral("((%1 >= '0000-' And %1 < %2) Or (%1 >= %3 And %1 < %4))")
+        .arg(column, dayText(day, '-'), yearText(day, '/'), dayText(day, '/'));
+}
+
+QString DateIs(const Dialect &d, const QString &column, const QString &day)
+{
+    return d.engine == Engine::SQLite ? DateIs(d, column, dayOf(day)) : column + QStringLiteral(" = ") + app::QuotDate(day);
+}
+
+QString DateFrom(const Dialect &d, const QString &column, const QString &day)
+{
+    return d.engine == Engine::SQLite ? DateFrom(d, column, dayOf(day)) : column + QStringLiteral(" >= ") + app::QuotDate(day);
+}
+
+QString DateBefore(const Dialect &d, const QString &column, const QString &day)
+{
+    return d.engine == Engine::SQLite ? DateBefore(d, column, dayOf(day)) : column + QStringLiteral(" < ") + app::QuotDate(day);
 }
 
 } // namespace rv::data::sql

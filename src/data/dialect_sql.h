@@ -1,6 +1,7 @@
 #pragma once
 #include "data/connection.h"
 
+#include <QDate>
 #include <QString>
 
 // The few SQL constructs that some dialects lack, rendered for the connection's engine, so a
@@ -31,5 +32,22 @@ QString Upper(const Dialect &d, const QString &expr);
 // the database's write lock at BEGIN IMMEDIATE) and Access has none.
 QString LockHint(const Dialect &d);
 QString ForUpdate(const Dialect &d);
+
+// Conditions on a business-date column (OPDate) for one day, from a day on, and before a day.
+// The suite's programs store dates as dates or as "YYYY/MM/DD" texts; on SQLite, where a date is
+// text, the other programs' forms are met too: "/" or "-", with or without a time, with
+// milliseconds, a "T" before the time. Each form is caught by a range of texts, never a function
+// on the column, so the date index still serves. Other engines keep a true date and compare it
+// as the suite does ("OPDate = '2026/12/14 00:00:00'"). RV itself keeps writing its own form
+// (QuotDate). Each condition comes in parentheses where it has more than one term.
+QString DateIs(const Dialect &d, const QString &column, const QDate &day);
+QString DateFrom(const Dialect &d, const QString &column, const QDate &day);
+QString DateBefore(const Dialect &d, const QString &column, const QDate &day);
+// The same for the day of a date text ("2026/12/14", or a value read back from the database in
+// any of the forms above); other engines take the text as QuotDate renders it. A text that is
+// no date matches no row.
+QString DateIs(const Dialect &d, const QString &column, const QString &day);
+QString DateFrom(const Dialect &d, const QString &column, const QString &day);
+QString DateBefore(const Dialect &d, const QString &column, const QString &day);
 
 } // namespace rv::data::sql

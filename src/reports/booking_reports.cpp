@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dev_mode.h"
+#include "data/dialect_sql.h"
 #include "data/suite_connection.h"
 #include "platform/system.h"
 
@@ -153,8 +154,9 @@ bool BuildBookingList(FrmPrint &f, const BoardPeriod &period)
 
         // The date as shown is in the display calendar; the query needs its storage form.
         data::Recordset rs = data::gCN().Open(
-            QStringLiteral("select * from tblbook ") + QStringLiteral(" where opdate  = ")
-            + app::QuotDate(app::DBDateSave(period.dateText)) + QStringLiteral("   and BookTerm = ")
+            QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
+            + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("opdate "), app::DBDateSave(period.dateText))
+            + QStringLiteral("   and BookTerm = ")
             + app::SQLStr(period.termCode) + QStringLiteral(" ORDER BY AREANO , TBLNAME "));
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
@@ -192,8 +194,9 @@ bool BuildBookingDetail(FrmPrint &f, const QString &dateText)
         vsp.AddTable(kDetailFormat, QString(), kDetailTitles, true);
         f.AddFGLine(kDetailTitles);
 
-        data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from tblbook where opdate =  ") + app::QuotDate(date)
-                                                    + QStringLiteral(" order by BookTerm , BookNo , tblname , booktime "));
+        data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from tblbook where ")
+                                              + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("opdate"), date)
+                                              + QStringLiteral(" order by BookTerm , BookNo , tblname , booktime "));
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
             QString special = v("CustMark") + QLatin1Char('/') + v("CFlag");

@@ -83,6 +83,22 @@ protected:
         ASSERT_TRUE(booking::ADD_TblBook(r, data::gCN()));
     }
 
+    // The board's date 2026/03/05 as the suite's other programs leave it in TblBook: on SQLite
+    // each stays the text it was written as, a server reads each as the same date.
+    static QStringList foreignDays()
+    {
+        return {QStringLiteral("2026/03/05"), QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05 00:00:00"),
+                QStringLiteral("2026/03/05 00:00:00.000"), QStringLiteral("2026-03-05T00:00:00")};
+    }
+    // One booking row of period 2 written by such a program with a plain INSERT.
+    void addForeignRow(const QString &opDate, const QString &bookNo, int area, int tblNo, const QString &tblName,
+                       const QString &status, const QString &name, const QString &bookTime = QStringLiteral("18:30"))
+    {
+        exec(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, "
+                            "CustName, BookCust, CustTotal) Values ('%1', '%2', %3, %4, '%5', '2', '%6', '%7', '%8', 2, 2)")
+                 .arg(opDate, bookNo).arg(area).arg(tblNo).arg(tblName, bookTime, status, name));
+    }
+
     // Opens the board on 2026/03/05, period 2 (晚餐).
     board::FmRV &open(bool holiday = false)
     {

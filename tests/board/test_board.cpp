@@ -137,6 +137,23 @@ TEST_P(BoardTimer, OverdueAndBackOnlyOnTodaysBusinessDate)
     EXPECT_EQ(st("B2"), QStringLiteral("1"));
 }
 
+// The overdue mark reaches bookings that other programs wrote with the date in their own forms,
+// and a board whose calendar shows dates with dashes is on the business date all the same.
+TEST_P(BoardTimer, OverdueReachesEveryDateForm)
+{
+    app::G().gsCalendar = QStringLiteral("YYYY-MM-DD");
+    const QStringList days = foreignDays();
+    for (int i = 0; i < days.size(); ++i)
+        addForeignRow(days[i], QStringLiteral("F%1").arg(i), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("電話"),
+                      QStringLiteral("17:30"));
+    open();
+    tick(30);
+    auto rs = data::gCN().Open(QStringLiteral("Select BookNo, Status From TblBook Order by BookNo"));
+    ASSERT_EQ(rs.recordCount(), days.size());
+    for (; !rs.eof(); rs.moveNext())
+        EXPECT_EQ(rs.value(1), QStringLiteral("4")) << days[rs.value(0).mid(1).toInt()].toStdString();
+}
+
 // The check's status updates lose a deadlock to another workstation's command: the tick is
 // logged, never shown, and the next tick does the work.
 TEST_P(BoardTimer, ACheckThatLosesADeadlockIsLoggedAndDoneAtTheNextTick)

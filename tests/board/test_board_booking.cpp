@@ -491,6 +491,51 @@ TEST_P(BoardBooking, ListAssignmentRefusedByALeftPartyOrAnUnknownArea)
     EXPECT_EQ(scalar(QStringLiteral("Select TblName From TblBook Where BookNo = '20260305-030'")), QString());
 }
 
+// A party that another program of the suite wrote, with the date in its own form, holds its
+// table: painted on the board, counted by the free-table tests before the dialog and under the
+// write lock, and cancelled like any other.
+TEST_P(BoardBooking, APartyWrittenByAnotherProgramHoldsItsTableInEveryDateForm)
+{
+    auto &f = open();
+    const QString party = QStringLiteral("POS-1");
+    for (const QString &day : foreignDays()) {
+        SCOPED_TRACE(day.toStdString());
+        exec(QStringLiteral("Delete From TblBook"));
+        f.QryData();
+
+        // Seated by the POS while the host types the booking: the write is refused.
+        select(0, QStringLiteral("A1"));
+        FakeSeat::instance().confirmAfter([&] { addForeignRow(day, party, 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("現場客")); },
+                                          typed(QStringLiteral("晚到"), QStringLiteral("1900"), QStringLiteral("2")));
+        f.cmdBook_Click();
+        f.Timer1().stop();
+        EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))});
+        EXPECT_EQ(rowsOf(), QStringList{QStringLiteral("A1|POS-1|2")});
+        EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColBookNo), party) << "the board shows the party";
+        EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("現場客"));
+        EXPECT_EQ(grid(0).CellBackColor(rowOf(0, QStringLiteral("A1")), 1), f.statusColor(QStringLiteral("2")));
+
+        // Seated before the host picks the table on a board not yet refreshed: refused before the dialog.
+        exec(QStringLiteral("Delete From TblBook"));
+        f.QryData();
+        addForeignRow(day, party, 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("現場客"));
+        select(0, QStringLiteral("A1"));
+        f.cmdBook_Click();
+        f.Timer1().stop();
+        EXPECT_TRUE(FakeSeat::instance().takeOpenings().isEmpty());
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))});
+        EXPECT_EQ(rowsOf(), QStringList{QStringLiteral("A1|POS-1|2")});
+
+        makeCurrent(0, QStringLiteral("A1"));
+        dialogs().answer(-1);
+        f.cmdCancelBook_Click();
+        f.Timer1().stop();
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+        EXPECT_EQ(count(), 0) << "the cancel reaches the row";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BoardBooking, ::testing::ValuesIn(test::DatabaseKinds()));
 
 // Two workstations book the same free table at the same moment, round after round: each round

@@ -231,6 +231,17 @@ TEST_P(ListTabTest, AddNewStandardEdition)
     EXPECT_EQ(grid().TextMatrix(last, ListTab::ColBookNo), QStringLiteral("20260305-002"));
 }
 
+// A date typed with dashes is the same day: the row is stored and numbered by it.
+TEST_P(ListTabTest, AddNewOnADateTypedWithDashes)
+{
+    tab().txtOPDate().setText(QStringLiteral("2026-03-06"));
+    click("cmdAddNew");
+    ASSERT_EQ(grid().Rows(), 2);
+    const long long rno = grid().TextMatrix(1, ListTab::ColRNo).toLongLong();
+    EXPECT_EQ(dbDate(rno), QStringLiteral("2026/03/06"));
+    EXPECT_EQ(db(rno, QStringLiteral("BookNo")), QStringLiteral("20260306-001"));
+}
+
 // The ticket program as the exchange sees it: the reply lands as soon as it is started.
 void answerTicket(const QString &reply)
 {
