@@ -4,12 +4,12 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config    # toolchain
+  build-essential cmake ninja-build pkg-config ccache lld   # toolchain; compiler cache and a fast linker
   libgtest-dev libgmock-dev                        # tests
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc   # Qt Widgets, SQL drivers
   libxlsxwriter-dev libzip-dev zlib1g-dev          # Excel export; unpacking PDF streams
   postgresql odbc-postgresql                       # the tests' private PostgreSQL server
-  sqlite3                                          # inspecting demo and test databases
+  sqlite3 libsqlite3-dev                           # inspecting demo and test databases; a second SQLite writer in tests
   xvfb xdotool imagemagick                         # running and screenshotting without a display
   fonts-noto-cjk fonts-arphic-ukai fonts-hanazono fonts-symbola   # Chinese UI and report faces; rare Han (plane 2) and emoji faces
   poppler-utils                                    # reading report PDFs back in tests (pdftotext)

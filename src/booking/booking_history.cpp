@@ -88,7 +88,8 @@ QStringList sqliteTable()
 // What a new and a removed row keep; a change keeps every field before and after.
 const char *const kInsertFields[] = {"Status", "BookTime", "BookCust"};
 
-QStringList sqliteTriggers()
+// The three triggers, by name, as each is created; start-up compares them with what the file holds.
+QList<QPair<QString, QString>> sqliteTriggers()
 {
     const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
     const QString ctx = QStringLiteral(" FROM (SELECT 1) LEFT JOIN rv_histctx x; END");
@@ -107,19 +108,18 @@ QStringList sqliteTriggers()
                        + QLatin1String(f.column);
         }
     return {
-        kSqliteCommandTable,
-        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_ins"),
-        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_upd"),
-        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_del"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN ") + head + insCols
-            + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'I'") + insVals + ctx,
-        QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN ") + head + updCols
-            + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'U'") + updVals + ctx,
-        QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN ") + head
-            + QStringLiteral(", O_Status) SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
-            + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), x.Kind, x.Station, 'D', old.Status") + ctx,
+        {QStringLiteral("rv_bookhist_ins"),
+         QStringLiteral("CREATE TRIGGER rv_bookhist_ins AFTER INSERT ON TblBook BEGIN ") + head + insCols
+             + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+             + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'I'") + insVals + ctx},
+        {QStringLiteral("rv_bookhist_upd"),
+         QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN ") + head + updCols
+             + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
+             + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'U'") + updVals + ctx},
+        {QStringLiteral("rv_bookhist_del"),
+         QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN ") + head
+             + QStringLiteral(", O_Status) SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
+             + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), x.Kind, x.Station, 'D', old.Status") + ctx},
     };
 }
 
@@ -127,21 +127,30 @@ QStringList pgTable()
 {
     return {
         // No sequence here: a trigger that drew from one would change what lastval() answers to
-        // the program that inserted the booking row, RV's own writer included. The clock orders
-        // the rows instead, to the microsecond.
-        QStringLiteral("CREATE TABLE rv_bookhist (hno integer NULL, bookno varchar(20) NULL, opdate timestamp NULL, "
-                       "bookterm varchar(10) NULL, tblname varchar(20) NULL, changedat timestamp NULL, "
-                       "userid varchar(20) NULL, kind varchar(10) NULL, changes varchar(1000) NULL, station varchar(20) NULL)"),
+        // the program that inserted the booking row, RV's own writer included. The server's clock
+        // orders the rows instead, to the microsecond. The texts have no length limit: they hold
+        // the suite's columns, which a site may have widened.
+        QStringLiteral("CREATE TABLE rv_bookhist (hno integer NULL, bookno varchar NULL, opdate timestamp NULL, "
+                       "bookterm varchar NULL, tblname varchar NULL, changedat timestamp NULL, "
+                       "userid varchar NULL, kind varchar NULL, changes text NULL, station varchar NULL)"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (bookno, changedat)"),
     };
 }
 
-QStringList pgTriggers()
+// The history function's version, kept as its comment: start-up replaces a function whose
+// comment differs and leaves a current one alone.
+const QString kPgFunctionVersion = QStringLiteral("rv history 3");
+
+QStringList pgFunction(const QString &schema)
 {
     return {
         // rv.kind, rv.user and rv.station are set for its transaction by a command of RV; a
         // setting once defined in a session reads '' after its transaction, hence nullif.
-        QStringLiteral("CREATE OR REPLACE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+        // It runs with its owner's rights (RV's installer) whoever writes TblBook, so a login that
+        // was granted only the suite's tables (the POS's) still writes its booking; the fixed
+        // search path keeps a writer's own objects out of it.
+        QStringLiteral("CREATE OR REPLACE FUNCTION rv_bookhist_log() RETURNS trigger LANGUAGE plpgsql "
+                       "SECURITY DEFINER SET search_path = ") + schema + QStringLiteral(", pg_temp AS $$\n"
                        "DECLARE c text; k text;\n"
                        "  ck text := nullif(current_setting('rv.kind', true), '');\n"
                        "  cu text := nullif(current_setting('rv.user', true), '');\n"
@@ -168,13 +177,12 @@ QStringList pgTriggers()
                        "  END IF;\n"
                        "  RETURN NULL;\n"
                        "END;\n$$"),
-        // A first install has no trigger to drop: the server's notice saying so is not wanted.
-        QStringLiteral("SET LOCAL client_min_messages = warning"),
-        QStringLiteral("DROP TRIGGER IF EXISTS rv_bookhist_log ON tblbook"),
-        QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
-                       "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()"),
+        QStringLiteral("COMMENT ON FUNCTION rv_bookhist_log() IS '") + kPgFunctionVersion + QLatin1Char('\''),
     };
 }
+
+const QString kPgTrigger = QStringLiteral("CREATE TRIGGER rv_bookhist_log AFTER INSERT OR UPDATE OR DELETE ON tblbook "
+                                          "FOR EACH ROW EXECUTE PROCEDURE rv_bookhist_log()");
 
 // Whether the history table has a column (an earlier version's table may lack it).
 bool hasColumn(data::Connection &cn, const QString &column)
@@ -243,34 +251,109 @@ bool HasHistoryLog(data::Connection &cn)
     return false;
 }
 
+namespace {
+
+// The statements that make what is missing of the SQLite history, or repair what differs.
+QStringList sqliteRepairs(data::Connection &cn, bool tablePresent, QStringList &made)
+{
+    QStringList statements;
+    if (!tablePresent) {
+        statements << sqliteTable();
+        made << QStringLiteral("rv_bookhist");
+    } else {
+        // Kept by an earlier version: its rows stay and the missing columns are added.
+        if (!hasColumn(cn, QStringLiteral("Station")))
+            statements << QStringLiteral("ALTER TABLE rv_bookhist ADD Station varchar(20) NULL");
+        if (!hasColumn(cn, QStringLiteral("Op")))
+            for (const QString &c : sqliteRawColumns())
+                statements << QStringLiteral("ALTER TABLE rv_bookhist ADD ") + c;
+        if (!statements.isEmpty())
+            made << QStringLiteral("rv_bookhist");
+    }
+    QHash<QString, QString> present;
+    auto rs = cn.Open(QStringLiteral("Select name, sql From sqlite_master Where type In ('table', 'trigger') "
+                                     "And (name Like 'rv\\_hist%' Escape '\\' Or name Like 'rv\\_bookhist\\_%' Escape '\\')"));
+    for (; !rs.eof(); rs.moveNext())
+        present.insert(rs.value(0), rs.value(1));
+    if (!present.contains(QStringLiteral("rv_histctx"))) {
+        statements << kSqliteCommandTable;
+        made << QStringLiteral("rv_histctx");
+    }
+    for (const auto &[name, sql] : sqliteTriggers()) {
+        const auto it = present.constFind(name);
+        if (it != present.constEnd() && *it == sql)
+            continue;
+        if (it != present.constEnd())
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + name;
+        statements << sql;
+        made << name;
+    }
+    return statements;
+}
+
+// The same on PostgreSQL: the table, its text columns, the function and its trigger.
+QStringList pgRepairs(data::Connection &cn, bool tablePresent, QStringList &made)
+{
+    QStringList statements;
+    if (!tablePresent) {
+        statements << pgTable();
+        made << QStringLiteral("rv_bookhist");
+    } else {
+        if (!hasColumn(cn, QStringLiteral("Station")))
+            statements << QStringLiteral("ALTER TABLE rv_bookhist ADD station varchar NULL");
+        // An earlier version's texts had fixed widths that a wider suite column overflowed.
+        auto rs = cn.Open(QStringLiteral("Select column_name From information_schema.columns Where table_name = 'rv_bookhist' "
+                                         "And table_schema = current_schema() And character_maximum_length Is Not Null"));
+        for (; !rs.eof(); rs.moveNext())
+            statements << QStringLiteral("ALTER TABLE rv_bookhist ALTER COLUMN %1 TYPE %2")
+                              .arg(rs.value(0), rs.value(0) == QLatin1String("changes") ? QStringLiteral("text")
+                                                                                        : QStringLiteral("varchar"));
+        if (!statements.isEmpty())
+            made << QStringLiteral("rv_bookhist");
+    }
+    auto fn = cn.Open(QStringLiteral("Select obj_description(p.oid, 'pg_proc'), p.prosecdef From pg_proc p "
+                                     "Where p.proname = 'rv_bookhist_log' And p.pronamespace = current_schema()::regnamespace"));
+    if (fn.eof() || fn.value(0) != kPgFunctionVersion) {
+        const QString schema = cn.Open(QStringLiteral("Select quote_ident(current_schema())")).value(0);
+        statements << pgFunction(schema);
+        made << QStringLiteral("rv_bookhist_log()");
+    }
+    if (cn.Open(QStringLiteral("Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
+                               "Where c.relname = 'tblbook' And c.relnamespace = current_schema()::regnamespace "
+                               "And t.tgname = 'rv_bookhist_log'")).eof()) {
+        statements << kPgTrigger;
+        made << QStringLiteral("rv_bookhist_log");
+    }
+    return statements;
+}
+
+} // namespace
+
 void AddHistoryLog(data::Connection &cn)
 {
     if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()))
         return;
     const bool sqlite = cn.dialect().isSQLite();
-    QStringList statements;
-    if (!HasHistoryLog(cn)) {
-        statements = sqlite ? sqliteTable() : pgTable();
-    } else {
-        // Kept by an earlier version: its rows stay, the missing columns are added and the
-        // triggers replaced.
-        if (!hasColumn(cn, QStringLiteral("Station")))
-            statements << QStringLiteral("ALTER TABLE rv_bookhist ADD Station varchar(20) NULL");
-        if (sqlite && !hasColumn(cn, QStringLiteral("Op")))
-            for (const QString &c : sqliteRawColumns())
-                statements << QStringLiteral("ALTER TABLE rv_bookhist ADD ") + c;
-        if (statements.isEmpty())
-            return;
+    QStringList statements, made;
+    try {
+        const bool present = HasHistoryLog(cn);
+        statements = sqlite ? sqliteRepairs(cn, present, made) : pgRepairs(cn, present, made);
+    } catch (...) {
+        logAdded(QStringLiteral("rv_bookhist"), false);
+        return;
     }
-    statements << (sqlite ? sqliteTriggers() : pgTriggers());
+    // Everything in place: nothing is written, and no lock is taken on TblBook.
+    if (statements.isEmpty())
+        return;
     try {
         data::Transaction tx(cn);
         for (const QString &s : statements)
             cn.Execute(s);
         tx.commit();
-        logAdded(QStringLiteral("rv_bookhist"), true);
+        for (const QString &name : made)
+            logAdded(name, true);
     } catch (...) {
-        logAdded(QStringLiteral("rv_bookhist"), false);
+        logAdded(made.join(QStringLiteral(", ")), false);
     }
 }
 
@@ -291,7 +374,10 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station")
                       + (raw.isEmpty() ? QString() : QStringLiteral(", ") + raw.join(QStringLiteral(", ")))
                       + QStringLiteral(" From rv_bookhist Where BookNo = ") + app::SQLStr(bookNo)
-                      + QStringLiteral(" Order by ChangedAt Desc, HNo Desc"));
+                      + (cn.dialect().isSQLite()
+                             // The file's write lock orders every writer's rows; their clocks may not agree.
+                             ? QStringLiteral(" Order by HNo Desc")
+                             : QStringLiteral(" Order by ChangedAt Desc, HNo Desc")));
     for (; !rs.eof(); rs.moveNext()) {
         HistoryEntry e;
         QString at = rs.value(0);

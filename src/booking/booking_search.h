@@ -54,7 +54,12 @@ bool IsCancelledStatus(const QString &status);
 // cannot add; objects already present are left alone.
 void AddSearchIndex(data::Connection &cn);
 
-// True when the SQLite side table for the search is present on this connection's database.
+// True when the SQLite side table for the search and every trigger that feeds it are present on
+// this connection's database.
 bool HasSearchTable(data::Connection &cn);
+// Reads into the SQLite side table the rows that changed since it was last brought up to date
+// (by any program: the triggers note them). False when it cannot (no FTS5 here, a read-only
+// file): the search then reads TblBook itself.
+bool CatchUpSearchTable(data::Connection &cn);
 
 } // namespace rv::booking

@@ -65,8 +65,8 @@ QStringList numbersOf(const booking::BookingSearch &s)
 
 void dropSideTable(rv::data::Connection &cn)
 {
-    for (const char *s : {"DROP TRIGGER rv_booksearch_ins", "DROP TRIGGER rv_booksearch_del",
-                          "DROP TRIGGER rv_booksearch_upd", "DROP TABLE rv_booksearch"})
+    for (const char *s : {"DROP TRIGGER rv_searchq_ins", "DROP TRIGGER rv_searchq_del", "DROP TRIGGER rv_searchq_upd",
+                          "DROP TABLE rv_searchq", "DROP TABLE rv_booksearch"})
         cn.Execute(QString::fromLatin1(s));
 }
 
@@ -222,7 +222,9 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     booking::UpdateDB(data::gCN());
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     EXPECT_EQ(log.count(QStringLiteral("更新資料庫:無法新增索引")), 0) << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 2 : 4) << log.toStdString();
+    // One line per object made, none for the second start. SQLite: the full-text table, the table of
+    // changed rows and its three triggers, and the order index.
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 6 : 4) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -192,4 +192,71 @@ QString RestrictConnect(data::Connection &cn, const QStringList &roles)
     return QString();
 }
 
+bool HasSuiteTables(data::Connection &cn)
+{
+    for (const char *table : {"TblBook", "xxParam"}) {
+        try {
+            cn.Open(QStringLiteral("Select * From ") + QLatin1String(table) + QStringLiteral(" Where 1 <> 1"));
+        } catch (const app::RvError &) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList SuiteTables(SqlDialect dialect)
+{
+    static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:\\[?dbo\\]?\\.)?\\[?([A-Za-z_][A-Za-z_0-9]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &statement : SplitStatements(SchemaText(dialect), dialect)) {
+        const auto m = create.match(statement);
+        if (m.hasMatch() && !out.contains(m.captured(1).toLower()))
+            out << m.captured(1).toLower();
+    }
+    return out;
+}
+
+QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
+{
+    if (roles.isEmpty())
+        return QString();
+    QStringList tables;
+    for (const QString &t : SuiteTables(SqlDialect::PostgreSQL))
+        tables << Identifier(t);
+    QStringList sequences;
+    auto rs = cn.Open(QStringLiteral("Select quote_ident(s.relname) From pg_class s Join pg_depend d On d.objid = s.oid "
+                                     "And d.classid = 'pg_class'::regclass And d.refclassid = 'pg_class'::regclass "
+                                     "Join pg_class t On t.oid = d.refobjid Where s.relkind = 'S' "
+                                     "And s.relnamespace = current_schema()::regnamespace And t.relname In (")
+                      + [&] {
+                            QStringList names;
+                            for (const QString &t : SuiteTables(SqlDialect::PostgreSQL))
+                                names << app::SQLStr(t);
+                            return names.join(QStringLiteral(", "));
+                        }()
+                      + QStringLiteral(")"));
+    for (; !rs.eof(); rs.moveNext())
+        sequences << rs.value(0);
+    const bool history = !cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_bookhist' "
+                                                 "And schemaname = current_schema()")).eof();
+    QStringList statements;
+    const QString to = quotedRoles(roles);
+    statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2").arg(tables.join(QStringLiteral(", ")), to);
+    if (!sequences.isEmpty())
+        statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
+    if (history)
+        statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
+    try {
+        data::Transaction tx(cn);
+        for (const QString &s : statements)
+            cn.Execute(s);
+        tx.commit();
+    } catch (const app::RvError &) {
+        return QStringLiteral("only the owner of the suite tables may give rights on them; as the owner run: %1")
+            .arg(statements.join(QStringLiteral("; ")));
+    }
+    return QString();
+}
+
 } // namespace rv::suite

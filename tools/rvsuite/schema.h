@@ -29,4 +29,16 @@ void ApplySchema(data::Connection &cn);
 // each of the roles (the owner keeps it). "" when done, else why not, in words for the operator.
 QString RestrictConnect(data::Connection &cn, const QStringList &roles);
 
+// True when the database holds the suite's tables already (TblBook and xxParam).
+bool HasSuiteTables(data::Connection &cn);
+
+// The suite's tables as the DDL of a dialect creates them, in lower case.
+QStringList SuiteTables(SqlDialect dialect);
+
+// PostgreSQL: gives each role what an RV workstation needs: reading and writing every suite
+// table and drawing from its sequences, reading the booking history and adding to it. Runs again
+// on a database that has them already (adding a role later). "" when done, else why not, with
+// the statements the owner must run.
+QString GrantWorkstation(data::Connection &cn, const QStringList &roles);
+
 } // namespace rv::suite
