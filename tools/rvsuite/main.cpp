@@ -1,5 +1,6 @@
 // rvsuite: what the rest of the suite provides for RV on a fresh machine (schema, demo
 // workstation, the menu program's login hand-over).
+#include "rvsuite/backup.h"
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
 #include "rvsuite/login.h"
@@ -58,6 +59,8 @@ int InitDb(const Args &args);
 int Demo(const Args &args);
 int Login(const Args &args);
 int Ticket(const Args &args);
+int BackupCmd(const Args &args);
+int RestoreCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -95,6 +98,22 @@ const std::vector<Command> &Commands()
          {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}, {"pieces", true},
           {"bare", false}, {"stale", false}, {"refuse-unknown", false}},
          2, 2, Ticket},
+        {"backup",
+         "  rvsuite backup <root | connection> [--to DIR] [--keep N] [--password-stdin]\n"
+         "      copies the workstation's database while boards keep working: SQLite through VACUUM\n"
+         "      INTO, checked with PRAGMA integrity_check; PostgreSQL through the server's pg_dump\n"
+         "      (custom format), read back whole by pg_restore. The copy is DIR/rv-YYYYMMDD-HHMMSS.db\n"
+         "      (.dump for PostgreSQL), DIR being <root>/BACKUP unless --to names another (a\n"
+         "      connection needs --to); the oldest backups beyond N (default 14) are removed.\n"
+         "      A copy that fails its check is removed and the command ends with exit code 1.\n",
+         {{"to", true}, {"keep", true}, {"password-stdin", false}}, 1, 1, BackupCmd},
+        {"restore",
+         "  rvsuite restore <backup> <root | connection> [--password-stdin]\n"
+         "      puts a backup back in place of the database. Refused while a board of the root runs,\n"
+         "      or any other program has the database open (it says which). The replaced database\n"
+         "      is kept: SQLite as <file>.before-restore-<stamp> beside it, PostgreSQL as the\n"
+         "      database <db>_before_restore_<stamp>. Boards started afterwards show the restored day.\n",
+         {{"password-stdin", false}}, 2, 2, RestoreCmd},
     };
     return commands;
 }
@@ -317,6 +336,48 @@ int Ticket(const Args &args)
             raw << it.value();
     }
     return rv::suite::RunTicket(raw);
+}
+
+// The root or connection of a backup command, with the password from standard input when asked.
+rv::suite::Workstation WorkstationOf(const QString &rootOrConnection, const Args &args)
+{
+    rv::suite::Workstation ws = rv::suite::ResolveWorkstation(rootOrConnection);
+    if (ws.root.isEmpty())
+        WarnPasswordOnCommandLine(!ws.target.password.isEmpty());
+    if (args.has("password-stdin"))
+        ws.target.password = PasswordFromStdin();
+    return ws;
+}
+
+int BackupCmd(const Args &args)
+{
+    int keep = rv::suite::kDefaultKeep;
+    if (args.has("keep")) {
+        bool ok = false;
+        keep = args.value("keep").toInt(&ok);
+        if (!ok || keep < 1)
+            return UsageError(QStringLiteral("--keep takes a number of backups, 1 or more"));
+    }
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    if (ws.root.isEmpty() && !args.has("to"))
+        return UsageError(QStringLiteral("a backup of a connection needs --to DIR"));
+    const QString folder = args.has("to") ? args.value("to") : rv::suite::DefaultBackupFolder(ws.root);
+    const rv::suite::BackupResult r = rv::suite::Backup(ws, folder, keep);
+    std::cout << "backup written: " << r.file.toStdString() << "\n";
+    for (const QString &f : r.removed)
+        std::cout << "older backup removed: " << f.toStdString() << "\n";
+    return 0;
+}
+
+int RestoreCmd(const Args &args)
+{
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(1), args);
+    const rv::suite::RestoreResult r = rv::suite::Restore(args.positional.at(0), ws);
+    std::cout << "restored " << QFileInfo(args.positional.at(0)).fileName().toStdString() << " into "
+              << ws.target.database.toStdString() << "\n";
+    if (!r.kept.isEmpty())
+        std::cout << "the replaced database is kept as " << r.kept.toStdString() << "\n";
+    return 0;
 }
 
 } // namespace
