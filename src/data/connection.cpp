@@ -5,10 +5,12 @@
 #include "app/text_helpers.h"
 #include "data/connection_string.h"
 #include "data/link_state.h"
+#include "platform/system.h"
 
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,7 +151,30 @@ QString optionsWith(const QString &opts, const QString &key, const QString &valu
         return opts;
     return opts + (opts.isEmpty() ? QString() : QStringLiteral(";")) + key + QLatin1Char('=') + value;
 }
+
+QString g_sessionName;
+
+bool namesSession(const QString &options)
+{
+    static const QRegularExpression re(QStringLiteral("(?:^|[\\s;])application_name\\s*="));
+    return re.match(options).hasMatch();
+}
+
+// QPSQL's options as libpq takes them: the connection's own, a connect time-out unless they set
+// one, and the session's name unless they name one.
+QString pgOptions(const QString &options, int connectTimeout, bool ownName, QString name)
+{
+    QString opts = optionsWith(options, QStringLiteral("connect_timeout"), QString::number(connectTimeout));
+    if (ownName)
+        return opts;
+    name.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+    return opts + QStringLiteral(";application_name='") + name + QLatin1Char('\'');
+}
 } // namespace
+
+void SetSessionName(const QString &name) { g_sessionName = name; }
+
+QString SessionName() { return g_sessionName.isEmpty() ? platform::ExeBaseName() : g_sessionName; }
 
 namespace {
 long errorNumber(const QSqlError &e)
@@ -238,8 +263,10 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     m_password = password;
     m_options = opts;
     m_session.clear();
+    m_ownSessionName = namesSession(opts);
+    m_sessionName = SessionName();
     if (driver == QLatin1String("QPSQL"))
-        opts = optionsWith(opts, QStringLiteral("connect_timeout"), QStringLiteral("9"));
+        opts = pgOptions(opts, 9, m_ownSessionName, m_sessionName);
     m_db.setConnectOptions(opts);
     m_dialect.driver = driver;
     if (driver == QLatin1String("QSQLITE"))
@@ -264,6 +291,15 @@ void Connection::addSessionSetting(const QString &sql)
 {
     Execute(sql);
     m_session << sql;
+}
+
+void Connection::nameSession(const QString &name)
+{
+    if (!m_dialect.isPostgres() || m_ownSessionName || name == m_sessionName)
+        return;
+    m_sessionName = name;   // a reopen connects under it
+    if (isOpen() && !m_lost)
+        rawExec(QStringLiteral("SELECT set_config('application_name', %1, false)").arg(app::SQLStr(name)));
 }
 
 void Connection::rememberFile()
@@ -347,7 +383,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
     m_db.close();
     QString opts = m_options;
     if (m_driver == QLatin1String("QPSQL"))
-        opts = optionsWith(opts, QStringLiteral("connect_timeout"), QString::number(qMax(2, connectTimeoutSeconds)));
+        opts = pgOptions(opts, qMax(2, connectTimeoutSeconds), m_ownSessionName, m_sessionName);
     m_db.setConnectOptions(opts);
     if (!m_db.open())
         return false;

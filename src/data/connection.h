@@ -67,6 +67,10 @@ public:
     QString localFile() const;
     // Runs a session setting (SET ...) now and again after every reopen.
     void addSessionSetting(const QString &sql);
+    // PostgreSQL: the session's application_name, now and after every reopen, so the server's
+    // activity view tells which program, workstation and operator hold it. A connection string
+    // that names application_name itself keeps its own.
+    void nameSession(const QString &name);
 
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
@@ -122,6 +126,8 @@ private:
     // What openDriver was given, for reopen().
     QString m_driver, m_database, m_host, m_user, m_password, m_options;
     int m_port = -1;
+    QString m_sessionName;            // application_name of a PostgreSQL session
+    bool m_ownSessionName = false;    // the connection string names application_name itself
     QStringList m_session;
     // The SQLite file as opened (device and inode where the system has them), so a file that was
     // replaced or removed under the open connection is noticed.
@@ -147,5 +153,10 @@ private:
 
 // The main connection, open from start-up to exit.
 Connection &gCN();
+
+// The application_name of the PostgreSQL sessions this process opens from now on (at first the
+// program's own name); a connection string that names one keeps its own.
+void SetSessionName(const QString &name);
+QString SessionName();
 
 } // namespace rv::data

@@ -24,23 +24,63 @@ struct DriverSpec {
     QString error;
 };
 
+// The forms a connection string is written in: the suite's own (ADO-style "Key=value;..."),
+// libpq keywords ("host=... port=... dbname=..."), or a PostgreSQL URI ("postgresql://...").
+// A string reads as libpq keywords when it begins with a libpq keyword and '=', or when libpq's
+// syntax takes it, every key is written in lower case and one of them is a libpq keyword (an
+// unknown key among them is then refused by name, not read as another form).
+enum class ConnForm { Suite, PgKeywords, PgUri };
+ConnForm ConnStringForm(const QString &cs);
+
+// A PostgreSQL connection written as libpq keywords or as a URI, read as libpq reads it. The
+// URI's parts become their keywords (user, password, host and port lists, dbname); values are
+// unquoted and percent-decoded. error, in the operator's words, names the keyword or the place
+// that cannot be read or passed on; "" when the whole string can go to libpq.
+struct PgConnInfo {
+    QList<QPair<QString, QString>> keywords;   // in the order written; libpq takes the last of a key
+    QString withoutPassword;                    // the string as written, less every password in it
+    QString error;
+};
+PgConnInfo ParsePgConnInfo(const QString &cs);
+
 // Key/value pairs in the order written; quoted ("...", '...') and braced ({...}) values unwrapped.
 QList<QPair<QString, QString>> ParseConnString(const QString &cs);
 // The last value of a key (case-insensitive), "" when absent.
 QString ConnValue(const QList<QPair<QString, QString>> &pairs, const QString &key);
 
+// A PostgreSQL connection in libpq keywords or URI form for QPSQL: host (a list stays a list),
+// dbname, user and password as the driver's own fields, every other keyword whole in options
+// (a port list among them), with provider "PostgreSQL". error is ParsePgConnInfo's, or names a
+// keyword RV does not pass on: one outside libpq's, replication, sslpassword (a secret that could
+// not be stored enciphered), client_encoding (RV always talks UTF-8), a value that is not one
+// libpq takes, or a value holding ';' outside the driver's own fields.
+DriverSpec MapPgConnInfo(const QString &cs);
+
 // Provider mapping: SQL Server providers (SQLOLEDB, SQLNCLI, MSOLEDBSQL) -> QODBC with the
 // configured SQL Server ODBC driver; MSDASQL -> QODBC with the rest of the string; a string
 // naming PostgreSQL -> QPSQL; a string naming SQLite3 -> QSQLITE; Jet -> QODBC with an Access
-// driver when one is installed.
+// driver when one is installed. libpq keywords and URIs go to MapPgConnInfo.
 DriverSpec MapConnectionString(const QString &cs);
 
-// The string with every password value replaced by "***": the only form shown or logged.
+// The string with every password value replaced by "***": the only form shown or logged. Suite
+// strings, libpq keywords (password, sslpassword) and URIs (user:password@, ?password=) alike.
 QString MaskPassword(const QString &cs);
 
 // Adds the database password to a stored connection string unless it already carries one
-// (Jet strings take it as the database password).
+// (Jet strings take it as the database password; libpq keywords as password='...', a URI as
+// its password parameter, and neither an empty one).
 QString AppendPassword(const QString &cs, const QString &password);
+
+// A failed PostgreSQL connection, told from the driver's text. Refused: the server or libpq
+// turned this connection down for a reason the connection string or the server's setup must fix
+// (encryption, certificates, authentication, target_session_attrs, a keyword this libpq lacks);
+// OutOfReach: the server did not answer now. reason is in the operator's words, "" for Unknown.
+enum class PgFailureKind { Unknown, OutOfReach, Refused };
+struct PgFailure {
+    PgFailureKind kind = PgFailureKind::Unknown;
+    QString reason;
+};
+PgFailure DescribePgFailure(const QString &driverText);
 
 // True when two connection strings reach the same database as the same user: driver, server,
 // port, database and user equal (server names without regard to case). Passwords are not compared.

@@ -35,19 +35,33 @@ constexpr DialectRow kDialects[] = {
 DataValues &DV() { return g_values; }
 void DataValues::reset() { g_values = DataValues(); }
 
-bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout)
+bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout, QString *reason)
 {
     bool ok = false;
+    QString refused;
     app::RunTrail(QStringLiteral("ConnectADO:") + MaskPassword(cs), [&] {
         cn.close();
         const DriverSpec s = MapConnectionString(cs);
-        if (!s.error.isEmpty())
+        if (!s.error.isEmpty()) {
+            // A PostgreSQL string's refusals name the keyword in the operator's words.
+            if (s.engine == Engine::Postgres)
+                refused = s.error;
             throw app::RvError(3706, s.error);
+        }
         // Qt's SQLite driver would create a missing file: a mistyped path must not become a new,
         // empty suite database.
         if (s.engine == Engine::SQLite && !QFileInfo(s.database).isFile())
             throw app::RvError(-2147467259, QStringLiteral("The database file does not exist: ") + s.database);
-        cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
+        try {
+            cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
+        } catch (const app::RvError &e) {
+            if (s.engine == Engine::Postgres) {
+                const PgFailure f = DescribePgFailure(e.description());
+                if (f.kind == PgFailureKind::Refused)
+                    refused = f.reason;
+            }
+            throw;
+        }
         cn.connectionString = cs;
         cn.provider = s.provider;
         cn.dialect().engine = s.engine;
@@ -58,6 +72,8 @@ bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout)
     }, app::Trail::Silent);
     if (!ok)
         cn.close();
+    if (reason)
+        *reason = ok ? QString() : refused;
     return ok;
 }
 
@@ -116,12 +132,17 @@ bool InitGCNT(const std::optional<QString> &apid, const QString &timeout)
             return;
         }
         d.gsGCNT = AppendPassword(d.gsGCNT, d.gsDBPwd);
-        if (ConnectADO(d.gsGCNT, gCN(), static_cast<int>(timeout.toDouble()))) {
+        QString reason;
+        if (ConnectADO(d.gsGCNT, gCN(), static_cast<int>(timeout.toDouble()), &reason)) {
             SetDBType(&gCN(), d.gsGCNT);
             ok = true;
             return;
         }
-        if (platform::IsNetworkAlive()) {
+        if (!reason.isEmpty()) {
+            // Refused, not unreachable: the string or the server must change, whatever the network does.
+            g.gvMsg = QStringLiteral("連線失敗!") + kCrLf + MaskPassword(d.gsGCNT) + kCrLf + QStringLiteral("[原因]") + reason;
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
+        } else if (platform::IsNetworkAlive()) {
             // The box names the string so the operator can report it, never the password.
             g.gvMsg = QStringLiteral("連線失敗!") + kCrLf + MaskPassword(d.gsGCNT) + kCrLf;
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);

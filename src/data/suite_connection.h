@@ -26,9 +26,12 @@ DataValues &DV();
 // the dialect. On failure tells the operator and returns false; the caller then ends the program.
 bool InitGCNT(const std::optional<QString> &apid = std::nullopt, const QString &timeout = QString());
 
-// Opens cn on a suite connection string. Failures are logged silently with the string's
-// password masked and give false.
-bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout = 0);
+// Opens cn on a suite connection string (or libpq keywords, or a PostgreSQL URI). Failures are
+// logged silently with the string's password masked and give false; reason, when given, then
+// holds in the operator's words why a PostgreSQL connection was refused (a keyword RV does not
+// pass on, encryption the server lacks, a password it does not take ...), "" when the server was
+// only out of reach or the cause is not known.
+bool ConnectADO(const QString &cs, Connection &cn, int commandTimeout = 0, QString *reason = nullptr);
 
 // Sets the dialect values of a connection (gCN when none is given) from its provider and its
 // connection string (or the string given); also sets the shared date quote.

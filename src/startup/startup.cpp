@@ -224,6 +224,10 @@ bool Startup::Main()
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;
         }
+        // From here the server's activity view tells which board, and whose, holds a session.
+        const QString session = QStringLiteral("RV %1 %2").arg(g.gsPOSID, g.gsUserID);
+        data::SetSessionName(session);
+        data::gCN().nameSession(session);
         if (m_options.loadBoard && !m_options.loadBoard(m_board.get()))
             return;   // the board could not start (the first date was not chosen)
         m_board->show();

@@ -99,6 +99,13 @@ TEST_F(ConnectionStringTest, PasswordRulesOnTheStoredString)
          "Provider=Microsoft.JET.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=pw;"},
         // A PWD= key is not "Password=": the rule works on the text as written.
         {"DSN=pos;PWD=x", "pw", "DSN=pos;PWD=x;Password=pw;"},
+        // libpq keywords and URIs take it in their own syntax, and no empty one.
+        {"host=db dbname=rv", "p'w \\x", "host=db dbname=rv password='p\\'w \\\\x'"},
+        {"host=db dbname=rv password=old", "pw", "host=db dbname=rv password=old"},
+        {"host=db dbname=rv", "", "host=db dbname=rv"},
+        {"postgresql://pos@h1:6501,h2/rv", "a b;&", "postgresql://pos@h1:6501,h2/rv?password=a%20b%3B%26"},
+        {"postgresql://pos@h/rv?sslmode=require", "pw", "postgresql://pos@h/rv?sslmode=require&password=pw"},
+        {"postgresql://pos:old@h/rv", "pw", "postgresql://pos:old@h/rv"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(data::AppendPassword(QString::fromUtf8(c.stored), QString::fromUtf8(c.pwd)), QString::fromUtf8(c.expected))
@@ -160,9 +167,182 @@ TEST_F(ConnectionStringTest, PasswordValuesAreMasked)
          "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Jet OLEDB:Database Password=***;"},
         {"Password=top", "Password=***"},
         {"Provider=SQLOLEDB;Data Source=Passwords", "Provider=SQLOLEDB;Data Source=Passwords"},
+        {"host=db password='se cr\\'et' user=u", "host=db password=*** user=u"},
+        {"host=db dbname=rv sslpassword=key password=pw", "host=db dbname=rv sslpassword=*** password=***"},
+        {"postgresql://u:pw@h1,h2/db?sslmode=require&password=x", "postgresql://u:***@h1,h2/db?sslmode=require&password=***"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(data::MaskPassword(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// A PostgreSQL connection in libpq's forms reaches the driver whole: the host list in the host
+// field, the driver's other fields from their keywords, every other keyword in the options; the
+// stored form is the string as written less its password.
+TEST_F(ConnectionStringTest, LibpqKeywordsAndUrisAreKeptWhole)
+{
+    struct Case {
+        const char *cs;
+        data::ConnForm form;
+        const char *host;
+        int port;
+        const char *database, *user, *password, *options, *withoutPassword;
+    } const cases[] = {
+        {"host=127.0.0.1,127.0.0.1 port=6501,6502 dbname=rv user=rv target_session_attrs=read-write",
+         data::ConnForm::PgKeywords, "127.0.0.1,127.0.0.1", -1, "rv", "rv", "",
+         "port='6501,6502' target_session_attrs='read-write'",
+         "host=127.0.0.1,127.0.0.1 port=6501,6502 dbname=rv user=rv target_session_attrs=read-write"},
+        {"host = db  dbname='my \\'db\\'' password='pa ss' port=5433 sslmode=require application_name='front desk'",
+         data::ConnForm::PgKeywords, "db", 5433, "my 'db'", "", "pa ss", "sslmode='require' application_name='front desk'",
+         "host = db  dbname='my \\'db\\'' port=5433 sslmode=require application_name='front desk'"},
+        {"password=pw host=db dbname=rv keepalives_idle=30 options='-c search_path=rv' connect_timeout=4",
+         data::ConnForm::PgKeywords, "db", -1, "rv", "", "pw",
+         "keepalives_idle='30' options='-c search_path=rv' connect_timeout='4'", "host=db dbname=rv keepalives_idle=30 "
+                                                                               "options='-c search_path=rv' connect_timeout=4"},
+        {"postgresql://r%40v:s%3Bc%40t@h1:6501,h2:6502/r%20v?target_session_attrs=read-write&connect_timeout=5",
+         data::ConnForm::PgUri, "h1,h2", -1, "r v", "r@v", "s;c@t",
+         "port='6501,6502' target_session_attrs='read-write' connect_timeout='5'",
+         "postgresql://r%40v@h1:6501,h2:6502/r%20v?target_session_attrs=read-write&connect_timeout=5"},
+        // A host without a port keeps its place in the port list (libpq's default port there).
+        {"postgresql://pos@h1:6501,h2/rv", data::ConnForm::PgUri, "h1,h2", -1, "rv", "pos", "", "port='6501,'",
+         "postgresql://pos@h1:6501,h2/rv"},
+        {"postgres://[::1]:5433/rv?password=x&sslmode=verify-full&ssl=true", data::ConnForm::PgUri, "::1", 5433, "rv", "",
+         "x", "sslmode='require'", "postgres://[::1]:5433/rv?sslmode=verify-full&ssl=true"},
+        {"postgresql:///rv?host=/var/run/postgresql&user=pos", data::ConnForm::PgUri, "/var/run/postgresql", -1, "rv",
+         "pos", "", "", "postgresql:///rv?host=/var/run/postgresql&user=pos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cs);
+        const QString cs = QString::fromUtf8(c.cs);
+        EXPECT_EQ(data::ConnStringForm(cs), c.form);
+        const data::DriverSpec s = data::MapConnectionString(cs);
+        EXPECT_EQ(s.error, QString());
+        EXPECT_EQ(s.driver, QStringLiteral("QPSQL"));
+        EXPECT_EQ(s.provider, QStringLiteral("PostgreSQL")) << "the dialect is PostgreSQL's";
+        EXPECT_EQ(s.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(s.port, c.port);
+        EXPECT_EQ(s.database, QString::fromUtf8(c.database));
+        EXPECT_EQ(s.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(s.password, QString::fromUtf8(c.password));
+        EXPECT_EQ(s.options, QString::fromUtf8(c.options));
+        const QString stored = data::ParsePgConnInfo(cs).withoutPassword;
+        EXPECT_EQ(stored, QString::fromUtf8(c.withoutPassword));
+        // The stored form with the password added back reaches the same place with it.
+        if (*c.password) {
+            const data::DriverSpec again = data::MapConnectionString(data::AppendPassword(stored, s.password));
+            EXPECT_EQ(again.password, s.password);
+            EXPECT_EQ(again.options, s.options);
+            EXPECT_TRUE(data::SameDatabaseAndUser(stored, cs));
+        }
+    }
+    // Suite strings stay the suite's, even with a libpq word among their keys.
+    for (const char *suite : {"Provider=PostgreSQL;Data Source=h;Location=rv;User ID=pos;", "DSN=pos; user=rv",
+                              "DSN=pos;UID=rv;pwd={a;b}", "Data Source=x;user=y", "Password=top", "sqlite:/tmp/x.db"})
+        EXPECT_EQ(data::ConnStringForm(QString::fromUtf8(suite)), data::ConnForm::Suite) << suite;
+    // Another host list or port list is another database.
+    EXPECT_FALSE(data::SameDatabaseAndUser(QStringLiteral("host=h1,h2 port=1,2 dbname=rv"),
+                                           QStringLiteral("host=h1,h2 port=1,3 dbname=rv")));
+}
+
+// What RV cannot hand to libpq as it stands is refused before anything is sent, in the operator's
+// words, naming the keyword; a secret is never repeated.
+TEST_F(ConnectionStringTest, LibpqKeywordsThatCannotBePassedOnAreRefusedByName)
+{
+    struct Case {
+        const char *cs;
+        const char *named;
+    } const cases[] = {
+        {"host=db dbname=rv bogus=1", "\"bogus\""},
+        {"bogus=1 host=db dbname=rv", "\"bogus\""},
+        {"host=db dbname=rv Host=x", "\"Host\""},
+        {"postgresql://h/rv?bogus=1", "\"bogus\""},
+        {"host=db dbname=rv replication=database", "\"replication\""},
+        {"host=db sslpassword=s3cret dbname=rv", "\"sslpassword\""},
+        {"host=db dbname=rv client_encoding=BIG5", "\"client_encoding\""},
+        {"host=db dbname=rv sslmode=required", "sslmode 的值 \"required\" 無效"},
+        {"postgresql://h/rv?target_session_attrs=primary-only", "target_session_attrs 的值 \"primary-only\""},
+        {"host=db dbname=rv connect_timeout=ten", "connect_timeout 的值 \"ten\""},
+        {"host=db dbname=rv port=5432x", "port 的值 \"5432x\""},
+        {"host=h1,h2,h3 port=1,2 dbname=rv", "3 台主機, 卻有 2 個連接埠"},
+        {"host=db dbname=rv application_name='a;b'", "application_name 的值含有分號"},
+        {"host=db dbname='rv", "\"dbname\" 的值少了結尾的單引號"},
+        {"host=db dbname", "\"dbname\" 之後缺少 \"=\""},
+        {"postgresql://h/rv?sslmode", "\"sslmode\" 缺少 \"=\""},
+        {"postgresql://u:s3cret%zz@h/rv", "密碼的百分比編碼"},
+        {"postgresql://[::1/rv", "\"]\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cs);
+        const data::DriverSpec s = data::MapConnectionString(QString::fromUtf8(c.cs));
+        EXPECT_EQ(s.engine, Engine::Postgres);
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.named))) << s.error.toStdString();
+        EXPECT_FALSE(s.error.contains(QLatin1String("s3cret"))) << s.error.toStdString();
+    }
+}
+
+TEST_F(ConnectionStringTest, DriverFailuresAreToldInTheOperatorsWords)
+{
+    using K = data::PgFailureKind;
+    struct Case {
+        const char *driverText;
+        K kind;
+        const char *reason;   // in the reason
+    } const cases[] = {
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host "
+         "and accepting TCP/IP connections?\nconnection to server at \"127.0.0.1\", port 5433 failed: server does not "
+         "support SSL, but SSL was required\nQPSQL: Unable to connect",
+         K::Refused, "伺服器不支援加密連線"},
+        {"invalid connection option \"load_balance_hosts\"\nQPSQL: Unable to connect", K::Refused, "\"load_balance_hosts\""},
+        {"connection to server at \"h\", port 5432 failed: server is in hot standby mode", K::Refused, "target_session_attrs"},
+        {"FATAL:  password authentication failed for user \"rv\"", K::Refused, "密碼錯誤"},
+        {"FATAL:  database \"rv2\" does not exist", K::Refused, "資料庫 \"rv2\" 不存在"},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused", K::OutOfReach, "伺服器拒絕連線"},
+        {"could not translate host name \"db.example\" to address: Name or service not known", K::OutOfReach, "db.example"},
+        {"something else entirely", K::Unknown, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driverText);
+        const data::PgFailure f = data::DescribePgFailure(QString::fromUtf8(c.driverText));
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_TRUE(f.reason.contains(QString::fromUtf8(c.reason))) << f.reason.toStdString();
+        EXPECT_EQ(f.reason.isEmpty(), c.kind == K::Unknown);
+    }
+}
+
+// The start-up's connection on a stored PostgreSQL string that the server or RV turns down: the
+// operator reads why, in Chinese, never libpq's English.
+TEST_F(ConnectionStringTest, RefusedPostgresConnectionsTellTheOperatorWhy)
+{
+    const QString pg = qEnvironmentVariable("RV_TEST_PG");
+    if (pg.isEmpty())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    QTemporaryDir dir;
+    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
+    struct Case {
+        const char *extra;
+        const char *reason;
+    } const cases[] = {
+        // The test server has no TLS.
+        {" sslmode=require", "伺服器不支援加密連線 (SSL), 連線字串卻要求加密 (sslmode); 請在伺服器啟用 SSL, 或修正連線字串的 sslmode"},
+        {" target_session_attrs=standby", "連線字串所列的伺服器都不符合 target_session_attrs 的要求"},
+        {" bogus=1", "連線字串的關鍵字 \"bogus\" 不是 PostgreSQL 的連線參數"},
+    };
+    const QString apid = QStringLiteral("QT");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extra);
+        const QString stored = pg + QString::fromUtf8(c.extra);
+        platform::SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid, stored);
+        platform::SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid,
+                                      data::Encrypt(QStringLiteral("pw"), data::PasswordKey()));
+        EXPECT_FALSE(data::InitGCNT(apid));
+        const auto prompts = dialogs().takePrompts();
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, QStringLiteral("連線失敗!\r\n") + data::MaskPassword(data::AppendPassword(stored, QStringLiteral("pw")))
+                                       + QStringLiteral("\r\n[原因]") + QString::fromUtf8(c.reason));
+        EXPECT_FALSE(prompts[0].text.contains(QLatin1String("'pw'")));
+        EXPECT_FALSE(data::gCN().isOpen());
+    }
+    data::DataValues::reset();
+    app::SharedValues::reset();
 }
 
 TEST_F(ConnectionStringTest, EncryptIsItsOwnInverse)

@@ -210,6 +210,41 @@ TEST_P(StartupTest, MainEndsWithAStopBoxWhenRefusedOrUnconnected)
     }
 }
 
+// On a server, the activity view tells which board and whose holds a session (and so a lock):
+// the board's own connection carries "RV <workstation> <operator>" once start-up knows them,
+// whatever form the stored connection takes, unless the stored string names its own.
+TEST_P(StartupTest, TheBoardsSessionNamesItsWorkstationAndOperator)
+{
+    test::SuiteDb db(GetParam());
+    const test::ScratchDatabase &sdb = db.scratch();
+    if (!sdb.isPostgres())
+        GTEST_SKIP() << "a PostgreSQL session's name";
+    auto &cn = data::gCN();
+    cn.Execute(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/03/05')"));
+    cn.Execute(QStringLiteral("INSERT INTO ID_User (UserID) VALUES ('U1')"));
+    cn.Execute(QStringLiteral("INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) VALUES ('G1', 'QN3', ")
+               + app::SQLStr(platform::ExeBaseName().toUpper()) + QStringLiteral(", 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')"));
+    const QString keywords = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
+    const struct {
+        QString stored, session;
+    } cases[] = {
+        {test::SuiteConnString(sdb), QStringLiteral("RV WS07 U1")},
+        {keywords, QStringLiteral("RV WS07 U1")},
+        {keywords + QStringLiteral(" application_name='front desk'"), QStringLiteral("front desk")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Root root(db);
+        SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QN3"), c.stored);
+        SettingsStore::save(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral("WS07"));
+        startup::Startup s(root.options);
+        ASSERT_TRUE(s.Main());
+        EXPECT_TRUE(dialogs().takePrompts().isEmpty());
+        EXPECT_EQ(cn.Open(QStringLiteral("Select application_name From pg_stat_activity Where pid = pg_backend_pid()")).value(0),
+                  c.session);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, StartupTest, ::testing::ValuesIn(test::DatabaseKinds()));
 
 } // namespace

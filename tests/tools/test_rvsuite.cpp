@@ -261,6 +261,8 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         {"Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;", "QPSQL", "rv", "db", -1, "pos"},
         {"postgresql://pos:pw@db.example:5433/rv", "QPSQL", "rv", "db.example", 5433, "pos"},
         {"postgres:///my%20db?host=/var/run/postgresql&user=pos", "QPSQL", "my db", "/var/run/postgresql", -1, "pos"},
+        {"host=h1,h2 port=6501,6502 dbname=rv user=pos target_session_attrs=read-write", "QPSQL", "rv", "h1,h2", -1, "pos"},
+        {"postgresql://pos@h1:6501,h2:6502/rv?target_session_attrs=read-write", "QPSQL", "rv", "h1,h2", -1, "pos"},
     };
     for (const Case &c : cases) {
         const suite::DbTarget t = suite::ParseTarget(QString::fromUtf8(c.spec));
@@ -272,26 +274,26 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
     }
     EXPECT_EQ(suite::ParseTarget(QStringLiteral("postgresql://pos:pw@db/rv")).password, QStringLiteral("pw"));
     for (const char *bad : {"", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;", "host=db user=x", "a=b",
-                            "postgresql://db:5432", "postgresql://db/"})
+                            "postgresql://db:5432", "postgresql://db/", "host=db dbname=rv bogus=1"})
         EXPECT_THROW(suite::ParseTarget(QString::fromLatin1(bad)), app::RvError) << bad;
 }
 
-// What the login stores for each accepted form: a suite string RV opens on the same database,
-// never with the password inside.
-TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePassword)
+// What the login stores for each accepted form: a string RV opens on the same database (libpq's
+// forms as they were given, others as suite strings), never with the password inside.
+TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePassword)
 {
     struct Case {
         const char *spec;
         const char *stored;
         const char *password;
     } cases[] = {
-        {"host=127.0.0.1 port=5433 dbname=rv user=pos password=pw",
-         "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Location=rv;User ID=pos;", "pw"},
-        {"postgresql:host=db dbname='a;b' user=pos", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";User ID=pos;", ""},
-        {"host=db dbname='a;b'", "Provider=PostgreSQL;Data Source=db;Location=\"a;b\";", ""},
-        {"postgresql://pos:s%3Bcret@db:5432/rv", "Provider=PostgreSQL;Data Source=db;Port=5432;Location=rv;User ID=pos;",
-         "s;cret"},
-        {"dbname=rv", "Provider=PostgreSQL;Data Source=localhost;Location=rv;", ""},
+        {"host=127.0.0.1 port=5433 dbname=rv user=pos password=pw", "host=127.0.0.1 port=5433 dbname=rv user=pos", "pw"},
+        {"postgresql:host=db dbname='a;b' user=pos", "host=db dbname='a;b' user=pos", ""},
+        {"host=db dbname='a;b'", "host=db dbname='a;b'", ""},
+        {"postgresql://pos:s%3Bcret@db:5432/rv", "postgresql://pos@db:5432/rv", "s;cret"},
+        {"postgresql://pos@h1:6501,h2:6502/rv?password=pw&target_session_attrs=read-write&sslmode=require",
+         "postgresql://pos@h1:6501,h2:6502/rv?target_session_attrs=read-write&sslmode=require", "pw"},
+        {"dbname=rv", "dbname=rv", ""},
         {"sqlite:/tmp/ws/DAT/x.db", "Provider=SQLite3;Data Source=/tmp/ws/DAT/x.db;", ""},
         {"Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;Password=pw;",
          "Provider=PostgreSQL OLE DB Provider;Data Source=db;Location=rv;User ID=pos;", "pw"},
@@ -309,8 +311,10 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoASuiteStringWithoutThePass
             // RV reaches the very database the form named.
             const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.spec));
             EXPECT_EQ(mapped.database, parsed.database) << c.spec;
+            EXPECT_EQ(mapped.host, parsed.host) << c.spec;
             EXPECT_EQ(mapped.port, parsed.port) << c.spec;
             EXPECT_EQ(mapped.user, parsed.user) << c.spec;
+            EXPECT_EQ(mapped.options, parsed.options) << c.spec;
         }
     }
     for (const char *bad : {"a=b", "x=1;y=2", "Provider=Nope;Data Source=x;", "host=db user=x", "postgresql://db"}) {
@@ -383,6 +387,12 @@ TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnything
         {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--no-start"), QStringLiteral("--connection"),
           QStringLiteral("a=b;c=d")},
          1, "Accepted forms: libpq keywords"},
+        {{QStringLiteral("login"), QStringLiteral("ws"), QStringLiteral("--no-start"), QStringLiteral("--connection"),
+          QStringLiteral("host=db dbname=rv user=rv sslmode=require bogus=1")},
+         1, "連線字串的關鍵字 \"bogus\" 不是 PostgreSQL 的連線參數"},
+        {{QStringLiteral("demo"), QStringLiteral("ws"), QStringLiteral("--connection"),
+          QStringLiteral("postgresql://rv@h1,h2/rv?replication=true")},
+         1, "\"replication\""},
         {{QStringLiteral("init-db"), QStringLiteral("a.db"), QStringLiteral("b.db")}, 2, "expected 1 argument(s), got 2"},
     };
     for (const Case &c : cases) {
@@ -572,7 +582,7 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     using platform::SettingsStore;
     const QString cnt = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP"));
-    EXPECT_EQ(cnt, QStringLiteral("Provider=PostgreSQL;Data Source=10.0.0.5;Port=5433;Location=rv;User ID=pos;"));
+    EXPECT_EQ(cnt, QStringLiteral("host=10.0.0.5 port=5433 dbname=rv user=pos"));
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), cnt);
     const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), QStringLiteral("QP"));
     EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QStringLiteral("pw"));
@@ -754,6 +764,65 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
         EXPECT_EQ(menu.exitCode, 1);
         EXPECT_TRUE(menu.err.contains(QLatin1String("cannot carry a password"))) << menu.err.toStdString();
     }
+}
+
+// A connection in libpq's forms goes whole from the command line to the board: a host list whose
+// first server is dead, with target_session_attrs, reaches the live one for rvsuite and for RV
+// started on the stored connection. A server that cannot give what the string asks for
+// (encryption, which the test server lacks) is refused by every command in the operator's words.
+TEST(SuiteMultiHost, KeepsTheWholeConnectionFromCommandLineToBoard)
+{
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    QTemporaryDir config;
+    const QByteArray sharedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const app::Finally restoreConfig([&] { qputenv("XDG_CONFIG_HOME", sharedConfig); });
+    test::ScratchDatabase sdb("pg");
+    // Nothing listens on port 1 of the loopback: libpq goes on to the next host.
+    const QString keywords = QStringLiteral("host=127.0.0.1,%1 port=1,%2 dbname=%3 user=%4 target_session_attrs=read-write")
+                                 .arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
+    const QString uri = QStringLiteral("postgresql://%1@127.0.0.1:1,%2:%3/%4?target_session_attrs=read-write&connect_timeout=5")
+                            .arg(sdb.pgUser(), sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database());
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("ws"));
+    const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), keywords, QStringLiteral("--rv"),
+                                   QStringLiteral(RV_EXE)});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    EXPECT_EQ(suite::RootConnectionString(root), keywords);
+
+    const Outcome login = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--connection"), uri});
+    ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+    EXPECT_EQ(login.err, QString()) << "the server was reached";
+    using platform::SettingsStore;
+    const QString apid = QString::fromLatin1(suite::kDemoApid);
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid), uri);
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), uri);
+
+    // RV's own start-up on the stored string, through its headless report.
+    QProcess rv;
+    const QString pdf = dir.filePath(QStringLiteral("day.pdf"));
+    rv.start(root + QStringLiteral("/bin/RV"), {QStringLiteral("--report"), QStringLiteral("detail"), QStringLiteral("--date"),
+                                                platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")),
+                                                QStringLiteral("--pdf"), pdf});
+    ASSERT_TRUE(rv.waitForFinished(120000));
+    EXPECT_EQ(rv.exitCode(), 0) << rv.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    const QString tls = keywords + QStringLiteral(" sslmode=require");
+    const QStringList refused[] = {
+        {QStringLiteral("init-db"), tls},
+        {QStringLiteral("demo"), dir.filePath(QStringLiteral("ws2")), QStringLiteral("--connection"), tls},
+        {QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--connection"), tls},
+    };
+    for (const QStringList &args : refused) {
+        const Outcome r = RunSuite(args);
+        EXPECT_EQ(r.exitCode, 1) << args.first().toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("伺服器不支援加密連線 (SSL)"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("SSL was required"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid), uri) << "a refused login stores nothing";
 }
 
 bool WaitForFile(const QString &path)

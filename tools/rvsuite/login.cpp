@@ -3,6 +3,7 @@
 #include "rvsuite/demo.h"
 
 #include "app/error_trail.h"
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/settings_store.h"
 
@@ -39,6 +40,29 @@ void WriteLogin(const LoginRequest &r)
     SettingsStore::save(app, section, QStringLiteral("IDMENUCNTSTR"), menu);
     SettingsStore::save(app, section, QStringLiteral("GrpID"), r.group);
     SettingsStore::save(app, section, QStringLiteral("UserID"), r.user);
+}
+
+ConnectionCheck CheckConnection(const QString &connection, const QString &password)
+{
+    ConnectionCheck out;
+    const data::DriverSpec s = data::MapConnectionString(data::AppendPassword(connection, password));
+    if (s.engine != data::Engine::Postgres)
+        return out;
+    if (!s.error.isEmpty()) {
+        out.refusal = s.error;
+        return out;
+    }
+    data::Connection cn;
+    try {
+        cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
+    } catch (const app::RvError &e) {
+        const data::PgFailure f = data::DescribePgFailure(e.description());
+        if (f.kind == data::PgFailureKind::Refused)
+            out.refusal = f.reason;
+        else
+            out.warning = f.reason.isEmpty() ? QStringLiteral("目前無法連上資料庫") : f.reason;
+    }
+    return out;
 }
 
 QString RvProgramPath(const QString &root)

@@ -9,7 +9,7 @@ struct LoginRequest {
     QString user;             // hand-over "UserID"
     QString group;            // hand-over "GrpID"
     QString apid;             // application ID the connection data is kept under
-    QString connection;       // suite connection string; empty: the root's own (RootConnectionString)
+    QString connection;       // suite string, libpq keywords or URI; empty: the root's own (RootConnectionString)
     QString menuConnection;   // menu database; empty: the same as connection
     QString password;         // database password, stored enciphered only
     bool keep = false;        // store user and group as the lasting report user, not the hand-over
@@ -20,6 +20,17 @@ struct LoginRequest {
 // suite's key), "SYS"/"ID"/"APID", and "SYS"/"ID"/"IDMENUCNTSTR", "GrpID", "UserID" — or, with
 // keep, the same three under "RV"/"Report", which RV's headless report reads without using up.
 void WriteLogin(const LoginRequest &request);
+
+// What opening a PostgreSQL connection the login is about to store tells, in the operator's
+// words: a refusal when the server or libpq turned it down for a reason RV would meet at every
+// start (no encryption where sslmode asks for it, a wrong password, no server fit for
+// target_session_attrs ...); a warning when the server is out of reach now (the menu program
+// stores the connection all the same). Both empty when it opened, or for other databases.
+struct ConnectionCheck {
+    QString refusal;
+    QString warning;
+};
+ConnectionCheck CheckConnection(const QString &connection, const QString &password);
 
 // <root>/bin/RV (RV.exe on Windows).
 QString RvProgramPath(const QString &root);

@@ -313,6 +313,14 @@ int Login(const Args &args)
                                        "without one; RV then uses the workstation's stored password when the menu "
                                        "connection reaches the same database as the same user, and none otherwise"));
     }
+    // A connection the server turns down would fail RV at every start: refused here, before
+    // anything is stored. One out of reach now is stored all the same, as the menu program does.
+    const rv::suite::ConnectionCheck check = rv::suite::CheckConnection(
+        r.connection.isEmpty() ? rv::suite::RootConnectionString(r.root) : r.connection, r.password);
+    if (!check.refusal.isEmpty())
+        return Fail(check.refusal);
+    if (!check.warning.isEmpty())
+        std::cerr << "rvsuite: 警告: " << check.warning.toStdString() << "; 連線仍照原樣保存\n";
     r.keep = args.has("keep");
     const bool start = !args.has("no-start") && !r.keep;
     // A hand-over that no RV reads would be taken by the next start instead.
@@ -405,6 +413,8 @@ int main(int argc, char **argv)
         return UsageError((name.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option ")
                                                              : QStringLiteral("unknown command "))
                           + name);
+    // The server's activity view names the command holding a session.
+    rv::data::SetSessionName(QStringLiteral("rvsuite ") + name);
     // Help wins over everything else on the line, so "demo --help" never builds a root.
     const qsizetype end = args.indexOf(QStringLiteral("--"));
     const QStringList beforeEnd = end < 0 ? args : args.mid(0, end);

@@ -5,10 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace rv::suite {
 namespace {
@@ -23,35 +22,26 @@ namespace {
     refuse(why + QStringLiteral(". Accepted forms: ") + QString::fromLatin1(kConnectionForms) + QLatin1Char('.'));
 }
 
-// "key=value key='value with blanks'" as libpq reads it.
-QHash<QString, QString> LibpqKeywords(const QString &s)
+// libpq keywords or a URI, read as RV reads them: kept whole, a keyword that cannot be passed on
+// refused by name.
+DbTarget FromPg(const QString &s)
 {
-    QHash<QString, QString> out;
-    static const QRegularExpression kv(
-        QStringLiteral("([A-Za-z_]+)\\s*=\\s*(?:'((?:[^'\\\\]|\\\\.)*)'|(\\S*))"));
-    auto it = kv.globalMatch(s);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        QString v = m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3);
-        v.replace(QStringLiteral("\\'"), QStringLiteral("'")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        out.insert(m.captured(1).toLower(), v);
-    }
-    return out;
-}
-
-DbTarget FromLibpq(const QString &s)
-{
-    const auto k = LibpqKeywords(s);
+    const data::DriverSpec spec = data::MapPgConnInfo(s);
+    if (!spec.error.isEmpty())
+        refuse(spec.error);
+    const data::PgConnInfo info = data::ParsePgConnInfo(s);
     DbTarget t;
     t.driver = QStringLiteral("QPSQL");
-    t.database = k.value(QStringLiteral("dbname"));
-    t.host = k.value(QStringLiteral("host"));
-    t.port = k.value(QStringLiteral("port")).toInt();
-    if (t.port <= 0)
-        t.port = -1;
-    t.user = k.value(QStringLiteral("user"));
-    t.password = k.value(QStringLiteral("password"));
-    if (t.database.isEmpty())
+    t.database = spec.database;
+    t.host = spec.host;
+    t.port = spec.port;
+    t.user = spec.user;
+    t.password = spec.password;
+    t.options = spec.options;
+    t.connection = info.withoutPassword;
+    const bool service = std::any_of(info.keywords.cbegin(), info.keywords.cend(),
+                                     [](const auto &kv) { return kv.first == QLatin1String("service"); });
+    if (t.database.isEmpty() && !service)
         refuse(QStringLiteral("PostgreSQL connection without dbname"));
     return t;
 }
@@ -63,53 +53,12 @@ const QRegularExpression &QtStyle()
     return re;
 }
 
-const QRegularExpression &Libpq()
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(host|dbname|port|user|password)\\s*="),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-// A suite (ADO-style) string: it names a provider, or it has ';' and reads as no other form
-// (a quoted libpq value may hold a ';' too).
+// A suite (ADO-style) string: no form of libpq's, and it names a provider or has ';'.
 bool IsSuiteString(const QString &spec)
 {
-    if (QtStyle().match(spec).hasMatch())
+    if (QtStyle().match(spec).hasMatch() || data::ConnStringForm(spec) != data::ConnForm::Suite)
         return false;
-    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive)
-           || (spec.contains(QLatin1Char(';')) && !Libpq().match(spec).hasMatch());
-}
-
-// postgresql://[user[:password]@][host][:port][/dbname][?keyword=value&...]
-DbTarget FromUri(const QString &s)
-{
-    const QUrl url(s, QUrl::StrictMode);
-    if (!url.isValid())
-        refuseForm(QStringLiteral("The PostgreSQL URI cannot be read"));
-    DbTarget t;
-    t.driver = QStringLiteral("QPSQL");
-    t.host = url.host();
-    t.port = url.port(-1);
-    t.user = url.userName(QUrl::FullyDecoded);
-    t.password = url.password(QUrl::FullyDecoded);
-    t.database = url.path(QUrl::FullyDecoded).mid(1);
-    const QUrlQuery query(url);
-    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        const QString k = key.toLower();
-        if (k == QLatin1String("host"))
-            t.host = value;
-        else if (k == QLatin1String("port"))
-            t.port = value.toInt() > 0 ? value.toInt() : -1;
-        else if (k == QLatin1String("dbname"))
-            t.database = value;
-        else if (k == QLatin1String("user"))
-            t.user = value;
-        else if (k == QLatin1String("password"))
-            t.password = value;
-    }
-    if (t.database.isEmpty())
-        refuse(QStringLiteral("PostgreSQL connection without dbname"));
-    return t;
+    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || spec.contains(QLatin1Char(';'));
 }
 
 // The suite's own connection strings go through the same mapping RV uses.
@@ -123,7 +72,7 @@ DbTarget FromAdo(const QString &s)
                               "the SQL Server script is tools/rvsuite/sql/sqlserver.sql"));
     if (spec.database.isEmpty())
         refuse(QStringLiteral("The connection string names no database"));
-    return DbTarget{spec.driver, spec.database, spec.host, spec.port, spec.user, spec.password};
+    return DbTarget{spec.driver, spec.database, spec.host, spec.port, spec.user, spec.password, {}, {}};
 }
 
 } // namespace
@@ -137,27 +86,29 @@ DbTarget ParseTarget(const QString &specIn)
         const QString kind = m.captured(1).toLower();
         const QString rest = m.captured(2).trimmed();
         if (!kind.contains(QLatin1String("sqlite")) && rest.startsWith(QLatin1String("//")))
-            return FromUri(spec);
+            return FromPg(kind == QLatin1String("qpsql") ? QStringLiteral("postgresql:") + rest : spec);
         if (kind.contains(QLatin1String("sqlite"))) {
             if (rest.isEmpty())
                 refuse(QStringLiteral("SQLite connection without a file"));
-            return DbTarget{QStringLiteral("QSQLITE"), rest, {}, -1, {}, {}};
+            return DbTarget{QStringLiteral("QSQLITE"), rest, {}, -1, {}, {}, {}, {}};
         }
-        return FromLibpq(rest);
+        return FromPg(rest);
     }
+    if (data::ConnStringForm(spec) != data::ConnForm::Suite)
+        return FromPg(spec);
     if (IsSuiteString(spec))
         return FromAdo(spec);
-    if (Libpq().match(spec).hasMatch())
-        return FromLibpq(spec);
     if (spec.contains(QLatin1Char('=')))
         refuseForm(QStringLiteral("Unknown connection string"));
-    return DbTarget{QStringLiteral("QSQLITE"), spec, {}, -1, {}, {}};
+    return DbTarget{QStringLiteral("QSQLITE"), spec, {}, -1, {}, {}, {}, {}};
 }
 
 QString TargetSpec(const DbTarget &t)
 {
     if (t.driver == QLatin1String("QSQLITE"))
         return QStringLiteral("sqlite:") + t.database;
+    if (!t.connection.isEmpty())
+        return data::AppendPassword(t.connection, t.password);
     auto quoted = [](QString v) {
         v.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
         return QLatin1Char('\'') + v + QLatin1Char('\'');
@@ -176,7 +127,14 @@ QString TargetSpec(const DbTarget &t)
 
 void OpenTarget(const DbTarget &t, data::Connection &cn)
 {
-    cn.openDriver(t.driver, t.database, t.host, t.port, t.user, t.password);
+    try {
+        cn.openDriver(t.driver, t.database, t.host, t.port, t.user, t.password, t.options);
+    } catch (const app::RvError &e) {
+        const data::PgFailure f = t.driver == QLatin1String("QPSQL") ? data::DescribePgFailure(e.description()) : data::PgFailure{};
+        if (f.reason.isEmpty())
+            throw;
+        throw app::RvError(e.number(), f.reason);
+    }
 }
 
 namespace {
@@ -215,6 +173,8 @@ QString SuiteConnectionString(const DbTarget &t)
     if (t.driver == QLatin1String("QSQLITE"))
         return QStringLiteral("Provider=SQLite3;Data Source=")
                + SuiteValue(QDir::toNativeSeparators(QFileInfo(t.database).absoluteFilePath())) + QLatin1Char(';');
+    if (!t.connection.isEmpty())
+        return t.connection;
     // RV reads a PostgreSQL string only with a server named; libpq's own default is the local one.
     QString cs = QStringLiteral("Provider=PostgreSQL;Data Source=")
                  + SuiteValue(t.host.isEmpty() ? QStringLiteral("localhost") : t.host) + QLatin1Char(';');

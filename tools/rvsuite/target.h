@@ -10,10 +10,12 @@ namespace rv::suite {
 struct DbTarget {
     QString driver;     // QSQLITE or QPSQL
     QString database;   // SQLite file, or PostgreSQL database name
-    QString host;
+    QString host;       // PostgreSQL: one host or libpq's list
     int port = -1;
     QString user;
     QString password;
+    QString options;    // PostgreSQL: every other libpq keyword, as the driver takes them
+    QString connection; // PostgreSQL given as libpq keywords or a URI: as given, less its password
     SqlDialect dialect() const
     {
         return driver == QLatin1String("QPSQL") ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
@@ -22,14 +24,19 @@ struct DbTarget {
 
 // The connection forms the commands take, as the usage and refusals name them.
 inline constexpr const char *kConnectionForms =
-    "libpq keywords (\"host=... port=... dbname=... user=...\"), a postgresql:// URI, "
-    "postgresql:<libpq keywords>, an SQLite file or sqlite:<file>, or a suite connection string "
-    "(\"Provider=SQLite3;Data Source=<file>;\", or one naming PostgreSQL)";
+    "libpq keywords (\"host=... port=... dbname=... user=...\", host and port lists and any other libpq "
+    "keyword such as target_session_attrs or sslmode), a postgresql:// URI (also with several hosts: "
+    "postgresql://user@h1:p1,h2:p2/db?keyword=value), postgresql:<libpq keywords>, an SQLite file or "
+    "sqlite:<file>, or a suite connection string (\"Provider=SQLite3;Data Source=<file>;\", or one naming "
+    "PostgreSQL). A PostgreSQL connection in libpq's forms is kept and used whole; a keyword that cannot be "
+    "passed on is refused by name";
 
 // Reads a connection given as
 //  - a Qt-style spec: "sqlite:<file>", "postgresql:<libpq keywords>" (also "QSQLITE:", "QPSQL:");
-//  - a URI "postgresql://[user[:password]@][host][:port]/dbname" (also "postgres://");
-//  - libpq keywords: "host=... port=... dbname=... user=... [password=...]";
+//  - a URI "postgresql://[user[:password]@][host][:port][,host[:port]...]/dbname[?keyword=value...]"
+//    (also "postgres://");
+//  - libpq keywords: "host=... port=... dbname=... user=... [password=...]" and any other keyword
+//    of libpq's (see data::MapPgConnInfo for those that are refused, by name);
 //  - an ADO-style string as the suite stores it ("Provider=SQLite3;Data Source=<file>;", or one
 //    naming PostgreSQL), read by the same mapping RV uses;
 //  - a plain file path (SQLite).
@@ -37,14 +44,17 @@ inline constexpr const char *kConnectionForms =
 DbTarget ParseTarget(const QString &spec);
 
 // The target written back as a spec ParseTarget reads to the same target, password included
-// (libpq keywords with quoted values for PostgreSQL, "sqlite:<file>" for SQLite).
+// (PostgreSQL given in libpq's forms: as given; otherwise libpq keywords with quoted values for
+// PostgreSQL, "sqlite:<file>" for SQLite).
 QString TargetSpec(const DbTarget &target);
 
-// Opens the connection on the target.
+// Opens the connection on the target. A PostgreSQL server that refuses it or cannot be reached is
+// reported in the operator's words, not the driver's.
 void OpenTarget(const DbTarget &target, data::Connection &cn);
 
-// The suite connection string RV opens the target with, without the password (the password is
-// kept enciphered beside it, never inside the stored string). SQLite files are made absolute.
+// The connection string RV opens the target with, without the password (the password is kept
+// enciphered beside it, never inside the stored string): PostgreSQL given in libpq's forms as it
+// was given, otherwise a suite string. SQLite files are made absolute.
 QString SuiteConnectionString(const DbTarget &target);
 
 // A connection for RV as the login stores it: the suite string and the password that was given
@@ -56,7 +66,7 @@ struct StoredConnection {
 };
 
 // Reads a connection given to the login in any form ParseTarget takes; a suite string RV can
-// open (SQL Server included) is kept as written, less its password. Throws app::RvError naming
+// open (SQL Server included), libpq keywords and URIs are kept as written, less their password. Throws app::RvError naming
 // the accepted forms for one RV cannot use.
 StoredConnection ResolveStoredConnection(const QString &spec);
 
