@@ -10,8 +10,16 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // Answered before anything starts: no display, settings or database are needed for it.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("RV %s\n", RV_VERSION);
+        return 0;
+    }
     // Logs, exports and reports name guests and their telephone numbers.
     rv::platform::RestrictNewFiles();
     // The headless report needs no display.

@@ -3,6 +3,7 @@
 #include "rvsuite/backup.h"
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
+#include "rvsuite/doctor.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
@@ -61,6 +62,7 @@ int Login(const Args &args);
 int Ticket(const Args &args);
 int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
+int DoctorCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -114,6 +116,15 @@ const std::vector<Command> &Commands()
          "      is kept: SQLite as <file>.before-restore-<stamp> beside it, PostgreSQL as the\n"
          "      database <db>_before_restore_<stamp>. Boards started afterwards show the restored day.\n",
          {{"password-stdin", false}}, 2, 2, RestoreCmd},
+        {"doctor",
+         "  rvsuite doctor <root> [--backups DIR] [--password-stdin]\n"
+         "      checks a workstation, one line per check, \"ok\" or what is wrong and what to do: the\n"
+         "      root's file modes, the database reachable and writable (no read-only standby), RV's\n"
+         "      own objects, SQLite's WAL mode and a -wal left beside a closed file, the report\n"
+         "      faces, Qt's zh_TW catalogue, the clock against the server's, free disk space, and\n"
+         "      the newest backup (in <root>/BACKUP or DIR; older than 26 hours is wrong).\n"
+         "      Exit code 1 when anything is wrong. It only reads.\n",
+         {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
     };
     return commands;
 }
@@ -123,7 +134,7 @@ std::string Usage()
     std::string text = "usage:\n";
     for (const Command &c : Commands())
         text += c.usage;
-    text += "  rvsuite --help | rvsuite <command> --help\n"
+    text += "  rvsuite --help | rvsuite <command> --help | rvsuite --version\n"
             "<connection>, C: ";
     text += rv::suite::kConnectionForms;
     text += ".\n";
@@ -388,6 +399,20 @@ int RestoreCmd(const Args &args)
     return 0;
 }
 
+int DoctorCmd(const Args &args)
+{
+    if (!QFileInfo(args.positional.at(0)).isDir())
+        return UsageError(QStringLiteral("doctor checks a workstation root (a folder)"));
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    const QString folder = args.has("backups") ? args.value("backups") : rv::suite::DefaultBackupFolder(ws.root);
+    bool allWell = true;
+    for (const rv::suite::Finding &f : rv::suite::CheckWorkstation(ws, folder)) {
+        std::cout << rv::suite::FindingLine(f).toStdString() << "\n";
+        allWell = allWell && f.state != rv::suite::Finding::State::Wrong;
+    }
+    return allWell ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -401,6 +426,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--version")) {
+        std::cout << "rvsuite " << RV_VERSION << "\n";
+        return 0;
+    }
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         std::cout << Usage();
         return 0;
