@@ -49,53 +49,73 @@ QString keyOf(const QString &date, const QString &term, const QString &bookNo)
     return date + QLatin1Char('|') + term + QLatin1Char('|') + bookNo;
 }
 
-// A text this long is a booking number read out whole or from its start (a date and a
-// sequence): looked up on the booking-number index, not as a substring, whose trigrams every
-// number of the same year shares.
-constexpr int kWholeNumber = 8;
-QString bookNoFrom(const QString &text)
+// The typed text as a LIKE pattern that matches it literally: "%", "_" and "[" (SQL Server) are
+// data, escaped with a backslash, and so is the backslash itself.
+struct Pattern {
+    QString sql;        // the quoted pattern with its ESCAPE clause where one is needed
+    bool escaped = false;
+};
+Pattern containsPattern(const QString &text)
 {
-    return QStringLiteral("(BookNo >= ") + SQLStr(text) + QStringLiteral(" And BookNo < ")
-           + SQLStr(text + QChar(0xFFFF)) + QLatin1Char(')');
+    QString escaped;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('\\')) {
+            escaped += QLatin1Char('\\');
+            any = true;
+        }
+        escaped += c;
+    }
+    Pattern p;
+    p.sql = SQLStr(QLatin1Char('%') + escaped + QLatin1Char('%'));
+    if (any)
+        p.sql += QStringLiteral(" Escape '\\'");
+    p.escaped = any;
+    return p;
 }
 
-// The condition on TblBook (unqualified column names) that finds the typed terms.
+// Characters as a reader counts them: an emoji or a rare Han character is one, though UTF-16
+// takes two units for it.
+qsizetype characters(const QString &text) { return text.toUcs4().size(); }
+
+// The condition on TblBook (unqualified column names) that finds the typed terms: the name or the
+// booking number contains the text, or the telephone number's digits contain the typed digits
+// (separators ignored on both sides).
 QString matchCondition(data::Connection &cn, const SearchTerms &t)
 {
-    const QString contains = SQLStr(QLatin1Char('%') + t.text + QLatin1Char('%'));
-    const QString telEnds = SQLStr(QLatin1Char('%') + t.digits);
+    const Pattern contains = containsPattern(t.text);
+    const QString telContains = SQLStr(QLatin1Char('%') + t.digits + QLatin1Char('%'));
     const bool nameToo = t.digits.isEmpty();
     QStringList ors;
     if (cn.dialect().isPostgres()) {
         if (nameToo)
-            ors << QStringLiteral("custname ILike ") + contains;
+            ors << QStringLiteral("custname ILike ") + contains.sql;
         else
-            ors << kPgTelDigits + QStringLiteral(" Like ") + telEnds;
-        ors << (t.text.size() >= kWholeNumber ? bookNoFrom(t.text) : QStringLiteral("bookno Like ") + contains);
+            ors << kPgTelDigits + QStringLiteral(" Like ") + telContains;
+        ors << QStringLiteral("bookno Like ") + contains.sql;
         return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
     }
     // SQLite's trigram table answers patterns of three characters or more; shorter ones match
-    // nothing there and are read from TblBook itself.
+    // nothing there and are read from TblBook itself, and so is a pattern with an escaped
+    // wildcard, which the table cannot take.
     const bool side = cn.dialect().isSQLite() && HasSearchTable(cn) && CatchUpSearchTable(cn);
-    const bool longText = t.text.size() >= 3;
+    const bool longText = characters(t.text) >= 3 && !contains.escaped;
     QStringList fromSide;
     if (nameToo) {
         if (side && longText)
-            fromSide << QStringLiteral("Select rowid From rv_booksearch Where name Like ") + contains;
+            fromSide << QStringLiteral("Select rowid From rv_booksearch Where name Like ") + contains.sql;
         else
-            ors << QStringLiteral("CustName Like ") + contains;
+            ors << QStringLiteral("CustName Like ") + contains.sql;
     } else {
         if (side && t.digits.size() >= 3)
-            fromSide << QStringLiteral("Select rowid From rv_booksearch Where tel Like ") + telEnds;
+            fromSide << QStringLiteral("Select rowid From rv_booksearch Where tel Like ") + telContains;
         else
-            ors << telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telEnds;
+            ors << telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telContains;
     }
-    if (t.text.size() >= kWholeNumber)
-        ors << bookNoFrom(t.text);
-    else if (side && longText)
-        fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains;
+    if (side && longText)
+        fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains.sql;
     else
-        ors << QStringLiteral("BookNo Like ") + contains;
+        ors << QStringLiteral("BookNo Like ") + contains.sql;
     if (!fromSide.isEmpty())
         ors << QStringLiteral("RNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
@@ -117,10 +137,9 @@ SearchTerms ParseSearchText(const QString &typed)
     SearchTerms t;
     QString text;
     for (const QChar c : typed) {
-        // LIKE wildcards and escapes would widen the search beyond what was typed; control
-        // characters never belong to a name or a number.
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\') || c == QLatin1Char('[')
-            || c == QLatin1Char(']') || c.category() == QChar::Other_Control)
+        // Control characters never belong to a name or a number; everything else is matched as
+        // typed, wildcards included (see containsPattern).
+        if (c.category() == QChar::Other_Control)
             continue;
         text += c;
     }

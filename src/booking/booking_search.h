@@ -31,13 +31,14 @@ struct BookingSearch {
 
 // What the typed text was taken for.
 struct SearchTerms {
-    QString text;      // the text without LIKE wildcards and outer blanks; "" means nothing to look for
+    QString text;      // the text without control characters and outer blanks; "" means nothing to look for
     QString digits;    // the digits of a telephone number (separators dropped), "" when not a number
 };
 SearchTerms ParseSearchText(const QString &typed);
 
-// Bookings whose name contains the text, whose telephone number ends with the typed digits, or
-// whose booking number contains the text. Upcoming bookings first (from `today` forward), then
+// Bookings whose name contains the text, whose telephone number contains the typed digits (the
+// separators of both ignored), or whose booking number contains the text; the text is matched as
+// typed, "%" and "_" included. Upcoming bookings first (from `today` forward), then
 // the past, newest first; at most `limit` bookings. Bookings cancelled on the list ("取消") and
 // ignored rows are left out unless asked for. Throws the connection's errors.
 BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today,

@@ -61,7 +61,8 @@ TEST_P(BookingRowTest, EmptyDateIsWrittenAsNull)
     EXPECT_EQ(data::gCN().Open(QStringLiteral("Select count(*) From TblBook Where OPDate is null")).value(0), QStringLiteral("1"));
 }
 
-TEST_P(BookingRowTest, UpdateDBAddsColumnsOnceThenLogsFailures)
+// The second start finds the columns and leaves TblBook alone: no ALTER, no line in the log.
+TEST_P(BookingRowTest, UpdateDBAddsMissingColumnsOnce)
 {
     rv::test::SuiteDb db(GetParam());
     booking::UpdateDB(data::gCN());
@@ -69,7 +70,7 @@ TEST_P(BookingRowTest, UpdateDBAddsColumnsOnceThenLogsFailures)
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     for (const char *col : {"CustMark", "AreaName", "Contact", "SalesRep", "PAmtNote"}) {
         EXPECT_EQ(log.count(QStringLiteral("更新TblBook:新增欄位:(%1)").arg(QLatin1String(col))), 1) << col;
-        EXPECT_EQ(log.count(QStringLiteral("更新TblBook:無法新增欄位(%1)").arg(QLatin1String(col))), 1) << col;
+        EXPECT_EQ(log.count(QStringLiteral("更新TblBook:無法新增欄位(%1)").arg(QLatin1String(col))), 0) << col;
     }
     EXPECT_TRUE(dialogs().takePrompts().isEmpty());
 }

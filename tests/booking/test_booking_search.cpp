@@ -81,18 +81,18 @@ const Case kCases[] = {
     {"5678", false, {"001", "002", "004"}},
     {"678", false, {"001", "002", "004"}},
     {"56-78", false, {"001", "002", "004"}},
-    {"345", false, {}},   // the middle of a number is not its end
+    {"345", false, {"006", "001", "002"}},   // any part of a number: a host may remember its middle
     // A booking number, whole or in part.
     {"20260305-001", false, {"001"}},
     {"006", false, {"006"}},
     {"0301", false, {"003", "009"}},
     {"20260301", false, {"003", "009"}},
-    // Ignored rows only on request; a quote is data; wildcards find nothing by themselves.
+    // Ignored rows only on request; a quote is data, and so are wildcards.
     {"O'Neil", false, {}},
     {"O'Neil", true, {"007"}},
     {"%", false, {}},
     {"_", false, {}},
-    {"陳%", false, {"008", "001", "002", "003", "009"}},
+    {"陳%", false, {}},
     {"", false, {}},
     {"無此人", false, {}},
 };
@@ -225,6 +225,45 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     // One line per object made, none for the second start. SQLite: the full-text table, the table of
     // changed rows and its three triggers, and the order index.
     EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 6 : 4) << log.toStdString();
+}
+
+// What is typed is what is looked for: wildcards are data, a telephone's separators count on
+// neither side, a character outside the basic plane counts as one, and a booking number is found
+// from its middle too. Each through the full-text index and without it.
+TEST_P(BookingSearchTest, TypedTextIsMatchedLiterally)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    const Seed seeds[] = {
+        {"2026/03/05", "2", "18:00", "20260305-001", "A_B", "0911000001", "1", {"A1"}},
+        {"2026/03/05", "2", "18:05", "20260305-002", "AXB", "0911000002", "1", {"A2"}},
+        {"2026/03/05", "2", "18:10", "20260305-003", "50%折扣", "(02)2312-3456", "1", {"A3"}},
+        {"2026/03/05", "2", "18:15", "20260305-004", "500人", "02-2712-0000", "1", {"A4"}},
+        {"2026/03/05", "2", "18:20", "20260305-005", "王😀", "0933-444-555", "1", {"A5"}},
+        {"2026/03/05", "2", "18:25", "20260305-006", "𠀋林", "0933444666", "1", {"A6"}},
+    };
+    for (const Seed &s : seeds)
+        add(cn, s);
+    const Case cases[] = {
+        {"A_B", false, {"001"}},
+        {"_", false, {"001"}},
+        {"%", false, {"003"}},
+        {"50%", false, {"003"}},
+        {"(02)", false, {"002", "003", "004"}},
+        {"02-2312", false, {"003"}},
+        {"王😀", false, {"005"}},
+        {"𠀋林", false, {"006"}},
+        {"0305-003", false, {"003"}},
+        {"305-00", false, {"001", "002", "003", "004", "005", "006"}},
+    };
+    for (const bool indexed : {true, false}) {
+        if (!indexed && GetParam() == "sqlite")
+            dropSideTable(cn);
+        for (const Case &c : cases)
+            EXPECT_EQ(numbersOf(booking::FindBookings(cn, QString::fromUtf8(c.typed), kToday, c.cancelled)), c.expected)
+                << "typed [" << c.typed << "] indexed " << indexed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
