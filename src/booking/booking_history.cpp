@@ -118,10 +118,17 @@ QList<QPair<QString, QString>> sqliteTriggers()
              + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'U'") + updVals + ctx},
         {QStringLiteral("rv_bookhist_del"),
          QStringLiteral("CREATE TRIGGER rv_bookhist_del AFTER DELETE ON TblBook BEGIN ") + head
-             + QStringLiteral(", O_Status) SELECT old.BookNo, old.OPDate, old.BookTerm, old.TblName, ") + now
-             + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), x.Kind, x.Station, 'D', old.Status") + ctx},
+             + QStringLiteral(", O_Status, O_CustName, O_Tel, O_BookTime, O_BookCust) SELECT old.BookNo, old.OPDate, "
+                              "old.BookTerm, old.TblName, ") + now
+             + QStringLiteral(", coalesce(x.UserID, old.UserID, ''), x.Kind, x.Station, 'D', old.Status, old.CustName, old.Tel, "
+                              "old.BookTime, old.BookCust") + ctx},
     };
 }
+
+// What a removed row keeps besides its words, so that a cancelled booking is still found by its
+// guest's name or telephone number: op 'D', and the name, telephone, time and guests it had.
+const QString kPgRemovedColumns = QStringLiteral("op varchar NULL, custname varchar NULL, tel varchar NULL, "
+                                                 "booktime varchar NULL, bookcust varchar NULL");
 
 QStringList pgTable()
 {
@@ -132,14 +139,15 @@ QStringList pgTable()
         // the suite's columns, which a site may have widened.
         QStringLiteral("CREATE TABLE rv_bookhist (hno integer NULL, bookno varchar NULL, opdate timestamp NULL, "
                        "bookterm varchar NULL, tblname varchar NULL, changedat timestamp NULL, "
-                       "userid varchar NULL, kind varchar NULL, changes text NULL, station varchar NULL)"),
+                       "userid varchar NULL, kind varchar NULL, changes text NULL, station varchar NULL, ") + kPgRemovedColumns
+            + QStringLiteral(")"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (bookno, changedat)"),
     };
 }
 
 // The history function's version, kept as its comment: start-up replaces a function whose
 // comment differs and leaves a current one alone.
-const QString kPgFunctionVersion = QStringLiteral("rv history 3");
+const QString kPgFunctionVersion = QStringLiteral("rv history 4");
 
 QStringList pgFunction(const QString &schema)
 {
@@ -162,9 +170,11 @@ QStringList pgFunction(const QString &schema)
                        "            coalesce(cu, NEW.userid, ''), coalesce(ck, '新增'),\n"
                        "            '狀態 ' || coalesce(NEW.status,'') || '; 時間 ' || coalesce(NEW.booktime,'') || '; 人數 ' || coalesce(NEW.bookcust::text,'') || '; ', cs);\n"
                        "  ELSIF TG_OP = 'DELETE' THEN\n"
-                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes, station)\n"
+                       "    INSERT INTO rv_bookhist (bookno, opdate, bookterm, tblname, changedat, userid, kind, changes, station,\n"
+                       "                             op, custname, tel, booktime, bookcust)\n"
                        "    VALUES (OLD.bookno, OLD.opdate, OLD.bookterm, OLD.tblname, clock_timestamp()::timestamp,\n"
-                       "            coalesce(cu, OLD.userid, ''), coalesce(ck, '刪除'), '狀態 ' || coalesce(OLD.status,'') || '; ', cs);\n"
+                       "            coalesce(cu, OLD.userid, ''), coalesce(ck, '刪除'), '狀態 ' || coalesce(OLD.status,'') || '; ', cs,\n"
+                       "            'D', OLD.custname, OLD.tel, OLD.booktime, OLD.bookcust::text);\n"
                        "  ELSE\n"
                        "    c := ") + pgChanges() + QStringLiteral(";\n"
                        "    IF c <> '' THEN\n"
@@ -301,6 +311,9 @@ QStringList pgRepairs(data::Connection &cn, bool tablePresent, QStringList &made
     } else {
         if (!hasColumn(cn, QStringLiteral("Station")))
             statements << QStringLiteral("ALTER TABLE rv_bookhist ADD station varchar NULL");
+        if (!hasColumn(cn, QStringLiteral("op")))
+            for (const QString &c : kPgRemovedColumns.split(QStringLiteral(", ")))
+                statements << QStringLiteral("ALTER TABLE rv_bookhist ADD ") + c;
         // An earlier version's texts had fixed widths that a wider suite column overflowed.
         auto rs = cn.Open(QStringLiteral("Select column_name From information_schema.columns Where table_name = 'rv_bookhist' "
                                          "And table_schema = current_schema() And character_maximum_length Is Not Null"));

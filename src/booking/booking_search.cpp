@@ -1,4 +1,5 @@
 #include "booking/booking_search.h"
+#include "booking/booking_history.h"
 #include "app/logs.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
@@ -121,6 +122,72 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
+// The same terms on the history's removed rows (see booking_history.cpp), which keep the name,
+// telephone number and booking number a cancelled booking had.
+QString removedCondition(data::Connection &cn, const SearchTerms &t)
+{
+    const Pattern contains = containsPattern(t.text);
+    const QString telContains = SQLStr(QLatin1Char('%') + t.digits + QLatin1Char('%'));
+    const bool pg = cn.dialect().isPostgres();
+    QStringList ors;
+    if (t.digits.isEmpty())
+        ors << (pg ? QStringLiteral("custname ILike ") : QStringLiteral("O_CustName Like ")) + contains.sql;
+    else
+        ors << (pg ? QStringLiteral("regexp_replace(coalesce(tel,''), '[^0-9]', '', 'g')") : telDigitsSql(QStringLiteral("O_Tel")))
+                   + QStringLiteral(" Like ") + telContains;
+    ors << QStringLiteral("BookNo Like ") + contains.sql;
+    return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+}
+
+// Bookings removed from TblBook (a cancel on the board removes the rows), found in the history.
+QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, int room)
+{
+    QList<BookingHit> out;
+    if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()) || !HasHistoryLog(cn))
+        return out;
+    const bool pg = cn.dialect().isPostgres();
+    try {
+        const QString removed = pg ? QStringLiteral(" Where op = 'D'") : QStringLiteral(" Where Op = 'D'");
+        auto rs = cn.Open(QStringLiteral("Select OPDate, BookTerm, BookNo, ")
+                          + (pg ? QStringLiteral("min(booktime), max(custname), max(tel), max(bookcust)")
+                                : QStringLiteral("min(O_BookTime), max(O_CustName), max(O_Tel), max(O_BookCust)"))
+                          + QStringLiteral(" From rv_bookhist h") + removed
+                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t)
+                          + QStringLiteral(" And Not Exists (Select 1 From TblBook b Where b.BookNo = h.BookNo)"
+                                           " Group by OPDate, BookTerm, BookNo Order by OPDate Desc")
+                          + data::sql::Limit(cn.dialect(), room));
+        for (; !rs.eof(); rs.moveNext()) {
+            BookingHit hit;
+            hit.opDate = storageDate(rs.value(0));
+            hit.bookTerm = rs.value(1);
+            hit.bookNo = rs.value(2);
+            hit.bookTime = rs.value(3);
+            hit.custName = rs.value(4);
+            hit.tel = rs.value(5);
+            hit.bookCust = rs.value(6);
+            hit.status = kRemovedStatus;
+            out << hit;
+        }
+        if (out.isEmpty())
+            return out;
+        QStringList numbers;
+        for (const BookingHit &h : out)
+            numbers << SQLStr(h.bookNo);
+        auto tables = cn.Open(QStringLiteral("Select BookNo, OPDate, BookTerm, TblName From rv_bookhist") + removed
+                              + QStringLiteral(" And BookNo In (") + numbers.join(QLatin1Char(','))
+                              + QStringLiteral(") And coalesce(TblName,'') <> '' Order by TblName"));
+        for (; !tables.eof(); tables.moveNext())
+            for (BookingHit &h : out)
+                if (h.bookNo == tables.value(0) && h.opDate == storageDate(tables.value(1)) && h.bookTerm == tables.value(2)
+                    && !h.tables.contains(tables.value(3)))
+                    h.tables << tables.value(3);
+    } catch (...) {
+        // A history this login may not read: the search lists what TblBook holds.
+        out.clear();
+    }
+    return out;
+}
+
 QHash<QString, QString> periodNames(data::Connection &cn)
 {
     QHash<QString, QString> names;
@@ -159,7 +226,7 @@ SearchTerms ParseSearchText(const QString &typed)
 
 bool IsCancelledStatus(const QString &status)
 {
-    return status == QStringLiteral("取消") || status == QStringLiteral("6");
+    return status == QStringLiteral("取消") || status == QStringLiteral("6") || status == kRemovedStatus;
 }
 
 QString StatusWords(const QString &status)
@@ -194,7 +261,6 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
     if (!includeCancelled)
         where += notCancelled(cn);
-    const QString day = QuotDate(today);
 
     // Upcoming bookings in the order of the day, then the past from the latest back. Each half
     // reads one row more than it may list, to know whether there are more. The statements follow
@@ -202,8 +268,10 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     // bookings instead of grouping all of its history; the booked time orders each period below.
     struct Half { QString dateTest; QString order; };
     const Half halves[] = {
-        {QStringLiteral(" And OPDate >= ") + day, QStringLiteral(" Order by OPDate, BookTerm, BookNo")},
-        {QStringLiteral(" And OPDate < ") + day, QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc")},
+        {QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), today),
+         QStringLiteral(" Order by OPDate, BookTerm, BookNo")},
+        {QStringLiteral(" And ") + data::sql::DateBefore(d, QStringLiteral("OPDate"), today),
+         QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc")},
     };
     for (const Half &h : halves) {
         const int room = limit + 1 - static_cast<int>(result.hits.size());
@@ -227,26 +295,19 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
             result.hits << hit;
         }
     }
-    const auto firstPast = std::find_if(result.hits.begin(), result.hits.end(),
-                                        [&](const BookingHit &h) { return h.opDate < today.toString(QStringLiteral("yyyy/MM/dd")); });
-    const auto byTime = [](bool ahead) {
-        return [ahead](const BookingHit &a, const BookingHit &b) {
-            if (a.opDate != b.opDate || a.bookTerm != b.bookTerm)
-                return false;
-            return ahead ? a.bookTime < b.bookTime : a.bookTime > b.bookTime;
-        };
-    };
-    // Within one date and period only: the halves are already in date and period order.
-    for (auto [from, to, ahead] : {std::tuple{result.hits.begin(), firstPast, true}, std::tuple{firstPast, result.hits.end(), false}}) {
-        auto runStart = from;
-        for (auto it = from; it != to; ++it) {
-            if (it->opDate != runStart->opDate || it->bookTerm != runStart->bookTerm) {
-                std::stable_sort(runStart, it, byTime(ahead));
-                runStart = it;
-            }
-        }
-        std::stable_sort(runStart, to, byTime(ahead));
-    }
+    if (includeCancelled)
+        result.hits << removedBookings(cn, terms, limit + 1);
+    // Upcoming bookings in the order of the day, then the past from the latest back; the booked
+    // time orders each period. A full sort, as rows stored in other date forms or found in the
+    // history come in out of the text order.
+    const QString todayText = today.toString(QStringLiteral("yyyy/MM/dd"));
+    std::stable_sort(result.hits.begin(), result.hits.end(), [&](const BookingHit &a, const BookingHit &b) {
+        const bool aheadA = a.opDate >= todayText, aheadB = b.opDate >= todayText;
+        if (aheadA != aheadB)
+            return aheadA;
+        const auto key = [](const BookingHit &h) { return std::tie(h.opDate, h.bookTerm, h.bookTime, h.bookNo); };
+        return aheadA ? key(a) < key(b) : key(b) < key(a);
+    });
     if (result.hits.size() > limit) {
         result.more = true;
         result.hits.resize(limit);

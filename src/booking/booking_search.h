@@ -38,11 +38,15 @@ SearchTerms ParseSearchText(const QString &typed);
 
 // Bookings whose name contains the text, whose telephone number contains the typed digits (the
 // separators of both ignored), or whose booking number contains the text; the text is matched as
-// typed, "%" and "_" included. Upcoming bookings first (from `today` forward), then
+// typed, "%" and "_" included. With includeCancelled, bookings the board cancelled (whose rows
+// are gone) are found in the history and listed with the status kRemovedStatus. Upcoming bookings first (from `today` forward), then
 // the past, newest first; at most `limit` bookings. Bookings cancelled on the list ("取消") and
 // ignored rows are left out unless asked for. Throws the connection's errors.
 BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today,
                            bool includeCancelled = false, int limit = 50);
+
+// The status of a booking the board cancelled (its rows removed), found in the history.
+inline const QString kRemovedStatus = QStringLiteral("已取消");
 
 // The status of a booking in words a host reads.
 QString StatusWords(const QString &status);

@@ -78,11 +78,11 @@ protected:
         exec(QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO ") + role);
         return role;
     }
-    QStringList hitNumbers(const QString &typed)
+    QStringList hitNumbers(const QString &typed, bool cancelledToo = true)
     {
         QStringList out;
-        for (const auto &h : booking::FindBookings(data::gCN(), typed, QDate(2026, 3, 5), true).hits)
-            out << h.bookNo;
+        for (const auto &h : booking::FindBookings(data::gCN(), typed, QDate(2026, 3, 5), cancelledToo).hits)
+            out << h.bookNo + (h.status == booking::kRemovedStatus ? QStringLiteral(" removed") : QString());
         return out;
     }
     QString log() const { return QString::fromUtf8(test::ReadBytes(app::G().gsLogFile)); }
@@ -128,7 +128,8 @@ TEST_P(ForeignWriters, AnotherProgramsWritesPassAndReachSearchAndHistory)
     EXPECT_EQ(hitNumbers(QStringLiteral("周杰倫")), QStringList{QStringLiteral("20260305-001")});
     EXPECT_EQ(hitNumbers(QStringLiteral("27123456")), QStringList{QStringLiteral("20260305-001")});
     EXPECT_TRUE(hitNumbers(QStringLiteral("王小明")).isEmpty()) << "the old name is gone from the index";
-    EXPECT_TRUE(hitNumbers(QStringLiteral("陳大文")).isEmpty()) << "the deleted booking is gone from the index";
+    EXPECT_TRUE(hitNumbers(QStringLiteral("陳大文"), false).isEmpty()) << "the deleted booking is gone from the index";
+    EXPECT_EQ(hitNumbers(QStringLiteral("陳大文")), QStringList{QStringLiteral("20260305-002 removed")}) << "and kept in the history";
 
     EXPECT_FALSE(booking::BookingHistory(data::gCN(), QStringLiteral("20260305-050")).isEmpty());
     const auto renamed = booking::BookingHistory(data::gCN(), QStringLiteral("20260305-001"));

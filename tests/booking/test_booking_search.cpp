@@ -1,5 +1,6 @@
 #include "booking/booking_row.h"
 #include "booking/booking_search.h"
+#include "booking/booking_history.h"
 #include "app/text_helpers.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
@@ -264,6 +265,34 @@ TEST_P(BookingSearchTest, TypedTextIsMatchedLiterally)
             EXPECT_EQ(numbersOf(booking::FindBookings(cn, QString::fromUtf8(c.typed), kToday, c.cancelled)), c.expected)
                 << "typed [" << c.typed << "] indexed " << indexed;
     }
+}
+
+// A cancel on the board removes the booking's rows. With 含已取消 the search still finds it, by
+// name, telephone or number, from what the history kept, and its history opens.
+TEST_P(BookingSearchTest, ABookingCancelledOnTheBoardIsFoundFromItsHistory)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    add(cn, kSeeds[0]);   // 陳大文 on A1 and A2, today
+    add(cn, kSeeds[2]);   // 王陳氏, in the past, kept
+    cn.Execute(QStringLiteral("Delete From TblBook Where BookNo = '20260305-001'"));
+    for (const char *typed : {"陳大文", "345-678", "0305-001"}) {
+        const auto found = booking::FindBookings(cn, QString::fromUtf8(typed), kToday, true);
+        ASSERT_EQ(found.hits.size(), 1) << typed;
+        const auto &h = found.hits.first();
+        EXPECT_EQ(h.bookNo, QStringLiteral("20260305-001")) << typed;
+        EXPECT_EQ(h.status, booking::kRemovedStatus);
+        EXPECT_TRUE(booking::IsCancelledStatus(h.status));
+        EXPECT_EQ(h.custName, QStringLiteral("陳大文"));
+        EXPECT_EQ(h.opDate, QStringLiteral("2026/03/05"));
+        EXPECT_EQ(h.bookTime, QStringLiteral("18:30"));
+        EXPECT_EQ(h.tables, (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+        EXPECT_TRUE(booking::FindBookings(cn, QString::fromUtf8(typed), kToday, false).hits.isEmpty()) << typed;
+    }
+    // Upcoming first, then the past: the cancelled booking of today before the kept one of 03/01.
+    EXPECT_EQ(numbersOf(booking::FindBookings(cn, QStringLiteral("陳"), kToday, true)), (QStringList{"001", "003"}));
+    EXPECT_FALSE(booking::BookingHistory(cn, QStringLiteral("20260305-001")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BookingSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
