@@ -88,6 +88,16 @@ QStringList sqliteTable()
 // What a new and a removed row keep; a change keeps every field before and after.
 const char *const kInsertFields[] = {"Status", "BookTime", "BookCust"};
 
+// True for an update that changed a field the history shows: a write of the same values (the
+// timer's status pass over a settled booking, say) leaves no row.
+QString changedSql()
+{
+    QStringList parts;
+    for (const Field &f : kFields)
+        parts << QStringLiteral("old.%1 IS NOT new.%1").arg(QLatin1String(f.column));
+    return parts.join(QStringLiteral(" OR "));
+}
+
 // The three triggers, by name, as each is created; start-up compares them with what the file holds.
 QList<QPair<QString, QString>> sqliteTriggers()
 {
@@ -113,7 +123,8 @@ QList<QPair<QString, QString>> sqliteTriggers()
              + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
              + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'I'") + insVals + ctx},
         {QStringLiteral("rv_bookhist_upd"),
-         QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook BEGIN ") + head + updCols
+         QStringLiteral("CREATE TRIGGER rv_bookhist_upd AFTER UPDATE ON TblBook WHEN ") + changedSql()
+             + QStringLiteral(" BEGIN ") + head + updCols
              + QStringLiteral(") SELECT new.BookNo, new.OPDate, new.BookTerm, new.TblName, ") + now
              + QStringLiteral(", coalesce(x.UserID, new.UserID, ''), x.Kind, x.Station, 'U'") + updVals + ctx},
         {QStringLiteral("rv_bookhist_del"),
@@ -213,7 +224,8 @@ QString rawChanges(const QString &op, const QHash<QString, QString> &v, QString 
 {
     const auto value = [&](const char *side, const Field &f) {
         const QString s = v.value(rawColumn(side, f));
-        return QLatin1String(f.column) == QLatin1String("OPDate") ? s.left(10) : s;
+        // A date rewritten in another form ("2026-12-14" as "2026/12/14 00:00:00") is the same day.
+        return QLatin1String(f.column) == QLatin1String("OPDate") ? s.left(10).replace(QLatin1Char('-'), QLatin1Char('/')) : s;
     };
     const auto field = [](const char *column) {
         for (const Field &f : kFields)
@@ -459,7 +471,11 @@ QString statusInWords(const QString &changes)
 QString HistoryLine(const HistoryEntry &e)
 {
     QString line = e.at.mid(5);
-    for (const QString &part : {e.station, e.userId, e.kind})
+    // Every write of RV names its workstation; a row without one was written by another program
+    // of the suite, whose user the row does not know (its UserID is the booking's first user).
+    const QStringList parts = e.station.isEmpty() ? QStringList{QStringLiteral("其他程式"), e.kind}
+                                                  : QStringList{e.station, e.userId, e.kind};
+    for (const QString &part : parts)
         if (!part.isEmpty())
             line += QLatin1Char(' ') + part;
     // A change of tables names the tables itself; any other change says which table it was on.

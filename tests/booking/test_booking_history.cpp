@@ -61,10 +61,13 @@ TEST_P(BookingHistoryTest, EveryWriteIsRecordedNewestFirstAndOutlivesTheRows)
             expected.prepend(QString::fromUtf8(s.expected));
         EXPECT_EQ(kindsAndChanges(booking::BookingHistory(cn, r.BookNo)), expected) << s.sql;
     }
+    // A write that changed nothing leaves no row at all, not only no line.
+    EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) From rv_bookhist")).value(0), QStringLiteral("5"));
     const auto h = booking::BookingHistory(cn, r.BookNo);
     EXPECT_EQ(h.last().userId, QStringLiteral("002"));
     EXPECT_EQ(h.last().at.size(), 16) << h.last().at.toStdString();
-    EXPECT_TRUE(booking::HistoryLine(h.at(3)).endsWith(QStringLiteral(" 002 換桌 桌 A05 → A06")))
+    // A plain UPDATE carries no workstation: another program's write, named as such.
+    EXPECT_TRUE(booking::HistoryLine(h.at(3)).endsWith(QStringLiteral(" 其他程式 換桌 桌 A05 → A06")))
         << booking::HistoryLine(h.at(3)).toStdString();
     // States in the words the board's search shows; the list tab's own words stay.
     EXPECT_TRUE(booking::HistoryLine(h.at(2)).endsWith(QStringLiteral(" A06: 狀態 訂位 → 過時未入座")))
@@ -73,8 +76,9 @@ TEST_P(BookingHistoryTest, EveryWriteIsRecordedNewestFirstAndOutlivesTheRows)
         << booking::HistoryLine(h.last()).toStdString();
     booking::HistoryEntry listTab;
     listTab.at = QStringLiteral("2026/03/05 19:42");
+    listTab.station = QStringLiteral("櫃台");
     listTab.changes = QStringLiteral("狀態 預定 → 取消; 備註  → 改期");
-    EXPECT_EQ(booking::HistoryLine(listTab), QStringLiteral("03/05 19:42 狀態 預定 → 取消; 備註  → 改期"));
+    EXPECT_EQ(booking::HistoryLine(listTab), QStringLiteral("03/05 19:42 櫃台 狀態 預定 → 取消; 備註  → 改期"));
     EXPECT_TRUE(booking::BookingHistory(cn, QStringLiteral("other")).isEmpty());
 
     // The history rows written beside an insert leave the new row's key as the writer reads it.
