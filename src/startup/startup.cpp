@@ -162,9 +162,22 @@ void InitQN3()
         g.gsCustApp = param("CustApp").toUpper();
 
         // Table upgrades. SQLite does not bind a column's declared length, so MatType needs none.
-        if (pg)
+        // Only a column still narrower than 20 is altered: the ALTER locks the suite's table
+        // against every other program until it ends.
+        const auto narrow = [&](const QString &sql) {
+            try {
+                const data::Recordset rs = cn.Open(sql);
+                return !rs.eof() && rs.value(0).toInt() > 0 && rs.value(0).toInt() < 20;
+            } catch (...) {
+                return true;
+            }
+        };
+        if (pg && narrow(QStringLiteral("Select character_maximum_length From information_schema.columns "
+                                        "Where table_name = 'matlist' And column_name = 'mattype' And table_schema = current_schema()")))
             tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) "));
-        else if (!cn.dialect().isSQLite())
+        else if (!pg && !cn.dialect().isSQLite()
+                 && narrow(QStringLiteral("Select CHARACTER_MAXIMUM_LENGTH From INFORMATION_SCHEMA.COLUMNS "
+                                          "Where TABLE_NAME = 'MATLIST' And COLUMN_NAME = 'MatType'")))
             tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL "));
         if (probe(QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 "))
             && !probe(QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 ")))

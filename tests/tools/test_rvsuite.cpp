@@ -168,7 +168,7 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
     cn.Execute(QStringLiteral("Delete From TblBook"));
     cn.Execute(QStringLiteral("INSERT INTO TblArea (AreaNo, AreaName) VALUES (1, 'A')"));
 
-    EXPECT_NE(run(), 0) << "a database that has the tables already is refused";
+    EXPECT_EQ(run(), 0) << "a database that has the tables already is left as it is, and only what is missing added";
     EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) from TblArea")).value(0), QStringLiteral("1"));
 }
 

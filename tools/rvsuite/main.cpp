@@ -11,6 +11,7 @@
 
 #include "app/error_trail.h"
 #include "booking/booking_history.h"
+#include "booking/booking_row.h"
 #include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
@@ -69,10 +70,13 @@ const std::vector<Command> &Commands()
     static const std::vector<Command> commands = {
         {"init-db",
          "  rvsuite init-db <connection> [--password-stdin] [--grant ROLE[,ROLE...]]\n"
-         "      creates the suite tables and the numbering function on an empty database.\n"
-         "      On PostgreSQL it also takes the right to connect to the database from PUBLIC and\n"
-         "      gives it to the roles of --grant (the owner keeps it), so that no other role can\n"
-         "      reach the boards' change channel.\n",
+         "      creates the suite tables and the numbering function on an empty database, and\n"
+         "      RV's own objects (booking search and history) beside them; on a database that has\n"
+         "      the suite tables it adds only what is missing. On PostgreSQL it also takes the right\n"
+         "      to connect to the database from PUBLIC and gives it to the roles of --grant (the\n"
+         "      owner keeps it), so that no other role can reach the boards' change channel, and\n"
+         "      gives those roles what an RV workstation needs on the suite tables and the booking\n"
+         "      history. Run it again with another --grant to add a role.\n",
          {{"password-stdin", false}, {"grant", true}}, 1, 1, InitDb},
         {"demo",
          "  rvsuite demo <root> [--connection C] [--password-stdin] [--rv <RV program>] [--site]\n"
@@ -245,22 +249,32 @@ int InitDb(const Args &args)
         return UsageError(QStringLiteral("--grant is for PostgreSQL databases"));
     rv::data::Connection cn;
     rv::suite::OpenTarget(target, cn);
-    rv::suite::ApplySchema(cn, target.dialect());
-    std::cout << "suite tables created in " << target.database.toStdString() << "\n";
+    // On a database that has the suite's tables the command only adds what is missing and gives
+    // rights, so a role can be added later.
+    if (rv::suite::HasSuiteTables(cn)) {
+        std::cout << "suite tables present in " << target.database.toStdString() << "; left as they are\n";
+    } else {
+        rv::suite::ApplySchema(cn, target.dialect());
+        std::cout << "suite tables created in " << target.database.toStdString() << "\n";
+    }
     // RV's own objects beside the suite's, made by the very steps RV's start-up runs, so a
     // database prepared here searches fast and keeps the booking history from its first booking.
-    rv::booking::AddSearchIndex(cn);
-    rv::booking::AddHistoryLog(cn);
+    rv::booking::UpdateDB(cn);
     if (rv::booking::HasHistoryLog(cn))
-        std::cout << "booking search and history objects created\n";
+        std::cout << "booking search and history objects in place\n";
     if (target.dialect() == rv::suite::SqlDialect::PostgreSQL) {
-        const QString refused = rv::suite::RestrictConnect(cn, roles);
+        QString refused = rv::suite::RestrictConnect(cn, roles);
+        if (refused.isEmpty())
+            refused = rv::suite::GrantWorkstation(cn, roles);
         if (!refused.isEmpty()) {
             std::cerr << "rvsuite: " << refused.toStdString() << "\n";
             return 1;
         }
         std::cout << "only the owner" << (roles.isEmpty() ? "" : " and " + roles.join(QStringLiteral(", ")).toStdString())
                   << " may connect to " << target.database.toStdString() << "\n";
+        if (!roles.isEmpty())
+            std::cout << roles.join(QStringLiteral(", ")).toStdString()
+                      << " may read and write the suite's tables and the booking history\n";
     }
     return 0;
 }
