@@ -4,10 +4,8 @@
 
 #include "app/error_trail.h"
 #include "data/connection.h"
-#include "data/connection_string.h"
 #include "platform/clock.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
