@@ -187,7 +187,7 @@ void FmRV::cmdBook_Click()
                     bookNo.clear();
                     // Cut off from the database: the command frame says so; what was typed waits
                     // for the next booking.
-                    if (data::gCN().isLost()) {
+                    if (data::gCN().isCutOff()) {
                         keepDraft();
                         return;
                     }
@@ -220,7 +220,7 @@ void FmRV::cmdBook_Click()
             case WriteResult::Failed:
                 // Cut off from the database: the command frame reports it; the dialog would only
                 // fail again. What was typed waits for the next booking.
-                if (data::gCN().isLost()) {
+                if (data::gCN().isCutOff()) {
                     keepDraft();
                     return;
                 }

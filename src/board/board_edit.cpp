@@ -119,7 +119,7 @@ void FmRV::cmdUpdate_Click()
                 app::frmMsg().SHOWMSG(BookingGoneMessage());
             // Cut off from the database: the command frame reports it; the dialog would only
             // fail again.
-            if (result != Result::Failed || data::gCN().isLost())
+            if (result != Result::Failed || data::gCN().isCutOff())
                 return;
         }
     });

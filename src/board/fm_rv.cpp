@@ -106,6 +106,10 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
         if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost())
             watchChanges();
     });
+    m_commandLinkTimer = new QTimer(this);
+    m_commandLinkTimer->setObjectName(QStringLiteral("commandLinkTimer"));
+    m_commandLinkTimer->setInterval(1000);
+    connect(m_commandLinkTimer, &QTimer::timeout, this, &FmRV::watchLinkDuringCommand);
 
     // A command that waits for another workstation's lock says so after the first slice of the
     // wait, with a busy cursor, instead of a window that looks frozen.
@@ -980,13 +984,16 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
 {
     m_form.enableTimer(false);
     m_form.setEnabled(false);
-    ++m_form.m_commandDepth;
+    if (++m_form.m_commandDepth == 1)
+        m_form.m_commandLinkTimer->start();
     m_admitted = m_form.admitCommand();
 }
 
 CommandFrame::~CommandFrame()
 {
-    if (m_admitted && data::gCN().isLost())
+    if (m_form.m_commandDepth == 1)
+        m_form.m_commandLinkTimer->stop();
+    if (m_admitted && data::gCN().isCutOff())
         m_form.commandCut();
     else if (m_admitted && m_refresh)
         m_form.QryData();

@@ -211,7 +211,9 @@ private:
     QHash<int, QHash<QString, int>> m_textWidths;   // point size -> text -> width in pixels
     void applyBoardColour();
     void showLinkState();
+    QString linkDownText() const;
     bool tryReconnect();
+    void watchLinkDuringCommand();
     // The end of every board command, as a refresh ends it: no table stays selected or current,
     // and the status strip drops the message that was there before the command (a message the
     // command wrote itself stays).
@@ -279,10 +281,12 @@ private:
         booking::SeatValues values;
     };
     std::optional<BookDraft> m_bookDraft;
+    bool m_draftForLink = false;   // the draft was kept because the database went away
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_watchTimer = nullptr;
+    QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
     QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
     bool m_refreshPending = false;
     bool m_dragging = false;

@@ -1,5 +1,6 @@
-// The board while the database is out of reach: one plain state on the status line, commands
-// refused, the connection retried with a bounded back-off, a refresh once it is back.
+// The board while the database is out of reach, or reached on a server that takes no writes (a
+// standby): one plain state on the status line, commands refused, the connection retried through
+// the whole connection string with a bounded back-off, a refresh once a writable server is back.
 #include "board/fm_rv.h"
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
@@ -13,6 +14,13 @@ const QString kLinkDown = QStringLiteral("資料庫連線中斷，重新連線�
 const QString kLinkBack = QStringLiteral("資料庫連線已恢復");
 const QString kRefused = QStringLiteral("資料庫連線中斷，暫時無法作業，請待連線恢復後再試");
 const QString kCut = QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入");
+const QString kReadOnly = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，正在尋找可寫入的伺服器…");
+const QString kReadOnlyRefused = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，請待可寫入的伺服器恢復後再試");
+const QString kReadOnlyCut = QStringLiteral("資料庫為唯讀(備援伺服器)，本次作業未完成，資料沒有寫入");
+const QString kDraftKeptForLink = QStringLiteral("訂位資料已保留，連線恢復後於同一桌按F2即可帶回");
+
+bool readOnlyNow() { return data::gCN().isReadOnly() && !data::gCN().isLost(); }
+bool linkBad() { return data::gCN().isLost() || data::gCN().isReadOnly(); }
 const QColor kLinkDownFlood(170, 30, 30);   // the panel writes white over its flood
 } // namespace
 
@@ -21,16 +29,24 @@ void FmRV::showLinkState()
     if (m_linkDown) {
         m_elaMsg->setFloodColor(kLinkDownFlood);
         m_elaMsg->setFloodPercent(100);
-        m_elaMsg->setCaption(kLinkDown);
+        m_elaMsg->setCaption(linkDownText());
     } else {
         m_elaMsg->setFloodPercent(0);
-        m_elaMsg->setCaption(kLinkBack);
+        m_elaMsg->setCaption(m_bookDraft && m_draftForLink ? kLinkBack + QStringLiteral("；") + kDraftKeptForLink : kLinkBack);
+        m_draftForLink = false;
     }
+}
+
+QString FmRV::linkDownText() const
+{
+    if (readOnlyNow())
+        return kReadOnly;
+    return m_bookDraft && m_draftForLink ? kLinkDown + QStringLiteral("；") + kDraftKeptForLink : kLinkDown;
 }
 
 void FmRV::noteLink()
 {
-    if (m_linkDown || !data::gCN().isLost())
+    if (m_linkDown || !linkBad())
         return;
     m_linkDown = true;
     m_reconnect.start(platform::Clock::now());
@@ -39,8 +55,14 @@ void FmRV::noteLink()
 
 bool FmRV::tryReconnect()
 {
+    const bool wasLost = data::gCN().isLost();
     if (!data::gCN().reopen()) {
         m_reconnect.failed(platform::Clock::now());
+        if (m_elaMsg->Caption() != linkDownText())
+            showLinkState();
+        // Back on a server that only reads: the board shows what it holds now.
+        if (wasLost && readOnlyNow() && m_commandDepth == 0)
+            QryData();
         return false;
     }
     m_linkDown = false;
@@ -54,7 +76,7 @@ bool FmRV::linkTick()
     if (!m_linkDown)
         return true;
     // A click on a table may have cleared the line meanwhile.
-    if (m_elaMsg->Caption() != kLinkDown)
+    if (m_elaMsg->Caption() != linkDownText())
         showLinkState();
     if (!m_reconnect.due(platform::Clock::now()) || !tryReconnect())
         return false;
@@ -74,7 +96,7 @@ bool FmRV::admitCommand()
     // here: that would drop the selection the command is about to read.
     if (tryReconnect())
         return true;
-    app::G().gvMsg = kRefused;
+    app::G().gvMsg = readOnlyNow() ? kReadOnlyRefused : kRefused;
     app::frmMsg().SHOWMSG(app::G().gvMsg);
     return false;
 }
@@ -82,8 +104,23 @@ bool FmRV::admitCommand()
 void FmRV::commandCut()
 {
     noteLink();
-    app::G().gvMsg = kCut;
+    app::G().gvMsg = readOnlyNow() ? kReadOnlyCut : kCut;
+    // What the host typed waits on the board; the status line says how to get it back.
+    m_draftForLink = m_bookDraft.has_value();
     app::frmMsg().SHOWMSG(app::G().gvMsg);
+    showLinkState();
+}
+
+// While a command holds the board (a dialog open over it), the board's timer is off: this watch
+// still notices a server that went away or stopped taking writes, and says so on the status line
+// behind the dialog. It only looks; reconnecting waits until the command is over.
+void FmRV::watchLinkDuringCommand()
+{
+    if (m_commandDepth == 0 || m_linkDown)
+        return;
+    auto &cn = data::gCN();
+    cn.probe(!cn.inTransaction());
+    noteLink();
 }
 
 } // namespace rv::board

@@ -130,7 +130,8 @@ void FmRV::watchChangesOnce()
     // board, is a lost link: noticed here, within a second, not at the next write.
     if (!cn.probe(false))
         return;
-    if (!cn.isOpen())
+    // A standby takes no LISTEN: the board listens once it is on a writable server.
+    if (!cn.isOpen() || cn.isReadOnly())
         return;
     const auto &d = cn.dialect();
     if (d.isSQLite()) {

@@ -1012,8 +1012,9 @@ void ListTab::afterEdit(int row, int col)
     });
     // An edit cut off from the database has no box of its own (the outage is the board's state),
     // yet the operator must know it was not kept.
-    if (!written && data::gCN().isLost())
-        app::frmMsg().SHOWMSG(QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入"));
+    if (!written && data::gCN().isCutOff())
+        app::frmMsg().SHOWMSG(data::gCN().isLost() ? QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入")
+                                                    : QStringLiteral("資料庫為唯讀(備援伺服器)，本次作業未完成，資料沒有寫入"));
     if (written) {
         m_grid->setTextMatrix(row, col, shown);
         fitColumn(col);

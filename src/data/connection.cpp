@@ -195,6 +195,10 @@ void Connection::raise(const QSqlError &e, const QString &sql)
         markLost(QStringLiteral("%1: %2").arg(code).arg(text));
         throw app::RvError(code, masked(text), true);
     }
+    if (IsReadOnlyRefusal(m_dialect.driver, e)) {
+        markReadOnly(QStringLiteral("%1: %2").arg(code).arg(text));
+        throw app::RvError(code, masked(text), true);
+    }
     throw DbError(code, text, e.nativeErrorCode());
 }
 
@@ -219,6 +223,28 @@ void Connection::markLost(const QString &why)
     const QString where = connectionString.isEmpty() ? m_host + QLatin1Char('/') + m_database : connectionString;
     app::WriteErr(QStringLiteral("basADODB_LinkLost:") + masked(where), {kLinkLostNumber, masked(why)});
     app::WriteLog(QStringLiteral("資料庫連線中斷"));
+}
+
+void Connection::markReadOnly(const QString &why)
+{
+    if (m_readOnly)
+        return;
+    m_readOnly = true;
+    const QString where = connectionString.isEmpty() ? m_host + QLatin1Char('/') + m_database : connectionString;
+    app::WriteErr(QStringLiteral("basADODB_ReadOnly:") + masked(where), {kLinkLostNumber, masked(why)});
+    app::WriteLog(QStringLiteral("資料庫為唯讀(備援伺服器)"));
+}
+
+// Whether the server this session reached takes no writes. Asked outside the trace, right after
+// connecting; a server that cannot be asked is taken as it was.
+bool Connection::serverReadOnly()
+{
+    if (!m_dialect.isPostgres() || !isOpen())
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SHOW transaction_read_only")) || !q.next())
+        return m_readOnly;
+    return q.value(0).toString() == QLatin1String("on");
 }
 
 // The trace serves tests and diagnosis; a program that runs for days keeps only the recent part.
@@ -282,6 +308,9 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     if (driver == QLatin1String("QSQLITE"))
         addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
     m_opened = true;
+    m_readOnly = false;
+    if (serverReadOnly())
+        markReadOnly(QStringLiteral("transaction_read_only = on"));
     rememberFile();
     m_trace.clear();
     return true;
@@ -370,7 +399,7 @@ bool Connection::probe(bool ping)
 
 bool Connection::reopen(int connectTimeoutSeconds)
 {
-    if (!m_lost)
+    if (!m_lost && !m_readOnly)
         return true;
     if (m_driver.isEmpty() || !m_db.isValid())
         return false;
@@ -385,12 +414,18 @@ bool Connection::reopen(int connectTimeoutSeconds)
     if (m_driver == QLatin1String("QPSQL"))
         opts = pgOptions(opts, qMax(2, connectTimeoutSeconds), m_ownSessionName, m_sessionName);
     m_db.setConnectOptions(opts);
-    if (!m_db.open())
+    // A read-only session given up for another try is an outage until a server answers again.
+    const auto failed = [this] {
+        if (!m_lost)
+            markLost(QStringLiteral("No server answered: ") + m_db.lastError().text().trimmed());
         return false;
+    };
+    if (!m_db.open())
+        return failed();
     for (const QString &sql : std::as_const(m_session))
         if (!rawExec(sql)) {
             m_db.close();
-            return false;
+            return failed();
         }
     // A file that is there but no database (or not this suite's) fails here, not in the board.
     if (m_driver == QLatin1String("QSQLITE") && !rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -400,6 +435,12 @@ bool Connection::reopen(int connectTimeoutSeconds)
     m_lost = false;
     m_txDepth = 0;
     rememberFile();
+    // A standby (or a floating address that now reaches one) keeps the board reading, not writing.
+    if (serverReadOnly()) {
+        markReadOnly(QStringLiteral("transaction_read_only = on"));
+        return false;
+    }
+    m_readOnly = false;
     app::WriteLog(QStringLiteral("資料庫連線已恢復"));
     return true;
 }
@@ -414,6 +455,7 @@ void Connection::close()
     }
     m_txDepth = 0;
     m_lost = false;
+    m_readOnly = false;
     m_opened = false;
     m_fileKey.clear();
     m_filePath.clear();

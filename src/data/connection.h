@@ -57,6 +57,14 @@ public:
     // openDriver and the remembered session settings; true when it is back.
     bool isLost() const { return m_lost; }
     bool reopen(int connectTimeoutSeconds = 3);
+    // A PostgreSQL server that takes no writes (a standby in recovery, a session held read-only):
+    // found after every open, and by any write the server refuses as read-only (SQLSTATE 25006),
+    // which raises an RvError with linkLost set. Reads still work; reopen() then connects again
+    // through the whole connection string, so libpq may pick a writable server, and is true only
+    // once the server takes writes. One error-log entry for the whole read-only spell.
+    bool isReadOnly() const { return m_readOnly; }
+    // No write can reach the database now: lost, or read-only.
+    bool isCutOff() const { return m_lost || m_readOnly; }
     // A cheap test, outside the trace, that the link still holds: the driver still connected
     // (PostgreSQL's driver drops a connection whose socket failed, without a statement being
     // run), a SQLite database whose files are still the ones on disk, and with ping a server that
@@ -106,6 +114,8 @@ private:
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;
     void markLost(const QString &why);
+    void markReadOnly(const QString &why);
+    bool serverReadOnly();
     QString masked(const QString &text) const;
     bool rawExec(const QString &sql, QSqlError *error = nullptr);
     void rememberFile();
@@ -123,6 +133,7 @@ private:
     bool m_hasCommandTable = false; // SQLite: rv_histctx was found in the database
     int m_lockWaitSliceMs = 0;
     bool m_lost = false;
+    bool m_readOnly = false;
     // What openDriver was given, for reopen().
     QString m_driver, m_database, m_host, m_user, m_password, m_options;
     int m_port = -1;

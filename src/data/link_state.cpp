@@ -74,6 +74,11 @@ bool IsLinkLost(const QString &driver, const QSqlError &error)
     return error.type() == QSqlError::ConnectionError;
 }
 
+bool IsReadOnlyRefusal(const QString &driver, const QSqlError &error)
+{
+    return driver == QLatin1String("QPSQL") && error.isValid() && error.nativeErrorCode().trimmed() == QLatin1String("25006");
+}
+
 void ReconnectPlan::start(const QDateTime &now)
 {
     m_delay = kFirstDelaySeconds;

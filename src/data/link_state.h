@@ -12,6 +12,9 @@ namespace rv::data {
 // waits its busy time-out and a statement that still fails is an ordinary error.
 // driver: QPSQL, QSQLITE, QODBC.
 bool IsLinkLost(const QString &driver, const QSqlError &error);
+// Whether a failed statement was refused because the server takes no writes (PostgreSQL's
+// read_only_sql_transaction, 25006: a standby, or a session held read-only).
+bool IsReadOnlyRefusal(const QString &driver, const QSqlError &error);
 
 // When to try the next reconnect: 1, 2 and 4 seconds after the loss and after each failed
 // attempt, then every 5 seconds for as long as the outage lasts.

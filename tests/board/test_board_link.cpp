@@ -17,7 +17,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTcpServer>
 #include <QThread>
@@ -40,6 +42,9 @@ const QString kDownText = QStringLiteral("資料庫連線中斷，重新連線�
 const QString kBackText = QStringLiteral("資料庫連線已恢復");
 const QString kRefusedText = QStringLiteral("資料庫連線中斷，暫時無法作業，請待連線恢復後再試");
 const QString kCutText = QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入");
+const QString kDraftKeptText = QStringLiteral("訂位資料已保留，連線恢復後於同一桌按F2即可帶回");
+const QString kReadOnlyText = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，正在尋找可寫入的伺服器…");
+const QString kReadOnlyRefusedText = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，請待可寫入的伺服器恢復後再試");
 const QString kPassword = QStringLiteral("Secr3t-42");
 
 // A throwaway PostgreSQL cluster in a temporary folder, listening on 127.0.0.1 only. As root the
@@ -108,13 +113,80 @@ public:
         return false;
     }
 
+    // A synchronous standby of primary, copied with pg_basebackup -R into a folder of its own and
+    // started on a free port; the primary waits for it on every commit from then on. "" when it
+    // runs, else why not.
+    QString initStandbyOf(OwnServer &primary)
+    {
+        m_bin = binDir();
+        if (m_bin.isEmpty() || !QFile::exists(m_bin + QStringLiteral("/pg_basebackup")))
+            return QStringLiteral("no pg_basebackup");
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        if (::geteuid() == 0) {
+            m_runAs = {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")};
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres:"), m_dir.path()});
+        }
+        if (run(m_bin + QStringLiteral("/pg_basebackup"),
+                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(primary.port()),
+                 QStringLiteral("-U"), QStringLiteral("rv"), QStringLiteral("-D"), data(), QStringLiteral("-R"),
+                 QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast")}, 180000) != 0)
+            return QStringLiteral("pg_basebackup failed");
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return QStringLiteral("no free port");
+        m_port = probe.serverPort();
+        probe.close();
+        if (!start())
+            return QStringLiteral("the standby did not start: ") + QString::fromLocal8Bit(log());
+        // Synchronous from now on: set on the primary after the copy, so a promoted standby does
+        // not wait for a standby of its own.
+        if (!primary.sql(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = '*'"))
+            || !primary.sql(QStringLiteral("SELECT pg_reload_conf()")))
+            return QStringLiteral("the primary took no synchronous standby");
+        for (int i = 0; i < 600; ++i) {
+            if (primary.sql(QStringLiteral("SELECT 1 FROM pg_stat_replication WHERE sync_state = 'sync'"), true))
+                return QString();
+            QThread::msleep(100);
+        }
+        return QStringLiteral("the standby never became synchronous");
+    }
+
+    // One statement on this server's postgres database; with rowWanted, true only when it
+    // returned a row.
+    bool sql(const QString &statement, bool rowWanted = false) const
+    {
+        const QString name = QStringLiteral("own_server_%1").arg(m_port);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(m_port);
+            db.setUserName(QStringLiteral("rv"));
+            db.setDatabaseName(QStringLiteral("postgres"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                ok = q.exec(statement) && (!rowWanted || q.next());
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+    // A standby made the primary (pg_promote waits until it takes writes).
+    bool promote() const { return sql(QStringLiteral("SELECT pg_promote(true, 60)"), true); }
+
+    // Immediate shutdown, as a crash or a pulled cable leaves it: no session is told.
+    void stopNow() { stop(SIGQUIT); }
+
     // Fast shutdown of this server only, by its own pid: its sessions end with "terminating
     // connection due to administrator command".
-    void stop()
+    void stop(int signal = SIGINT)
     {
         if (m_pid <= 0)
             return;
-        ::kill(static_cast<pid_t>(m_pid), SIGINT);
+        ::kill(static_cast<pid_t>(m_pid), signal);
         for (int i = 0; i < 200 && ::kill(static_cast<pid_t>(m_pid), 0) == 0; ++i)
             QThread::msleep(50);
         if (::kill(static_cast<pid_t>(m_pid), 0) == 0)
@@ -240,10 +312,15 @@ protected:
     int errEntries() const { return static_cast<int>(errLog().count(QStringLiteral("**記錄時間 - "))); }
 
     // A row another workstation writes, on a connection of its own.
-    void otherWorkstationBooks(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &name)
+    // port: a server of the test's own other than the scratch database's.
+    void otherWorkstationBooks(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &name,
+                               int port = 0)
     {
         data::Connection cn;
-        m_db->scratch().open(cn);
+        if (port > 0)
+            cn.openDriver(QStringLiteral("QPSQL"), m_db->scratch().database(), QStringLiteral("127.0.0.1"), port, QStringLiteral("rv"));
+        else
+            m_db->scratch().open(cn);
         data::SetDBType(&cn, m_db->connString());
         booking::TblBookRecord r;
         r.OPDate = QStringLiteral("2026/03/05");
@@ -347,7 +424,7 @@ TEST_P(BoardLink, ACommandCutInItsTransactionWritesNothing)
     EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(kCutText)});
     EXPECT_TRUE(f.linkDown());
-    EXPECT_EQ(f.elaMsg().Caption(), kDownText);
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("；") + kDraftKeptText) << "the typing waits, and the host is told where";
 
     {
         data::Connection cn;
@@ -593,5 +670,173 @@ TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedSe
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardLink, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+// A primary and its synchronous standby, each a server of the test's own on 127.0.0.1. The board
+// runs offscreen with its real timer and listener, the event loop turning; the faults are real:
+// the primary killed at once, the standby promoted by the administrator.
+class BoardFailover : public BoardLink {
+protected:
+    void SetUp() override
+    {
+        BoardLink::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_standby = std::make_unique<OwnServer>();
+        if (const QString why = m_standby->initStandbyOf(*m_server); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    void TearDown() override
+    {
+        BoardLink::TearDown();
+        m_standby.reset();
+    }
+
+    // The workstation's connection: both servers, the writable one wanted.
+    QString bothServers() const
+    {
+        return QStringLiteral("host=127.0.0.1,127.0.0.1 port=%1,%2 dbname=%3 user=rv target_session_attrs=read-write")
+            .arg(m_server->port()).arg(m_standby->port()).arg(m_db->scratch().database());
+    }
+    void connectTo(const QString &cs)
+    {
+        ASSERT_TRUE(data::ConnectADO(cs, data::gCN()));
+        data::SetDBType(&data::gCN(), cs);
+    }
+    // Rows of a table on the standby's own database, read on a connection of its own.
+    int standbyRows(const QString &tblName)
+    {
+        data::Connection cn;
+        cn.openDriver(QStringLiteral("QPSQL"), m_db->scratch().database(), QStringLiteral("127.0.0.1"), m_standby->port(),
+                      QStringLiteral("rv"));
+        return cn.Open(QStringLiteral("Select Count(*) From TblBook Where TblName = '") + tblName + QLatin1Char('\''))
+            .value(0).toInt();
+    }
+    // Seconds of the board's life with the event loop turning: the driver's notices, the
+    // board's refresh requests.
+    void live(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            platform::Clock::advance(1);
+            QTest::qWait(60);
+            form().Timer1_Timer();
+            form().Timer1().stop();
+        }
+        QTest::qWait(60);
+    }
+    // Up to seconds of the board's life, until ok; how many it took, or -1.
+    int liveUntil(int seconds, const std::function<bool()> &ok)
+    {
+        for (int i = 0; i <= seconds; ++i) {
+            if (ok())
+                return i;
+            live(1);
+        }
+        return -1;
+    }
+    static bool listening()
+    {
+        QSqlDriver *d = data::gCN().db().driver();
+        return d && d->subscribedToNotifications().contains(QStringLiteral("rv_board"));
+    }
+    bool seen(int g, const QString &tbl, const QString &name)
+    {
+        return QTest::qWaitFor([&] { return cell(g, tbl, FmRV::ColName) == name; }, 5000);
+    }
+
+    std::unique_ptr<OwnServer> m_standby;
+};
+
+TEST_P(BoardFailover, ABoardFollowsTheFailoverToThePromotedStandbyAndKeepsWhatWasTyped)
+{
+    connectTo(bothServers());
+    auto &f = open();
+    live(2);
+    ASSERT_TRUE(listening());
+
+    select(0, QStringLiteral("A1"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("失效前")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    ASSERT_EQ(rowsOfTable(QStringLiteral("A1")), 1);
+    FakeSeat::instance().takeOpenings();
+
+    // The host types a booking for A2; meanwhile the primary dies. The status line behind the
+    // dialog says so before 確定 is pressed.
+    select(0, QStringLiteral("A2"));
+    QString behindTheDialog;
+    FakeSeat::instance().confirmAfter(
+        [&] {
+            m_server->stopNow();
+            QTest::qWaitFor([&] { return f.linkDown(); }, 15000);
+            behindTheDialog = f.elaMsg().Caption();
+        },
+        typed(QStringLiteral("輸入中")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(behindTheDialog, kDownText);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(kCutText)});
+    EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("；") + kDraftKeptText);
+
+    // The administrator promotes the standby: the board finds it by itself.
+    ASSERT_TRUE(m_standby->promote()) << m_standby->log().toStdString();
+    const int took = liveUntil(10, [&] { return !f.linkDown(); });
+    EXPECT_GE(took, 0) << "still not back on the promoted standby";
+    EXPECT_EQ(f.elaMsg().Caption(), kBackText + QStringLiteral("；") + kDraftKeptText);
+    EXPECT_GE(liveUntil(2, listening), 0) << "listening again on the new primary";
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("失效前")) << "the committed booking survived";
+    otherWorkstationBooks(QStringLiteral("20260305-095"), 2, 1, QStringLiteral("B1"), QStringLiteral("新主機"), m_standby->port());
+    EXPECT_TRUE(seen(1, QStringLiteral("B1"), QStringLiteral("新主機"))) << "the notice from the new primary";
+
+    // F2 on the same table brings the typing back, and it lands on the new primary.
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("輸入中")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    const auto openings = FakeSeat::instance().takeOpenings();
+    ASSERT_EQ(openings.size(), 1);
+    EXPECT_EQ(openings.at(0).in.pvCustName, QStringLiteral("輸入中"));
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(standbyRows(QStringLiteral("A2")), 1);
+    EXPECT_EQ(standbyRows(QStringLiteral("A1")), 1);
+}
+
+TEST_P(BoardFailover, ABoardOnAStandbyKnowsItIsReadOnlyAndComesBackWhenItIsPromoted)
+{
+    addRow(QStringLiteral("20260305-090"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王大同"), 4, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standbyRows(QStringLiteral("A1")) == 1; }, 20000));
+    connectTo(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=rv").arg(m_standby->port()).arg(m_db->scratch().database()));
+    auto &f = open();
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王大同")) << "a standby still reads";
+    live(2);
+    EXPECT_TRUE(f.linkDown());
+    EXPECT_EQ(f.elaMsg().Caption(), kReadOnlyText);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+
+    select(0, QStringLiteral("A2"));
+    f.cmdBook_Click();   // no dialog is queued: none may open
+    f.Timer1().stop();
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(kReadOnlyRefusedText)});
+    live(35);   // past the 30-second check and its writes
+    EXPECT_EQ(f.elaMsg().Caption(), kReadOnlyText);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>()) << errLog().toStdString();
+
+    m_server->stop();
+    ASSERT_TRUE(m_standby->promote()) << m_standby->log().toStdString();
+    EXPECT_GE(liveUntil(10, [&] { return !f.linkDown(); }), 0);
+    EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    EXPECT_GE(liveUntil(2, listening), 0);
+    select(0, QStringLiteral("A2"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("升級後")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(standbyRows(QStringLiteral("A2")), 1);
+    EXPECT_FALSE(errLog().contains(QStringLiteral("read-only transaction"))) << errLog().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardFailover, ::testing::Values(std::string("pg")));
+
 
 } // namespace
