@@ -504,6 +504,10 @@ DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, con
         QFile::remove(target);
         if (!QFile::copy(rvProgram, target))
             throw app::RvError(-1, QStringLiteral("Cannot copy ") + rvProgram);
+        // The copy keeps the source's mode (0755 for an installed program): the root's files are
+        // closed to other users like everything else in it.
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     }
     CreateMessageCatalogue(root.filePath(QStringLiteral("bin/IDMSG.MDB")));
     WriteIni(root.filePath(QStringLiteral("DAT/IDPARAM.INI")));
