@@ -122,6 +122,20 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
+// A listed booking from a row of date, period, number, time, name, telephone and guests.
+BookingHit hitFrom(const data::Recordset &rs)
+{
+    BookingHit hit;
+    hit.opDate = storageDate(rs.value(0));
+    hit.bookTerm = rs.value(1);
+    hit.bookNo = rs.value(2);
+    hit.bookTime = rs.value(3);
+    hit.custName = rs.value(4);
+    hit.tel = rs.value(5);
+    hit.bookCust = rs.value(6);
+    return hit;
+}
+
 // The same terms on the history's removed rows (see booking_history.cpp), which keep the name,
 // telephone number and booking number a cancelled booking had.
 QString removedCondition(data::Connection &cn, const SearchTerms &t)
@@ -157,14 +171,7 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, in
                                            " Group by OPDate, BookTerm, BookNo Order by OPDate Desc")
                           + data::sql::Limit(cn.dialect(), room));
         for (; !rs.eof(); rs.moveNext()) {
-            BookingHit hit;
-            hit.opDate = storageDate(rs.value(0));
-            hit.bookTerm = rs.value(1);
-            hit.bookNo = rs.value(2);
-            hit.bookTime = rs.value(3);
-            hit.custName = rs.value(4);
-            hit.tel = rs.value(5);
-            hit.bookCust = rs.value(6);
+            BookingHit hit = hitFrom(rs);
             hit.status = kRemovedStatus;
             out << hit;
         }
@@ -283,14 +290,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
                           + where + h.dateTest + QStringLiteral(" Group by OPDate, BookTerm, BookNo") + h.order
                           + data::sql::Limit(d, room));
         for (; !rs.eof(); rs.moveNext()) {
-            BookingHit hit;
-            hit.opDate = storageDate(rs.value(0));
-            hit.bookTerm = rs.value(1);
-            hit.bookNo = rs.value(2);
-            hit.bookTime = rs.value(3);
-            hit.custName = rs.value(4);
-            hit.tel = rs.value(5);
-            hit.bookCust = rs.value(6);
+            BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);
             result.hits << hit;
         }
