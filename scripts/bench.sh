@@ -11,3 +11,8 @@ for b in "$BUILD_DIR"/bench/bench_*; do
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" 2>/dev/null
 done
+# The night's scenario: eight boards and the POS on each database (about 3 minutes each).
+if [ -x "$BUILD_DIR/bench/friday_night" ]; then
+  echo "== friday_night"
+  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/friday_night" 2>/dev/null
+fi
