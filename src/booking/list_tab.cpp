@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -153,8 +154,7 @@ struct RowReader {
 QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs); }
 
 // A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
-// stored "HH:mm"; anything else is refused with the booking dialog's words, so the board never
-// shows a time no clock has.
+// stored "HH:mm"; anything else is refused, so the board never shows a time no clock has.
 QString bookTimeError(QString &time)
 {
     QString t = time;
@@ -165,8 +165,11 @@ QString bookTimeError(QString &time)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!digits)
         return QStringLiteral("訂位時間輸入四碼數字");
-    if (t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
-        return QStringLiteral("格式錯誤");
+    // The tab's own range words (CheckTime's): they say which half of the time is wrong.
+    if (t.left(2).toInt() > 23)
+        return QStringLiteral("小時要在0-23之間");
+    if (t.mid(2, 2).toInt() > 59)
+        return QStringLiteral("分鐘要在0-59之間");
     time = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
     return {};
 }
@@ -262,6 +265,15 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
         v->addWidget(m_ownStatus);
         m_status = m_ownStatus;
     }
+    m_sayTimer = new QTimer(this);
+    m_sayTimer->setSingleShot(true);
+    m_sayTimer->setInterval(8000);
+    connect(m_sayTimer, &QTimer::timeout, this, [this] {
+        // Only this tab's own words go; whatever the board wrote since stays.
+        if (m_status->Caption() == m_said)
+            m_status->setCaption(QString());
+        m_said.clear();
+    });
 }
 
 ListTab::~ListTab() = default;
@@ -275,12 +287,18 @@ void ListTab::setStatusLine(data::ElasticPanel *statusLine)
         m_ownStatus->hide();
 }
 
+void ListTab::setMessageTime(int ms) { m_sayTimer->setInterval(ms); }
+
 void ListTab::say(const QString &text)
 {
-    if (text.isEmpty())
+    m_said = text;
+    if (text.isEmpty()) {
+        m_sayTimer->stop();
         m_status->setCaption(QString());
-    else
-        data::DispElaMsg(*m_status, text);
+        return;
+    }
+    data::DispElaMsg(*m_status, text);
+    m_sayTimer->start();
 }
 
 void ListTab::showNotice(const QString &text)
@@ -858,18 +876,19 @@ void ListTab::beforeEdit(int row, int col, bool &cancel)
     }
 }
 
-void ListTab::validateEdit(int /*row*/, int col, bool &cancel)
+void ListTab::validateEdit(int /*row*/, int col, bool & /*cancel*/)
 {
     m_pending = PendingEdit();
     const QString v = m_grid->EditText().trimmed();
     m_pending.value = v;
     if (v.isEmpty())
         return;
-    // Only checks here, with status-line messages: the editor stays open on a refusal. The write
-    // and anything that asks the operator run once the editor has closed.
+    // Only checks here, with status-line messages. A refused text is not kept: the editor closes
+    // and the cell shows again what is stored, so the next keys start afresh instead of adding to
+    // the refused text. The write and anything that asks the operator run once the editor has closed.
     const auto refuse = [&](const QString &msg) {
         say(msg);
-        cancel = true;
+        m_pending.refused = true;
     };
     try {
         switch (col) {
@@ -940,7 +959,7 @@ void ListTab::afterEdit(int row, int col)
         return;
     }
     const QString v = edit.value;
-    if (v.isEmpty()) {
+    if (v.isEmpty() || edit.refused) {
         restoreCell(row, col, m_textBeforeEdit);
         return;
     }
@@ -1016,6 +1035,7 @@ void ListTab::afterEdit(int row, int col)
         app::frmMsg().SHOWMSG(data::gCN().isLost() ? QStringLiteral("資料庫連線中斷，本次作業未完成，資料沒有寫入")
                                                     : QStringLiteral("資料庫為唯讀(備援伺服器)，本次作業未完成，資料沒有寫入"));
     if (written) {
+        say(QString());
         m_grid->setTextMatrix(row, col, shown);
         fitColumn(col);
     } else {

@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace rv::data { class ElasticPanel; class FlexGrid; }
 
@@ -61,6 +62,8 @@ public:
     QLineEdit &txtBookTerm() const { return *m_txtBookTerm; }
     QString termCode() const { return m_termCode; }
     data::ElasticPanel &statusLine() const { return *m_status; }
+    // How long a message of this tab stays on the status line when nothing else replaces it.
+    void setMessageTime(int ms);
 
 signals:
     // A row of TblBook was written, added or deleted from this tab: the board of the same
@@ -118,9 +121,12 @@ private:
         QString areaNo, tblNo, areaName;
         bool failed = false;
         QString failure;
+        bool refused = false;   // the check refused the text: the cell shows what is stored
     };
     PendingEdit m_pending;
     QString m_textBeforeEdit;
+    QTimer *m_sayTimer = nullptr;   // takes this tab's last message off the status line
+    QString m_said;
 };
 
 } // namespace rv::booking

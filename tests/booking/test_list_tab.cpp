@@ -463,7 +463,7 @@ TEST_P(ListTabTest, TapEditingPerColumn)
         {"time of three digits", ListTab::ColBookTime, key(QStringLiteral("930")), QStringLiteral("18:00"), QStringLiteral("BookTime"),
          QStringLiteral("18:00"), QStringLiteral("訂位時間輸入四碼數字"), 0, 1},
         {"time no clock has", ListTab::ColBookTime, key(QStringLiteral("2575")), QStringLiteral("18:00"), QStringLiteral("BookTime"),
-         QStringLiteral("18:00"), QStringLiteral("格式錯誤"), 0, 1},
+         QStringLiteral("18:00"), QStringLiteral("小時要在0-23之間"), 0, 1},
         {"midnight", ListTab::ColBookTime, key(QStringLiteral("0000")), QStringLiteral("00:00"), QStringLiteral("BookTime"),
          QStringLiteral("00:00"), {}, 0, 1},
         {"reasons", ListTab::ColCFlag, key(QStringLiteral("BYI")), QStringLiteral("BYI"), QStringLiteral("CFlag"), QStringLiteral("BYI"), {}, 0, 1},
@@ -515,7 +515,7 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         const char *what;
         int col;
         QString typed;
-        QString refusal;    // status line; the editor stays open
+        QString refusal;    // status line; the cell keeps what is stored
         QString cell;
         QString column, stored;
     };
@@ -538,8 +538,8 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         {"children in letters", ListTab::ColCustTotal, QStringLiteral("x"), QStringLiteral("兒童人數輸入錯誤"), {}, {}, {}},
         {"time", ListTab::ColBookTime, QStringLiteral("19:15"), {}, QStringLiteral("19:15"), QStringLiteral("BookTime"), QStringLiteral("19:15")},
         {"time as typed", ListTab::ColBookTime, QStringLiteral("2359"), {}, QStringLiteral("23:59"), QStringLiteral("BookTime"), QStringLiteral("23:59")},
-        {"hour no clock has", ListTab::ColBookTime, QStringLiteral("2575"), QStringLiteral("格式錯誤"), {}, {}, {}},
-        {"minute no clock has", ListTab::ColBookTime, QStringLiteral("19:60"), QStringLiteral("格式錯誤"), {}, {}, {}},
+        {"hour no clock has", ListTab::ColBookTime, QStringLiteral("2575"), QStringLiteral("小時要在0-23之間"), {}, {}, {}},
+        {"minute no clock has", ListTab::ColBookTime, QStringLiteral("19:60"), QStringLiteral("分鐘要在0-59之間"), {}, {}, {}},
         {"time in words", ListTab::ColBookTime, QStringLiteral("7pm"), QStringLiteral("訂位時間輸入四碼數字"), {}, {}, {}},
         {"contact", ListTab::ColContact, QStringLiteral("Lin"), {}, QStringLiteral("Lin"), QStringLiteral("Contact"), QStringLiteral("Lin")},
         {"sales", ListTab::ColSalesRep, QStringLiteral("S9"), {}, QStringLiteral("S9"), QStringLiteral("SalesRep"), QStringLiteral("S9")},
@@ -554,18 +554,16 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         const long long rno = listRow(QStringLiteral("20260305-001"), QStringLiteral("客"));
         tab().cmdQuery_Click();
         int beeps = 0;
+        const QString before = grid().TextMatrix(1, c.col);
         platform::SetBeepHandler([&] { ++beeps; });
         type(1, c.col, c.typed);
         platform::SetBeepHandler({});
         if (!c.refusal.isEmpty()) {
             EXPECT_EQ(status(), c.refusal);
             EXPECT_EQ(beeps, 2);
-            if (c.col != ListTab::ColBookNo) {
-                EXPECT_TRUE(grid().isEditing());
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                QCoreApplication::processEvents();
-            }
+            // The refused text is not kept: the editor has closed on the stored value.
             EXPECT_FALSE(grid().isEditing());
+            EXPECT_EQ(grid().TextMatrix(1, c.col), before);
             continue;
         }
         EXPECT_FALSE(grid().isEditing());
@@ -580,6 +578,49 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
     const QString longName = QStringLiteral("Chen Da-wen and his family of twelve");
     type(1, ListTab::ColCustName, longName);
     EXPECT_GE(grid().columnWidth(ListTab::ColCustName), grid().fontMetrics().horizontalAdvance(longName));
+}
+
+// A host types a wrong period, is refused, and goes on with the keyboard: the refused cell shows
+// its stored value again with no editor left open, so the next keys reach the cell they are meant
+// for; the refusal goes from the status line by itself, and at once with the next good edit.
+TEST_P(ListTabTest, ARefusedCellGoesBackAndTheNextKeysStartAfresh)
+{
+    const long long rno = listRow(QStringLiteral("20260305-001"), QStringLiteral("客"));
+    tab().setMessageTime(300);
+    const auto keys = [](const QString &text, Qt::Key end) {
+        for (const QChar ch : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), end);
+        QCoreApplication::processEvents();
+    };
+    grid().setRow(1);
+    grid().setCol(ListTab::ColBookTerm);
+    grid().setFocus();
+    keys(QStringLiteral("9"), Qt::Key_Return);
+    EXPECT_EQ(status(), QStringLiteral("時段別錯誤"));
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColBookTerm), QStringLiteral("2"));
+    EXPECT_EQ(db(rno, QStringLiteral("BookTerm")), QStringLiteral("2"));
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+
+    // On to the time, by arrow keys: an hour no clock has is refused with the words that say so.
+    for (int c = ListTab::ColBookTerm; c < ListTab::ColBookTime; ++c)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(grid().Col(), ListTab::ColBookTime);
+    keys(QStringLiteral("2599"), Qt::Key_Return);
+    EXPECT_EQ(status(), QStringLiteral("小時要在0-23之間"));
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColBookTerm), QStringLiteral("2"));
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColBookTime), QStringLiteral("18:00"));
+    EXPECT_FALSE(grid().isEditing());
+    // Left alone, the message goes.
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QString(), 3000);
+
+    keys(QStringLiteral("2599"), Qt::Key_Return);
+    EXPECT_EQ(status(), QStringLiteral("小時要在0-23之間"));
+    keys(QStringLiteral("1930"), Qt::Key_Return);
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(db(rno, QStringLiteral("BookTime")), QStringLiteral("19:30"));
+    EXPECT_EQ(db(rno, QStringLiteral("BookTerm")), QStringLiteral("2"));
 }
 
 TEST_P(ListTabTest, ATableIsNeverHeldTwiceInOnePeriod)
