@@ -6,7 +6,12 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 
+#include <QDateTime>
 #include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace rv::booking {
 
@@ -382,52 +387,211 @@ void AddHistoryLog(data::Connection &cn)
     }
 }
 
+namespace {
+
+// One history row as read, before the rows of one command are put together.
+struct ReadRow {
+    HistoryEntry e;
+    char op = 'U';           // 'I' a new row, 'U' a change, 'D' a removed row
+    QString txn;             // PostgreSQL: the transaction that wrote it
+    QDateTime when;
+    QString opDate, term;    // the row's business date and period
+};
+
+// "桌 A05 → A06" among a change's parts: the table before and after.
+bool tableChange(const QString &changes, QString *before, QString *after)
+{
+    const QString head = QStringLiteral("桌 ");
+    for (const QString &part : changes.split(QStringLiteral("; "))) {
+        if (!part.startsWith(head))
+            continue;
+        const QStringList sides = part.mid(head.size()).split(QStringLiteral(" → "));
+        if (sides.size() != 2)
+            continue;
+        *before = sides.at(0).trimmed();
+        *after = sides.at(1).trimmed();
+        return true;
+    }
+    return false;
+}
+
+void addOnce(QStringList &list, const QString &value)
+{
+    if (!value.isEmpty() && !list.contains(value))
+        list << value;
+}
+
+// Whether a row belongs to the command whose rows (newest first) are in group. On PostgreSQL the
+// writing transaction says so; SQLite serialises its writers, so a command's rows follow one
+// another, close in time, and touch each table once.
+bool sameCommand(const QList<ReadRow> &group, const ReadRow &r)
+{
+    const ReadRow &first = group.first();
+    if (r.e.kind != first.e.kind || r.e.station != first.e.station || r.e.userId != first.e.userId)
+        return false;
+    if (!r.txn.isEmpty() || !first.txn.isEmpty())
+        return r.txn == first.txn;
+    if (!r.when.isValid() || !first.when.isValid() || std::abs(r.when.msecsTo(group.last().when)) > 2000)
+        return false;
+    // Read newest first: a table written anew may have been removed just before, in the same
+    // command; any other second row of a table is another command's.
+    for (const ReadRow &g : group)
+        if (g.e.table == r.e.table && !(g.op == 'I' && r.op == 'D'))
+            return false;
+    return true;
+}
+
+// The rows of one command as one entry. A command that changes tables (rows removed and written
+// anew, or moved) reads "桌 A06,A07 → A10"; rows changed alike read once with all their tables.
+HistoryEntry oneEntry(QList<ReadRow> group)
+{
+    std::reverse(group.begin(), group.end());   // in the order they were written
+    HistoryEntry out = group.last().e;
+    if (group.size() == 1)
+        return out;
+    QStringList before, after, other, tables;
+    QString beforeDate, afterDate, beforeTerm, afterTerm;
+    bool moved = false;
+    for (const ReadRow &r : std::as_const(group)) {
+        addOnce(tables, r.e.table);
+        QString from, to;
+        if (r.op == 'D') {
+            addOnce(before, r.e.table);
+            beforeDate = r.opDate;
+            beforeTerm = r.term;
+        } else if (r.op == 'I') {
+            addOnce(after, r.e.table);
+            afterDate = r.opDate;
+            afterTerm = r.term;
+        } else if (tableChange(r.e.changes, &from, &to)) {
+            moved = true;
+            addOnce(before, from);
+            addOnce(after, to);
+        }
+        if (r.op == 'U')
+            for (const QString &part : r.e.changes.split(QStringLiteral("; ")))
+                if (!part.startsWith(QStringLiteral("桌 ")))
+                    addOnce(other, part);
+    }
+    moved = moved || (!before.isEmpty() && !after.isEmpty());
+    if (moved) {
+        QStringList parts{QStringLiteral("桌 ") + before.join(QLatin1Char(',')) + QStringLiteral(" → ")
+                          + after.join(QLatin1Char(','))};
+        if (!beforeDate.isEmpty() && !afterDate.isEmpty() && beforeDate != afterDate)
+            parts << QStringLiteral("日期 ") + beforeDate + QStringLiteral(" → ") + afterDate;
+        if (!beforeTerm.isEmpty() && !afterTerm.isEmpty() && beforeTerm != afterTerm)
+            parts << QStringLiteral("時段 ") + beforeTerm + QStringLiteral(" → ") + afterTerm;
+        out.table.clear();
+        out.changes = (parts + other).join(QStringLiteral("; "));
+        return out;
+    }
+    bool alike = true;
+    for (const ReadRow &r : std::as_const(group))
+        alike = alike && r.e.changes == out.changes;
+    if (alike) {
+        out.table = tables.join(QLatin1Char(','));
+        return out;
+    }
+    QStringList parts;
+    for (const ReadRow &r : std::as_const(group))
+        parts << (r.e.table.isEmpty() ? r.e.changes : r.e.table + QStringLiteral(": ") + r.e.changes);
+    out.table.clear();
+    out.changes = parts.join(QStringLiteral("; "));
+    return out;
+}
+
+} // namespace
+
 QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
 {
     QList<HistoryEntry> out;
     if (bookNo.trimmed().isEmpty() || !HasHistoryLog(cn))
         return out;
+    const bool sqlite = cn.dialect().isSQLite();
     // On SQLite the triggers keep values (see sqliteTriggers); rows of an earlier version, and of
-    // PostgreSQL's trigger, carry their words.
-    QStringList raw;
-    if (cn.dialect().isSQLite() && hasColumn(cn, QStringLiteral("Op"))) {
-        raw << QStringLiteral("Op");
+    // PostgreSQL's trigger, carry their words. PostgreSQL names the transaction that wrote a row
+    // (xmin), which puts the rows of one command together.
+    QStringList extra;
+    int rawAt = -1;
+    if (sqlite && hasColumn(cn, QStringLiteral("Op"))) {
+        rawAt = 8;
+        extra << QStringLiteral("Op");
         for (const char *side : {"O_", "N_"})
             for (const Field &f : kFields)
-                raw << rawColumn(side, f);
+                extra << rawColumn(side, f);
+    } else if (!sqlite) {
+        extra << QStringLiteral("xmin::text")
+              << (hasColumn(cn, QStringLiteral("op")) ? QStringLiteral("op") : QStringLiteral("''"));
     }
-    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station")
-                      + (raw.isEmpty() ? QString() : QStringLiteral(", ") + raw.join(QStringLiteral(", ")))
+    auto rs = cn.Open(QStringLiteral("Select ChangedAt, UserID, Kind, TblName, Changes, Station, OPDate, BookTerm")
+                      + (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.join(QStringLiteral(", ")))
                       + QStringLiteral(" From rv_bookhist Where BookNo = ") + app::SQLStr(bookNo)
-                      + (cn.dialect().isSQLite()
+                      + (sqlite
                              // The file's write lock orders every writer's rows; their clocks may not agree.
                              ? QStringLiteral(" Order by HNo Desc")
                              : QStringLiteral(" Order by ChangedAt Desc, HNo Desc")));
+    QList<ReadRow> rows;
     for (; !rs.eof(); rs.moveNext()) {
-        HistoryEntry e;
+        ReadRow r;
+        HistoryEntry &e = r.e;
         QString at = rs.value(0);
         at.replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('T'), QLatin1Char(' '));
         e.at = at.left(16);
+        r.when = QDateTime::fromString(at.left(23).replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                       Qt::ISODateWithMs);
         e.userId = rs.value(1);
         e.kind = rs.value(2);
         e.table = rs.value(3);
         e.station = rs.value(5);
-        const QString op = raw.isEmpty() ? QString() : rs.value(6);
+        r.opDate = rs.value(6).left(10).replace(QLatin1Char('-'), QLatin1Char('/'));
+        r.term = rs.value(7);
+        const QString op = rawAt < 0 ? QString() : rs.value(rawAt);
         if (!op.isEmpty()) {
             QHash<QString, QString> values;
-            for (int i = 1; i < raw.size(); ++i)
-                values.insert(raw.at(i), rs.value(6 + i));
+            for (int i = 1; i < extra.size(); ++i)
+                values.insert(extra.at(i), rs.value(rawAt + i));
             e.changes = rawChanges(op, values, e.kind);
             if (e.changes.isEmpty())
                 continue;   // a change that changed none of the fields shown
+            r.op = op.at(0).toLatin1();
         } else {
             QString changes = rs.value(4).trimmed();
             if (changes.endsWith(QLatin1Char(';')))
                 changes.chop(1);
             e.changes = changes;
+            if (!sqlite) {
+                r.txn = rs.value(8);
+                r.op = rs.value(9) == QLatin1String("D") ? 'D' : changes.contains(QStringLiteral(" → ")) ? 'U' : 'I';
+            } else {
+                r.op = changes.contains(QStringLiteral(" → ")) ? 'U' : 'I';
+            }
         }
-        out << e;
+        rows << r;
     }
+    // One entry per command: on PostgreSQL by transaction wherever its rows fall (another
+    // program's write may come between them in time), on SQLite by the rows that follow each other.
+    QList<QList<ReadRow>> groups;
+    QHash<QString, int> groupOfTxn;
+    for (const ReadRow &r : std::as_const(rows)) {
+        const QString key = r.txn.isEmpty() ? QString() : r.txn + QLatin1Char('|') + r.e.kind + QLatin1Char('|') + r.e.station
+                                                             + QLatin1Char('|') + r.e.userId;
+        if (!key.isEmpty()) {
+            const auto it = groupOfTxn.constFind(key);
+            if (it != groupOfTxn.constEnd()) {
+                groups[*it] << r;
+                continue;
+            }
+            groupOfTxn.insert(key, static_cast<int>(groups.size()));
+            groups << QList<ReadRow>{r};
+            continue;
+        }
+        if (!groups.isEmpty() && groups.last().first().txn.isEmpty() && sameCommand(groups.last(), r))
+            groups.last() << r;
+        else
+            groups << QList<ReadRow>{r};
+    }
+    for (const auto &g : std::as_const(groups))
+        out << oneEntry(g);
     return out;
 }
 

@@ -6,7 +6,8 @@ class QListWidget;
 
 namespace rv::booking {
 
-// "歷程": a small window listing one booking's history, newest first, in words a host reads.
+// "歷程": a window listing one booking's history, newest first, in words a host reads. It
+// takes the width its longest line needs, within the screen; a line longer than that wraps.
 // Not modal, so the board stays usable beside it; one instance is reused for each booking.
 class HistoryWindow final : public QDialog {
     Q_OBJECT
@@ -19,7 +20,13 @@ public:
     QListWidget &lstHistory() const { return *m_list; }
     QLabel &lblBooking() const { return *m_caption; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Gives each line the height its words need at the list's width.
+    void fitLines();
+
     QLabel *m_caption = nullptr;
     QListWidget *m_list = nullptr;
 };
