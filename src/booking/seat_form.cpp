@@ -183,6 +183,39 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     m_elaMsg->setFixedHeight(app::TwipsToPixelsY(480));
     m_elaMsg->setFont(sizedFont(14, true));
 
+    // The name's column holds 40 characters: the box counts down its last ten at its right end,
+    // and a key it can no longer take is said on the status line rather than lost in silence.
+    auto *nameRoom = new QLabel(m_txtCustName);
+    nameRoom->setObjectName(QStringLiteral("lblCustNameRoom"));
+    nameRoom->setFont(sizedFont(11, false));
+    nameRoom->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *roomRow = new QHBoxLayout(m_txtCustName);
+    roomRow->setContentsMargins(0, 0, app::TwipsToPixelsX(90), 0);
+    roomRow->addStretch(1);
+    roomRow->addWidget(nameRoom);
+    nameRoom->hide();
+    const auto showRoom = [this, nameRoom] {
+        app::TextUnit unit = app::TextUnit::Characters;
+        const int limit = app::TextLimit(m_txtCustName, &unit);
+        const qsizetype left = limit - app::TextLength(m_txtCustName->text(), unit);
+        const bool near = limit > 0 && left <= 10;
+        const QString full = QStringLiteral("已滿%1字").arg(limit);
+        nameRoom->setText(left > 0 ? QStringLiteral("剩%1字").arg(left) : full);
+        QPalette colours = nameRoom->palette();
+        colours.setColor(QPalette::WindowText, left > 0 ? QColor(Qt::darkGray) : QColor(Qt::red));
+        nameRoom->setPalette(colours);
+        nameRoom->setFixedWidth(nameRoom->fontMetrics().horizontalAdvance(full) + 4);
+        nameRoom->setVisible(near);
+        m_txtCustName->setTextMargins(0, 0, near ? nameRoom->width() + app::TwipsToPixelsX(180) : 0, 0);
+    };
+    connect(m_txtCustName, &QLineEdit::textChanged, this, showRoom);
+    connect(m_txtCustName, &QLineEdit::inputRejected, this, [this] {
+        app::TextUnit unit = app::TextUnit::Characters;
+        const int limit = app::TextLimit(m_txtCustName, &unit);
+        if (limit > 0 && unit == app::TextUnit::Characters)
+            data::DispElaMsg(*m_elaMsg, QStringLiteral("內容過長,最多%1個字").arg(limit));
+    });
+
     // The name phrase buttons exist in both layouts; only the standard one places and fills them.
     const QSize itemSize(app::TwipsToPixelsX(1950), app::TwipsToPixelsY(660));
     for (int i = 1; i <= kMenuItems; ++i) {
