@@ -11,6 +11,7 @@
 #include "dialogs/file_dialog.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/settings_store.h"
 #include "platform/system.h"
 
 #include <QApplication>
@@ -29,12 +30,16 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace rv::reports {
 namespace {
 const QString kMsgTitle = QStringLiteral("訊息視窗");
+// Where the last export went, per user, beside the board's own options.
+const QString kSaveFolderApp = QStringLiteral("DO35");
+const QString kSaveFolderKey = QStringLiteral("SaveFolder");
 
 // The pointer shows the hourglass while a scope runs.
 struct WaitCursor {
@@ -317,11 +322,24 @@ QString FrmPrint::defaultFileName() const
 
 bool FrmPrint::chooseFile(QString &path, const QString &filter, const QString &extension) const
 {
+    // The dialog opens where the operator saved last, else in the documents folder (else home):
+    // the current folder is the program's, no place for a report.
+    const QString section = platform::ExeBaseName();
+    QString folder = platform::SettingsStore::get(kSaveFolderApp, section, kSaveFolderKey);
+    for (const QString &candidate : {folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                     QDir::homePath()}) {
+        folder = candidate;
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
+            break;
+    }
     // A cancelled dialog writes nothing.
-    if (!dialogs::FileDialog().SaveFileName(path, QDir::currentPath(), filter, defaultFileName() + extension))
+    if (!dialogs::FileDialog().SaveFileName(path, folder, filter, defaultFileName() + extension))
         return false;
     QDir::setCurrent(platform::ProgramFolder());
-    return !path.isEmpty();
+    if (path.isEmpty())
+        return false;
+    platform::SettingsStore::save(kSaveFolderApp, section, kSaveFolderKey, QFileInfo(path).absolutePath());
+    return true;
 }
 
 void FrmPrint::cannotWrite(const QString &path) const
