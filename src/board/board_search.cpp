@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -183,6 +184,18 @@ void BoardSearch::fill()
     if (m_found.more)
         m_list->setItem(rows, 0, new QTableWidgetItem(kMore));
     m_list->resizeColumnsToContents();
+    // A long table list, name or telephone keeps to a column of ten characters, so the date, time
+    // and state stay in sight; the cell shows its text elided, and whole as its tool tip.
+    const QFontMetrics fm(m_list->font());
+    const int most = fm.horizontalAdvance(QString(10, QChar(0x570B))) + 12;
+    for (int c : {3, 4, 5}) {
+        if (m_list->columnWidth(c) <= most)
+            continue;
+        m_list->setColumnWidth(c, most);
+        for (int r = 0; r < rows; ++r)
+            if (QTableWidgetItem *item = m_list->item(r, c); item && fm.horizontalAdvance(item->text()) > most - 12)
+                item->setToolTip(item->text());
+    }
     placeList();
 }
 
@@ -194,10 +207,14 @@ void BoardSearch::placeList()
         width += m_list->columnWidth(c);
     width = std::max(width + 20, 480);
     const int rowsShown = std::min(m_list->rowCount(), 12);
-    const int height = m_list->horizontalHeader()->height() + rowsShown * m_list->verticalHeader()->defaultSectionSize()
-                       + m_list->frameWidth() * 2 + 4;
+    int height = m_list->horizontalHeader()->height() + rowsShown * m_list->verticalHeader()->defaultSectionSize()
+                 + m_list->frameWidth() * 2 + 4;
+    // Columns wider than the window scroll sideways, with room kept for their scroll bar.
+    if (width > m_form.width())
+        height += m_list->horizontalScrollBar()->sizeHint().height();
     const int x = std::max(0, std::min(below.x(), m_form.width() - width));
     m_list->setGeometry(x, below.y(), std::min(width, m_form.width()), height);
+    m_list->horizontalScrollBar()->setValue(0);
     m_list->show();
     m_list->raise();
 }

@@ -298,7 +298,9 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     // of five characters. What is left goes to the names in the proportion of their design
     // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
     // grid's text steps down a point; below that the seat time gives way first, then the
-    // booking time, so the names stay whole.
+    // booking time, then a name longer than the room left for it, which the grid shows elided
+    // (its whole text is the tool tip). Only what cannot fit even then scrolls sideways: one long
+    // name never widens a column past its grid.
     const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 1;
     // The scroll bar's room is kept only when the area's tables are more than the grid shows.
     // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
@@ -307,6 +309,8 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     const bool scrolls = g.verticalHeader()->length() > rowsRoom;
     const int avail = g.width() - 2 * g.frameWidth() - (scrolls ? g.verticalScrollBar()->sizeHint().width() : 0);
     const QString fiveChars(5, QChar(0x570B));
+    // A name up to this long still steps the text down to stay whole; a longer one is elided.
+    const QString tenChars(10, QChar(0x570B));
 
     // Each column's distinct texts are measured once per point size (many cells repeat).
     std::array<QSet<QString>, ColCustTotal> texts;
@@ -315,6 +319,8 @@ void FmRV::fitAreaColumns(FlexGrid &g)
             texts[static_cast<size_t>(c)].insert(g.TextMatrix(r, c));
     }
     int width[ColCustTotal] = {};
+    int nameWhole = 0;    // the widest name at the chosen size
+    int nameFloor = 0;
     int pointSize = kAreaPointSizes[0];
     for (int pt : kAreaPointSizes) {
         pointSize = pt;
@@ -336,7 +342,10 @@ void FmRV::fitAreaColumns(FlexGrid &g)
             width[c] = w + pad;
         }
         width[ColTFlag] = std::max(width[ColTFlag], g.twipsToPxX(kAreaWidths[ColTFlag]));
-        width[ColName] = std::max(width[ColName], fm.horizontalAdvance(fiveChars) + pad);
+        nameFloor = fm.horizontalAdvance(fiveChars) + pad;
+        nameWhole = std::max(width[ColName], nameFloor);
+        width[ColName] = std::min(nameWhole, fm.horizontalAdvance(tenChars) + pad);
+        width[ColName] = std::max(width[ColName], nameFloor);
         int sum = 0;
         for (int w : width)
             sum += w;
@@ -359,13 +368,24 @@ void FmRV::fitAreaColumns(FlexGrid &g)
         width[c] -= give;
         spare += give;
     }
+    if (spare < 0) {
+        const int give = std::min(-spare, width[ColName] - nameFloor);
+        width[ColName] -= give;
+        spare += give;
+    }
     if (spare > 0) {
+        // A name wider than its column takes what it lacks first.
+        const int toWhole = std::min(spare, nameWhole - width[ColName]);
+        width[ColName] += std::max(toWhole, 0);
+        spare -= std::max(toWhole, 0);
         const int toName = spare * kAreaWidths[ColName] / (kAreaWidths[ColName] + kAreaWidths[ColTblName]);
         width[ColName] += toName;
         width[ColTblName] += spare - toName;
     }
     for (int c = 0; c < ColCustTotal; ++c)
         g.setColumnWidth(c, width[c]);
+    // Whatever still does not fit is reached by scrolling, never pushed out of sight.
+    g.horizontalScrollBar()->setValue(0);
 }
 
 void FmRV::prepareAreaGrid(FlexGrid &g)
@@ -373,7 +393,8 @@ void FmRV::prepareAreaGrid(FlexGrid &g)
     QFont f = g.font();
     f.setPointSize(kAreaPointSizes[0]);
     g.setFont(f);
-    g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    g.setTextElideMode(Qt::ElideRight);
     g.setSelectionMode(FlexGrid::Selection::ListBox);
     g.setFormatString(kAreaFormat);
     g.setRows(1);
@@ -869,6 +890,14 @@ void FmRV::fgListTbl_MouseMove(int g)
                     item(QStringLiteral("特殊："), rs.value(QStringLiteral("custmark")));
                 }
             }
+        }
+        // A text its column shows cut short is shown whole.
+        const int c = grid.MouseCol();
+        if (r >= 1 && r < grid.Rows() && c >= 0 && c < ColCustTotal && !grid.isColumnHidden(c)) {
+            const QString whole = grid.TextMatrix(r, c).trimmed();
+            const int room = grid.columnWidth(c) - 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+            if (!whole.isEmpty() && grid.fontMetrics().horizontalAdvance(whole) > room && !tip.contains(whole))
+                tip = tip.isEmpty() ? whole : whole + QLatin1Char('\n') + tip;
         }
         grid.setToolTipText(tip);
     });
