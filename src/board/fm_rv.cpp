@@ -97,8 +97,9 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
-    // SQLite has no change signal: its change counter is read between the board's ticks too, so
-    // a change shows well within a second. The poll runs only while the board timer runs.
+    // SQLite has no change signal: the file's events wake the board (fm_rv_live.cpp); where they
+    // cannot, its change counter is read between the board's ticks too, so a change shows well
+    // within a second. The poll runs only while the board timer runs.
     m_watchTimer = new QTimer(this);
     m_watchTimer->setObjectName(QStringLiteral("watchTimer"));
     m_watchTimer->setInterval(kWatchPollMs);
@@ -508,9 +509,7 @@ bool FmRV::InitForm()
         m_settings->LoadOption(QStringLiteral("chkMsgDisplayTbl"));
         m_settings->LoadOption(QStringLiteral("chkGenCheck"));
         m_timer->setInterval(1000);
-        watchChanges();
-        if (data::gCN().dialect().isSQLite())
-            m_watchTimer->start();
+        watchChanges();   // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         m_board->setFocus();   // the keys start in the first area grid

@@ -29,7 +29,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-namespace rv::data { class ElasticPanel; class FlexGrid; }
+namespace rv::data { class DatabaseFileWatch; class ElasticPanel; class FlexGrid; }
 namespace rv::booking { class ListTab; }
 namespace rv::booking { class SettingsTab; struct BookingHit; }
 
@@ -128,13 +128,14 @@ public:
     void commandCut();
 
     // The live board (fm_rv_live.cpp). Changes made elsewhere reach the board through the
-    // database's own change signal: PostgreSQL notifications on the board channel, SQLite's
-    // data_version read on each tick. Such a change asks for a refresh; requests are coalesced
-    // (at most one refresh every kRefreshSpacingMs) and held while a command, a modal dialog or a
-    // drag is under way, then run as soon as it ends. A live refresh keeps the operator's
-    // selected tables and current table.
-    static constexpr int kRefreshSpacingMs = 250;
-    static constexpr int kWatchPollMs = 250;   // SQLite: data_version between ticks
+    // database's own change signal: PostgreSQL notifications on the board channel; on SQLite
+    // data_version, read when the file's events say it was written and on each tick. Such a
+    // change asks for a refresh; requests are coalesced (at most one refresh every
+    // kRefreshSpacingMs) and held while a command, a modal dialog or a drag is under way, then
+    // run as soon as it ends. A live refresh keeps the operator's selected tables and current table.
+    static constexpr int kRefreshSpacingMs = 50;
+    // SQLite where the file's events do not come: data_version between ticks.
+    static constexpr int kWatchPollMs = 250;
     static const QString kChangeChannel;   // the notification channel of the booking tables
     void requestRefresh();
     // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
@@ -294,6 +295,14 @@ private:
     int m_refreshCount = 0;
     int m_liveRefreshCount = 0;
     QString m_dataVersion;               // SQLite: data_version at the last tick
+    // SQLite: the database's file events wake the board (watchFile); the poll runs only where
+    // they do not come: no watch could be set up, or a change was found that no event announced.
+    data::DatabaseFileWatch *m_fileWatch = nullptr;
+    QTimer *m_fileCheckTimer = nullptr;  // one data_version read for a batch of file events
+    int m_fileCheckStep = 0;             // reads left of the batch's back-off
+    bool m_pollForChanges = false;
+    void watchFile();
+    void onDatabaseFileChanged();
     QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
     bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)
 

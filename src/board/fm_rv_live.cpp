@@ -3,6 +3,7 @@
 // operator: never in the middle of a command, a dialog or a drag, and never losing a selection.
 #include "board/fm_rv.h"
 #include "data/connection.h"
+#include "data/file_watch.h"
 #include "data/grid.h"
 
 #include <QApplication>
@@ -18,6 +19,10 @@ const QString FmRV::kChangeChannel = QStringLiteral("rv_board");
 namespace {
 // While a refresh is held, how often the board looks whether the way is clear again.
 constexpr int kHeldPollMs = 50;
+// After a batch of file events, when data_version is read: a writer's last write comes a moment
+// before its commit is visible (a WAL commit syncs the log, then publishes it in the -shm), so
+// the reads back off until the version moves. The board's own commits end here too, unchanged.
+constexpr int kFileCheckMs[] = {2, 20, 60, 200};
 } // namespace
 
 bool FmRV::refreshBlocked() const
@@ -135,12 +140,30 @@ void FmRV::watchChangesOnce()
         return;
     const auto &d = cn.dialect();
     if (d.isSQLite()) {
+        watchFile();
+        // Events the kernel already holds are taken first: a change they announce is not one
+        // found without an event.
+        if (m_fileWatch)
+            m_fileWatch->takeEvents();
         // data_version moves when another connection commits to the file; our own commits
         // refresh through their commands.
         const QString version = cn.Open(QStringLiteral("PRAGMA data_version")).value(0);
-        if (!m_dataVersion.isEmpty() && version != m_dataVersion)
+        if (!m_dataVersion.isEmpty() && version != m_dataVersion) {
             requestRefresh();
+            m_fileCheckStep = 0;
+            if (!m_pollForChanges && !m_fileWatch->woke()) {
+                // Written where this machine's file events do not reach (another machine over a
+                // share): from now on the poll looks between the ticks.
+                m_pollForChanges = true;
+            }
+        }
+        if (m_fileWatch)
+            m_fileWatch->clearWoke();
         m_dataVersion = version;
+        if (m_pollForChanges && !m_watchTimer->isActive())
+            m_watchTimer->start();
+        else if (!m_pollForChanges)
+            m_watchTimer->stop();
         return;
     }
     if (!d.isPostgres())
@@ -162,6 +185,45 @@ void FmRV::watchChangesOnce()
     if (m_listened)
         requestRefresh();
     m_listened = true;
+}
+
+void FmRV::watchFile()
+{
+    const QString file = data::gCN().localFile();
+    if (m_fileWatch && m_fileWatch->file() == file)
+        return;
+    delete m_fileWatch;
+    m_fileWatch = new data::DatabaseFileWatch(file, this);
+    connect(m_fileWatch, &data::DatabaseFileWatch::changed, this, &FmRV::onDatabaseFileChanged);
+    if (!m_fileCheckTimer) {
+        m_fileCheckTimer = new QTimer(this);
+        m_fileCheckTimer->setObjectName(QStringLiteral("fileCheckTimer"));
+        m_fileCheckTimer->setSingleShot(true);
+        connect(m_fileCheckTimer, &QTimer::timeout, this, [this] {
+            // Read only while the board timer runs, as the poll does.
+            if (m_linkDown || data::gCN().isLost())
+                return;
+            if (!m_timer->isActive()) {
+                // A command holds the board: its refresh may have read the change already, and
+                // what came after is read when it ends.
+                if (m_commandDepth > 0)
+                    m_fileCheckTimer->start(kHeldPollMs);
+                return;
+            }
+            const QString before = m_dataVersion;
+            watchChanges();
+            if (m_dataVersion == before && ++m_fileCheckStep < static_cast<int>(std::size(kFileCheckMs)))
+                m_fileCheckTimer->start(kFileCheckMs[m_fileCheckStep]);
+        });
+    }
+    m_pollForChanges = !m_fileWatch->active();
+}
+
+void FmRV::onDatabaseFileChanged()
+{
+    m_fileCheckStep = 0;
+    if (!m_fileCheckTimer->isActive() || m_fileCheckTimer->remainingTime() > kFileCheckMs[0])
+        m_fileCheckTimer->start(kFileCheckMs[0]);
 }
 
 void FmRV::onChangeNotice(const QString &name, int source, const QVariant &payload)
