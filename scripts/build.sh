@@ -16,5 +16,10 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${RV_BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" "$@" >/dev/null
+# Line tables are what a backtrace, a sanitizer report and a test failure need; full debug info
+# (-g) makes every object and link about half again as slow on a small machine. A developer who
+# wants variables in a debugger sets RV_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG".
+FLAGS=${RV_CXX_FLAGS_RELWITHDEBINFO:--O2 -g1 -DNDEBUG}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${RV_BUILD_TYPE:-RelWithDebInfo} \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FLAGS" "${LAUNCHER[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR"

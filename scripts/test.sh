@@ -27,8 +27,7 @@ if [ "$SANITIZE" = 1 ]; then
   export RV_BUILD_DIR=${RV_SANITIZE_BUILD_DIR:-build-sanitize}
   # Only what the tests run (the command soak among them): the benchmarks and the showcase are
   # built by the normal pass.
-  # Line tables are all a sanitizer's report needs; full debug info only slows the build and links.
-  bash scripts/build.sh -DRV_SANITIZE=ON -DRV_BUILD_EXTRAS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  bash scripts/build.sh -DRV_SANITIZE=ON -DRV_BUILD_EXTRAS=OFF
   SUPP=$(pwd)/scripts/sanitizers
   # Leaks are reported at exit of every program; the suppressions name third-party libraries only.
   export ASAN_OPTIONS="suppressions=$SUPP/asan.supp:detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"

@@ -8,6 +8,7 @@
 #include "data/status_panel.h"
 #include "data/suite_connection.h"
 #include "platform/codepage.h"
+#include "support/build_programs.h"
 #include "support/fake_seat.h"
 
 #include <QDir>
@@ -543,8 +544,8 @@ TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedSe
     const QString root = dir.filePath(QStringLiteral("ws"));
     {
         QProcess demo;
-        demo.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("demo"), root, QStringLiteral("--connection"), server.server(),
-                                                 QStringLiteral("--rv"), QStringLiteral(RV_EXE)});
+        demo.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("demo"), root, QStringLiteral("--connection"), server.server(),
+                                                 QStringLiteral("--rv"), rv::test::BuildProgram("bin/RV")});
         ASSERT_TRUE(demo.waitForFinished(120000));
         ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     }
@@ -571,7 +572,7 @@ TEST(WorkstationLink, RvStartedByLoginComesBackFromAKilledBackendAndARestartedSe
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));   // as from cron, su or a console login
     rv.setProcessEnvironment(env);
     rv.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    rv.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root});
+    rv.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), root});
     ASSERT_TRUE(rv.waitForStarted(10000));
     const auto stopRv = qScopeGuard([&] {
         rv.terminate();

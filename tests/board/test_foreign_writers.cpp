@@ -7,6 +7,7 @@
 #include "booking/booking_search.h"
 #include "data/connection_string.h"
 #include "data/suite_connection.h"
+#include "support/build_programs.h"
 #include "support/fake_seat.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ protected:
     ProgramRun foreign(const QStringList &statements, const QString &role = QString())
     {
         if (!postgres())
-            return runProgram(QStringLiteral(SQLITE_WRITER_EXE),
+            return runProgram(rv::test::BuildProgram("tests/sqlite_writer"),
                               QStringList{QStringLiteral("--no-fts5"), m_db->scratch().database()} + statements);
         QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                          pgConninfo(role.isEmpty() ? m_db->scratch().pgUser() : role)};
@@ -239,7 +240,7 @@ TEST_P(ForeignWriters, AWorkstationOnARoleOfItsOwnBooksCorrectsAndCancels)
     const QString role = roleName("rvws");
     exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
     exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
-    const ProgramRun init = runProgram(QStringLiteral(RVSUITE_EXE), {QStringLiteral("init-db"),
+    const ProgramRun init = runProgram(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("init-db"),
                                                               pgConninfo(m_db->scratch().pgUser()), QStringLiteral("--grant"), role});
     ASSERT_EQ(init.code, 0) << init.out.toStdString() << init.err.toStdString();
     EXPECT_TRUE(init.out.contains(QStringLiteral("left as they are"))) << init.out.toStdString();

@@ -1,5 +1,6 @@
 // The headless report, RV --report ... --pdf FILE: arguments, and whole runs of the program on a
 // demo workstation through its start-up (settings, connection, rights).
+#include "support/build_programs.h"
 #include "support/test_util.h"
 
 #include "app/error_trail.h"
@@ -57,7 +58,7 @@ protected:
         s_dir = new QTemporaryDir;
         s_root = s_dir->filePath(QStringLiteral("ws"));
         QProcess p;
-        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("demo"), s_root, QStringLiteral("--rv"), QStringLiteral(RV_EXE)});
+        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("demo"), s_root, QStringLiteral("--rv"), rv::test::BuildProgram("bin/RV")});
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
@@ -70,7 +71,7 @@ protected:
     static void login(const char *user, const char *group)
     {
         QProcess p;
-        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
+        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
                                               QStringLiteral("--group"), QLatin1String(group), QStringLiteral("--no-start")});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -106,7 +107,7 @@ protected:
     static void keep(const char *user, const char *group)
     {
         QProcess p;
-        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
+        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), s_root, QStringLiteral("--user"), QLatin1String(user),
                                               QStringLiteral("--group"), QLatin1String(group), QStringLiteral("--keep")});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

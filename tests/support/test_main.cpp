@@ -44,6 +44,8 @@ void usePrivateHome(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
     if (qEnvironmentVariableIsEmpty("RV_TEST_SOURCE_DIR"))
         qputenv("RV_TEST_SOURCE_DIR", RV_TEST_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("RV_TEST_BUILD_DIR"))
+        qputenv("RV_TEST_BUILD_DIR", RV_TEST_BUILD_DIR);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "ticket/ctk.h"
+#include "support/build_programs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,7 +101,7 @@ protected:
     // Installs the stand-in as the ticket program, started by the exchange itself.
     void installStandIn(const QStringList &options)
     {
-        QString script = QStringLiteral("#!/bin/sh\nexec '") + QStringLiteral(RVSUITE_EXE) + QStringLiteral("' ticket '")
+        QString script = QStringLiteral("#!/bin/sh\nexec '") + rv::test::BuildProgram("bin/rvsuite") + QStringLiteral("' ticket '")
                          + m_folder + QStringLiteral("' '") + m_db->connString() + QStringLiteral("' --idle 30");
         for (const QString &o : options)
             script += QStringLiteral(" '") + o + QLatin1Char('\'');

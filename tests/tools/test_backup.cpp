@@ -1,6 +1,7 @@
 // rvsuite backup and restore, run as the real command on a demo workstation root, on SQLite and
 // (with RV_TEST_PG) PostgreSQL.
 #include "data/connection.h"
+#include "support/build_programs.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
@@ -33,7 +34,7 @@ Outcome RunSuite(const QStringList &args, const QByteArray &input = QByteArray()
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RVSUITE_EXE), args);
+    p.start(rv::test::BuildProgram("bin/rvsuite"), args);
     p.write(input);
     p.closeWriteChannel();
     Outcome r;
@@ -155,7 +156,7 @@ TEST_P(BackupTest, CopiesWhileBookingsAreWrittenAndHoldsEveryEarlierOne)
     const int before = written;
 
     QProcess p;
-    p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("backup"), m_root});
+    p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("backup"), m_root});
     p.closeWriteChannel();
     while (!p.waitForFinished(1))
         write();

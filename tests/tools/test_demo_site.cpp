@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/system.h"
 #include "ticket/ctk.h"
+#include "support/build_programs.h"
 #include "support/test_util.h"
 
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ TEST(SiteDemo, SiteEditionWithMembersChecksAndTheStandInTicketProgram)
     // With the real stand-in: a member's number comes back with the name, another number with an
     // empty name, a number that is no telephone number with a refusal. Meanwhile the running
     // program is recognisable by its path, as RV looks for it.
-    suite::MakeSiteDemo(root, QStringLiteral(RVSUITE_EXE));
+    suite::MakeSiteDemo(root, rv::test::BuildProgram("bin/rvsuite"));
     QProcess ticketProgram;
     ticketProgram.start(program, {QStringLiteral("--idle"), QStringLiteral("5")});
     ASSERT_TRUE(ticketProgram.waitForStarted());

@@ -1,6 +1,7 @@
 // rvsuite doctor, run as the real command on a demo workstation root (SQLite, and PostgreSQL with
 // RV_TEST_PG), each fault made real and undone again; and both programs' --version.
 #include "data/connection.h"
+#include "support/build_programs.h"
 #include "support/scratch_db.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ Outcome RunProgram(const QString &program, const QStringList &args,
 
 Outcome Suite(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    return RunProgram(QStringLiteral(RVSUITE_EXE), args, env);
+    return RunProgram(rv::test::BuildProgram("bin/rvsuite"), args, env);
 }
 
 constexpr QFileDevice::Permissions kOwnerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -209,9 +210,9 @@ TEST(Version, BothProgramsPrintTheProjectVersionAndStartNothing)
     env.remove(QStringLiteral("DISPLAY"));
     const struct {
         const char *program, *name;
-    } programs[] = {{RV_EXE, "RV"}, {RVSUITE_EXE, "rvsuite"}};
+    } programs[] = {{"bin/RV", "RV"}, {"bin/rvsuite", "rvsuite"}};
     for (const auto &p : programs) {
-        const Outcome r = RunProgram(QString::fromLocal8Bit(p.program), {QStringLiteral("--version")}, env);
+        const Outcome r = RunProgram(rv::test::BuildProgram(p.program), {QStringLiteral("--version")}, env);
         EXPECT_EQ(r.exitCode, 0) << p.name << "\n" << Told(r);
         EXPECT_EQ(r.out, QLatin1String(p.name) + QStringLiteral(" " RV_PROJECT_VERSION "\n")) << Told(r);
         EXPECT_EQ(r.err, QString()) << p.name;

@@ -16,6 +16,7 @@
 #include "data/connection_string.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "support/build_programs.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_seat.h"
@@ -142,7 +143,7 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
                              : QStringLiteral("Provider=SQLite3;Data Source=") + sdb.database() + QStringLiteral(";");
     auto run = [&] {
         QProcess p;
-        p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("init-db"), spec});
+        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("init-db"), spec});
         EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitCode();
     };
@@ -342,7 +343,7 @@ Outcome RunSuite(const QStringList &args, const QString &cwd = QString(), const 
     QProcess p;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(RVSUITE_EXE), args);
+    p.start(rv::test::BuildProgram("bin/rvsuite"), args);
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
@@ -543,7 +544,7 @@ TEST(SuiteLogin, StoresTheConnectionAndTheHandOver)
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("ws"));
     QProcess p;
-    p.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root, QStringLiteral("--user"), QStringLiteral("002"),
+    p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), root, QStringLiteral("--user"), QStringLiteral("002"),
                                           QStringLiteral("--group"), QStringLiteral("COUNTER"), QStringLiteral("--apid"),
                                           QStringLiteral("QX"), QStringLiteral("--password-stdin"), QStringLiteral("--no-start")});
     p.write("s3cret\n");
@@ -566,7 +567,7 @@ TEST(SuiteLogin, StoresTheConnectionAndTheHandOver)
     // Without an installed RV the start fails with a reason, before any hand-over is written.
     EXPECT_TRUE(suite::StartRv(root).contains(QStringLiteral("RV is not installed")));
     QProcess again;
-    again.start(QStringLiteral(RVSUITE_EXE), {QStringLiteral("login"), root, QStringLiteral("--user"), QStringLiteral("001")});
+    again.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), root, QStringLiteral("--user"), QStringLiteral("001")});
     ASSERT_TRUE(again.waitForFinished(60000));
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("002"));
@@ -732,7 +733,7 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("ws"));
         const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), spec, QStringLiteral("--rv"),
-                                       QStringLiteral(RV_EXE), QStringLiteral("--password-stdin")},
+                                       rv::test::BuildProgram("bin/RV"), QStringLiteral("--password-stdin")},
                                       QString(), typed);
         ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
 
@@ -788,7 +789,7 @@ TEST(SuiteMultiHost, KeepsTheWholeConnectionFromCommandLineToBoard)
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("ws"));
     const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), keywords, QStringLiteral("--rv"),
-                                   QStringLiteral(RV_EXE)});
+                                   rv::test::BuildProgram("bin/RV")});
     ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
     EXPECT_EQ(suite::RootConnectionString(root), keywords);
 

@@ -184,7 +184,7 @@ Finding clock(data::Connection *cn, bool pg)
 {
     const QString check = QStringLiteral("clock");
     if (!pg)
-        return notChecked(check, QStringLiteral("SQLite keeps no clock of its own; the boards stamp with this machine's"));
+        return notChecked(check, QStringLiteral("SQLite keeps no clock of its own; the boards stamp history and times with this machine's clock"));
     if (!cn)
         return notChecked(check, QStringLiteral("the database is out of reach"));
     const double server = cn->Open(QStringLiteral("SELECT extract(epoch FROM clock_timestamp())")).value(0).toDouble();
