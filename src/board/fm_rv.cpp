@@ -298,10 +298,10 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     // Every shown column is fitted to its widest text; the customer's name always has the room
     // of five characters. What is left goes to the names in the proportion of their design
     // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
-    // grid's text steps down a point; below that the seat time gives way first, then the
-    // booking time, then a name longer than the room left for it, which the grid shows elided
-    // (its whole text is the tool tip). Only what cannot fit even then scrolls sideways: one long
-    // name never widens a column past its grid.
+    // grid's text steps down a point; below that a name longer than five characters gives way
+    // (the grid shows it elided, its whole text is the tool tip), then the seat time, then the
+    // booking time. Only what cannot fit even then scrolls sideways: one long name never widens a
+    // column past its grid.
     const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 1;
     // The scroll bar's room is kept only when the area's tables are more than the grid shows.
     // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
@@ -362,16 +362,18 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     for (int w : width)
         used += w;
     int spare = avail - used;
+    // A name past five characters gives way first: one long name must not cost every booking of
+    // the area its times.
+    if (spare < 0) {
+        const int give = std::min(-spare, width[ColName] - nameFloor);
+        width[ColName] -= give;
+        spare += give;
+    }
     for (int c : {int(ColSeatTime), int(ColBookTime)}) {
         if (spare >= 0)
             break;
         const int give = std::min(-spare, width[c] - pad);
         width[c] -= give;
-        spare += give;
-    }
-    if (spare < 0) {
-        const int give = std::min(-spare, width[ColName] - nameFloor);
-        width[ColName] -= give;
         spare += give;
     }
     if (spare > 0) {
@@ -395,7 +397,6 @@ void FmRV::prepareAreaGrid(FlexGrid &g)
     f.setPointSize(kAreaPointSizes[0]);
     g.setFont(f);
     g.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    g.setTextElideMode(Qt::ElideRight);
     g.setSelectionMode(FlexGrid::Selection::ListBox);
     g.setFormatString(kAreaFormat);
     g.setRows(1);
@@ -407,6 +408,8 @@ void FmRV::prepareAreaGrid(FlexGrid &g)
         g.setFixedAlignment(c, FlexGrid::Align::Centre);
         g.setColAlignment(c, c == ColSeats ? FlexGrid::Align::Right : FlexGrid::Align::Left);
     }
+    // A name longer than its column's room ends in "…" (see fitAreaColumns).
+    g.setColElided(ColName, true);
     g.setOLEDropMode(true);
 }
 

@@ -103,6 +103,10 @@ protected:
                                          : (fixed ? FlexGrid::Align::Centre : FlexGrid::Align::Left);
             opt->displayAlignment = toQt(a);
         }
+        if (!fixed) {
+            const auto *ci = m_grid->infoOf(index.column());
+            opt->textElideMode = ci && ci->elided ? Qt::ElideRight : Qt::ElideNone;
+        }
         if (fixed) {
             if (!index.data(Qt::BackgroundRole).isValid())
                 opt->backgroundBrush = m_grid->palette().color(QPalette::Button);
@@ -326,6 +330,20 @@ void FlexGrid::setColAlignment(int col, Align align)
 {
     checkCol(col);
     info(col).align = align;
+    viewport()->update();
+}
+
+bool FlexGrid::ColElided(int col) const
+{
+    checkCol(col);
+    const auto *ci = infoOf(col);
+    return ci && ci->elided;
+}
+
+void FlexGrid::setColElided(int col, bool elided)
+{
+    checkCol(col);
+    info(col).elided = elided;
     viewport()->update();
 }
 

@@ -61,6 +61,9 @@ public:
     void setFixedAlignment(int col, Align align);
     DataType ColDataType(int col) const;
     void setColDataType(int col, DataType type);
+    // Whether a data cell's text wider than its column ends in "…" (the others are cut off plainly).
+    bool ColElided(int col) const;
+    void setColElided(int col, bool elided);
     QString ColFormat(int col) const;
     void setColFormat(int col, const QString &format);
     // Fits the columns c1..c2 (c2 < 0: only c1) to the widest text of any row, head rows included.
@@ -215,6 +218,7 @@ private:
         Align fixedAlign = Align::Centre;
         DataType type = DataType::String;
         QString format;
+        bool elided = false;
     };
 
     void checkRow(int row) const;

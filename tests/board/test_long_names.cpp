@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -62,7 +63,11 @@ TEST_P(LongNames, EveryAreaKeepsItsColumnsAndTheLongNameIsElidedWithItsTip)
     data::FlexGrid &a = grid(0);
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), kLongName) << "the cell keeps the whole name";
     EXPECT_LT(a.columnWidth(FmRV::ColName), a.fontMetrics().horizontalAdvance(kLongName));
-    EXPECT_EQ(a.textElideMode(), Qt::ElideRight);
+    EXPECT_TRUE(a.ColElided(FmRV::ColName));
+    // The long name gives way before the times of the area's other bookings do.
+    const int margin = 2 * (a.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &a) + 1) + 1;
+    EXPECT_TRUE(inSight(a, FmRV::ColBookTime));
+    EXPECT_GE(a.columnWidth(FmRV::ColBookTime), a.fontMetrics().horizontalAdvance(QStringLiteral("18:30")) + margin);
 
     // The pointer on the long name: the tip holds it whole. On a short one there is nothing to add.
     const auto tipOver = [&](const QString &table) {
