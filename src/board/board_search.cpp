@@ -6,9 +6,11 @@
 #include "booking/list_tab.h"
 #include "data/connection.h"
 #include "data/grid.h"
+#include "data/status_panel.h"
 #include "dialogs/keypads.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 namespace rv::board {
+using data::FlexGrid;
 
 namespace {
 
@@ -51,15 +54,21 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
     m_txtSearch->installEventFilter(this);
     m_chkCancelled = new QCheckBox(QStringLiteral("含已取消"), this);
     m_chkCancelled->setObjectName(QStringLiteral("chkSearchCancelled"));
-    m_chkCancelled->setFocusPolicy(Qt::NoFocus);
     m_cmdSearch = new QPushButton(QStringLiteral("查詢"), this);
     m_cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
-    m_cmdSearch->setFocusPolicy(Qt::NoFocus);
     h->addWidget(m_txtSearch);
     h->addWidget(m_chkCancelled);
     m_cmdHistory = new QPushButton(QStringLiteral("歷程"), this);
     m_cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
-    m_cmdHistory->setFocusPolicy(Qt::NoFocus);
+    m_cmdHistory->setToolTip(QStringLiteral("Alt+H"));
+    // Reached by Tab after the field, not taken by a tap: a tap leaves the focus where it was.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_chkCancelled, m_cmdSearch, m_cmdHistory}) {
+        w->setFocusPolicy(Qt::TabFocus);
+        w->installEventFilter(this);
+    }
+    setTabOrder(m_txtSearch, m_chkCancelled);
+    setTabOrder(m_chkCancelled, m_cmdSearch);
+    setTabOrder(m_cmdSearch, m_cmdHistory);
     // The header already holds the date, the period and the title: the search keeps to what its
     // words need, so the board still fits a 1024-pixel screen.
     for (QPushButton *b : {m_cmdSearch, m_cmdHistory})
@@ -103,6 +112,23 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, &BoardSearch::focusField);
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+bool BoardSearch::isSearchWidget(const QWidget *w) const
+{
+    return w && (w == m_list || m_list->isAncestorOf(w) || w == this || isAncestorOf(w));
+}
+
+void BoardSearch::focusMoved(QWidget *now)
+{
+    // Another window (a keypad, a message) taking the focus neither begins nor ends the search.
+    if (!now || now->window() != m_form.window())
+        return;
+    const bool inside = isSearchWidget(now);
+    if (inside && !m_searching)
+        m_form.searchBegins();
+    m_searching = inside;
 }
 
 void BoardSearch::focusField()
@@ -255,6 +281,11 @@ bool BoardSearch::eventFilter(QObject *watched, QEvent *event)
         leave();
         return true;
     }
+    // The header's buttons answer Enter as well as Space.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (watched == m_cmdSearch || watched == m_cmdHistory)) {
+        static_cast<QPushButton *>(watched)->click();
+        return true;
+    }
     if (watched == m_txtSearch) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (m_pause->isActive() || !m_list->isVisible())
@@ -289,10 +320,68 @@ bool BoardSearch::eventFilter(QObject *watched, QEvent *event)
 
 // The board's side of the search: the jump and the way back.
 
+FmRV::SearchReturn FmRV::herePlace() const
+{
+    SearchReturn p{boardDate(), boardTerm(), m_txtTerm->text(), isHoliday(), m_tabPage->currentIndex()};
+    for (int i = 0; i < kAreaGrids; ++i) {
+        const FlexGrid &g = fgListTbl(i);
+        if (const int m = g.MarkedRow(); m >= 1 && m < g.Rows()) {
+            p.grid = i;
+            p.tblNo = g.TextMatrix(m, ColTblNo);
+            return p;
+        }
+    }
+    int gi = -1, row = -1;
+    if (currentTable(gi, row)) {
+        p.grid = gi;
+        p.tblNo = fgListTbl(gi).TextMatrix(row, ColTblNo);
+    }
+    return p;
+}
+
+void FmRV::searchBegins() { m_searchStart = herePlace(); }
+
+void FmRV::goTo(const SearchReturn &place)
+{
+    enableTimer(false);
+    app::Finally timerOn([&] { enableTimer(true); });
+    app::RunTrail(QStringLiteral("fmRV_returnFromSearch"), [&] {
+        if (place.date != boardDate() || place.term != boardTerm() || place.holiday != isHoliday()) {
+            DispDate(place.date, place.term, place.termName, place.holiday);
+            QryData();
+        }
+        m_tabPage->setCurrentIndex(place.tab);
+        for (auto *g : m_grids)
+            g->clearSelection();
+        ClearCurrentRow();
+        int row = -1;
+        if (place.grid >= 0 && place.grid < kAreaGrids) {
+            const FlexGrid &g = fgListTbl(place.grid);
+            for (int r = 1; r < g.Rows() && row < 0; ++r)
+                if (g.TextMatrix(r, ColTblNo) == place.tblNo)
+                    row = r;
+        }
+        if (row >= 1)
+            markKeyTable(place.grid, row);
+        else
+            for (auto *g : m_grids)
+                g->setMarkedRow(-1);
+        m_elaMsg->setCaption(QString());
+        if (row >= 1) {
+            m_lastClickGrid = -1;
+            fgListTbl_Click(place.grid);
+        }
+        focusPage();
+    });
+}
+
 void FmRV::showBooking(const booking::BookingHit &hit)
 {
-    if (!m_searchReturn)
-        m_searchReturn = SearchReturn{boardDate(), boardTerm(), m_txtTerm->text(), isHoliday(), m_tabPage->currentIndex()};
+    m_backStack.append(m_searchStart ? *m_searchStart : herePlace());
+    constexpr int kBackSteps = 20;
+    while (m_backStack.size() > kBackSteps)
+        m_backStack.removeFirst();
+    m_searchStart.reset();
     enableTimer(false);
     app::Finally timerOn([&] { enableTimer(true); });
     app::RunTrail(QStringLiteral("fmRV_showBooking"), [&] {
@@ -317,7 +406,7 @@ void FmRV::showBooking(const booking::BookingHit &hit)
         for (auto *g : m_grids)
             for (int r : g->SelectedRows())
                 g->setSelectedRow(r, false);
-        int first = -1;
+        int first = -1, firstRow = -1;
         for (int i = 0; i < kAreaGrids; ++i) {
             data::FlexGrid &g = fgListTbl(i);
             for (int r = 1; r < g.Rows(); ++r) {
@@ -326,38 +415,44 @@ void FmRV::showBooking(const booking::BookingHit &hit)
                     continue;
                 if (first < 0) {
                     first = i;
-                    g.setRow(r);
-                    g.setTopRow(r);
-                    m_currentArea = i;
-                    m_lastClickGrid = i;
-                    m_lastClickRow = r;
+                    firstRow = r;
                 }
                 g.setSelectedRow(r, true);
             }
         }
-        if (first >= 0)
-            fgListTbl(first).setFocus();
+        if (first < 0)
+            return;
+        // The keyboard's mark goes with the booking: the commands that follow (an edit, a
+        // cancel) act on it, and so do the keys after their refresh.
+        markKeyTable(first, firstRow);
+        fgListTbl(first).setTopRow(firstRow);
+        m_lastClickGrid = -1;
+        fgListTbl_Click(first);
+        m_lastClickGrid = first;
+        m_lastClickRow = firstRow;
+        fgListTbl(first).setFocus();
     });
 }
 
 void FmRV::returnFromSearch()
 {
-    if (!m_searchReturn) {
-        if (m_tabPage->currentIndex() == 0 && m_currentArea >= 0)
-            fgListTbl(m_currentArea).setFocus();
+    const std::optional<SearchReturn> start = m_searchStart;
+    m_searchStart.reset();
+    if (start) {
+        goTo(*start);
         return;
     }
-    const SearchReturn back = *m_searchReturn;
-    m_searchReturn.reset();
-    enableTimer(false);
-    app::Finally timerOn([&] { enableTimer(true); });
-    app::RunTrail(QStringLiteral("fmRV_returnFromSearch"), [&] {
-        DispDate(back.date, back.term, back.termName, back.holiday);
-        m_tabPage->setCurrentIndex(back.tab);
-        QryData();
-        ClearCurrentRow();
-        m_board->setFocus();
-    });
+    focusPage();
+}
+
+bool FmRV::goBack()
+{
+    if (m_backStack.isEmpty())
+        return false;
+    const SearchReturn back = m_backStack.takeLast();
+    m_searchStart.reset();
+    goTo(back);
+    return true;
 }
 
 } // namespace rv::board

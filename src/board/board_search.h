@@ -47,7 +47,7 @@ public:
     void activate(int row);
     // "歷程" (or Ctrl+H in the list): the history of the list's current booking.
     void cmdHistory_Click();
-    // Esc: closes the list and returns the board to where it was before the first jump.
+    // Esc: closes the list and returns the board to where the host stood when this search began.
     void leave();
 
 protected:
@@ -56,6 +56,9 @@ protected:
 private:
     void fill();
     void placeList();
+    bool isSearchWidget(const QWidget *w) const;
+    // The focus moved within the board's window: entering the search from outside begins a search.
+    void focusMoved(QWidget *now);
 
     FmRV &m_form;
     QLineEdit *m_txtSearch = nullptr;
@@ -67,6 +70,7 @@ private:
     QTimer *m_pause = nullptr;
     booking::BookingSearch m_found;
     int m_limit = kPage;
+    bool m_searching = false;   // the focus entered the search and has not left it for the board
 };
 
 } // namespace rv::board

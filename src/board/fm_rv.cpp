@@ -89,6 +89,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildStatusStrip();
     m_listTab->setStatusLine(m_elaMsg);
+    setUpKeys();
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -258,7 +259,7 @@ QWidget *FmRV::buildBoardTab()
     static const Btn buttons[] = {
         {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
         {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
-        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}};
+        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"}};
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     for (const auto &b : buttons) {
@@ -283,11 +284,11 @@ QWidget *FmRV::buildBoardTab()
         commandDone(before);
     });
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
+    connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
                                    [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
     // The board panel passes the focus on to the grid the keys last worked in.
     m_board->installEventFilter(this);
-    setUpKeys();
     return m_board;
 }
 
@@ -515,7 +516,14 @@ bool FmRV::InitForm()
         watchChanges();   // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
-        m_board->setFocus();   // the keys start in the first area grid
+        // The keys start on the first table of the first area that has tables.
+        for (int i = 0; i < kAreaGrids; ++i)
+            if (!fgListTbl(i).isHidden() && fgListTbl(i).Rows() > 1) {
+                fgListTbl(i).setMarkedRow(1);
+                m_keyGrid = i;
+                break;
+            }
+        m_board->setFocus();
         ok = true;
     });
     return ok;
@@ -550,6 +558,10 @@ void FmRV::applyBoardColour()
 void FmRV::DispDate(const QString &date, const QString &termCode, const QString &termName, bool holiday)
 {
     app::RunTrail(QStringLiteral("fmRV_DispDate"), [&] {
+        // What the status line said of a guest belongs to the date and period it was said on.
+        const bool changed = !m_txtDate->text().isEmpty() && (date != boardDate() || termCode != boardTerm());
+        if (changed && !m_linkDown)
+            m_elaMsg->setCaption(QString());
         m_txtDate->setText(app::DBDateDisp(date));
         m_txtTerm->setText(termName);
         m_txtTerm->setProperty("tag", termCode);
@@ -912,6 +924,7 @@ void FmRV::cmdQry_Click()
         // The message named a table as the board showed it before: it goes with every answer.
         commandDone(m_elaMsg->Caption());
         enableTimer(true);
+        focusPage();
     });
     app::RunTrail(QStringLiteral("fmRV_cmdQry_Click"), [&] {
         QString date, term, termName;

@@ -180,11 +180,24 @@ public:
     QWidget &vsElastic1() const { return *m_board; }
     booking::ListTab &listTab() const { return *m_listTab; }
     BoardSearch &search() const { return *m_search; }
-    // The search's jump: the booking's date and period with its tables current and selected, or
-    // its row on the booking list when it has no table. returnFromSearch goes back to the date,
-    // period and tab shown before the first jump.
+    // The search's jump: the booking's date and period with its tables current and selected and
+    // the keyboard's mark on its first table, or its row on the booking list when it has no
+    // table. Where the host stood when the search began is kept: goBack returns there (Esc on
+    // the board, Alt+Left anywhere), one jump per key. searchBegins notes that place as a search
+    // starts; returnFromSearch (Esc in the search) goes back to it when a jump of that search
+    // moved the board, and otherwise only gives the keys back to the board.
     void showBooking(const booking::BookingHit &hit);
+    void searchBegins();
     void returnFromSearch();
+    bool goBack();
+    bool canGoBack() const { return !m_backStack.isEmpty(); }
+    // "併桌" (F12): the free tables marked with Space (or selected) join the booking of the one
+    // booked table among the marked ones and the current table, each after its confirmation, as
+    // a drag of the table onto the booking does.
+    void cmdJoinTbl_Click();
+    // "歷程" on the board (Alt+H): the history of the search list's current booking while the list
+    // is open, else of the current table's booking.
+    void showHistory();
     // A totals box of the settings tab by name ("txtTotalCust" ...).
     QString totalText(const QString &name) const;
 
@@ -228,10 +241,19 @@ private:
     void setUpKeys();
     bool boardKey(int gi, QKeyEvent *event);
     void moveToTable(int gi, int row);
+    // The keyboard's mark on a table without naming its booking on the status line.
+    void markKeyTable(int gi, int row);
+    // The next or previous shown tab (Ctrl+Tab, Ctrl+PgDn / Ctrl+Shift+Tab, Ctrl+PgUp), the keys
+    // then in its page.
+    void switchTab(int step);
+    void focusPage();
     // The keyboard's mark is the current table: after a refresh or a command the commands act
     // on the table the host sees marked.
     void markToCurrent();
     int m_keyGrid = 0;          // the area grid the keys last worked in
+    // The mark is the keys' once the host works by keys (or a search's jump put it on a
+    // booking); the mark the board shows at start does not make a table current for a tap.
+    bool m_keysLive = false;
     bool m_askingExit = false;
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
@@ -264,8 +286,18 @@ private:
     QString m_bookingDialog;
     int m_currentArea = -1;
     BoardSearch *m_search = nullptr;
-    struct SearchReturn { QString date, term, termName; bool holiday = false; int tab = 0; };
-    std::optional<SearchReturn> m_searchReturn;
+    // A place on the board: date, period, tab and the table the keyboard's mark was on.
+    struct SearchReturn {
+        QString date, term, termName;
+        bool holiday = false;
+        int tab = 0;
+        int grid = -1;
+        QString tblNo;
+    };
+    SearchReturn herePlace() const;
+    void goTo(const SearchReturn &place);
+    std::optional<SearchReturn> m_searchStart;   // where the running search began
+    QList<SearchReturn> m_backStack;             // where each jump left from, newest last
     int m_lastClickGrid = -1;
     int m_lastClickRow = -1;
     int m_totalSeats = 0;

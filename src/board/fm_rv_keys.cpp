@@ -1,17 +1,26 @@
 // The board by keyboard: the arrows move the current table across the four area grids, Enter
 // books a free table or edits a booked one, Space adds a table to (or takes it from) the tables a
-// booking will take, and each command button answers its function key. Alt+Z ends the program,
+// command will take, and each command button answers its function key wherever the focus is on
+// the board. Esc (on the board) and Alt+Left go back to where a search's jump left from, Alt+H
+// shows the history of a booking, Ctrl+Tab and Ctrl+PgDn walk the tabs. Alt+Z ends the program,
 // asking first when a dialog or an edit of the list tab would be lost with it.
 #include "board/fm_rv.h"
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
+#include "app/error_trail.h"
+#include "board/board_search.h"
+#include "booking/history_window.h"
 #include "booking/list_tab.h"
+#include "booking/settings_tab.h"
 #include "data/grid.h"
+#include "data/status_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabWidget>
+#include <QTableWidget>
 
 namespace rv::board {
 using data::FlexGrid;
@@ -56,7 +65,8 @@ void FmRV::setUpKeys()
     // F3 (with Ctrl+F) is the booking search's, as in most programs; the buttons go round it.
     static const Key keys[] = {{"cmdBook", Qt::Key_F2},     {"cmdCancelBook", Qt::Key_F4}, {"cmdChangeTbl", Qt::Key_F5},
                                {"cmdQry", Qt::Key_F6},      {"cmdUpdate", Qt::Key_F7},     {"cmdAsignTbl", Qt::Key_F8},
-                               {"cmdPrintA", Qt::Key_F9},   {"cmdPrintList", Qt::Key_F10}, {"cmdToPOS01", Qt::Key_F11}};
+                               {"cmdPrintA", Qt::Key_F9},   {"cmdPrintList", Qt::Key_F10}, {"cmdToPOS01", Qt::Key_F11},
+                               {"cmdJoinTbl", Qt::Key_F12}};
     for (const Key &k : keys) {
         QPushButton *b = m_buttons.value(QLatin1String(k.button));
         if (!b)
@@ -64,15 +74,145 @@ void FmRV::setUpKeys()
         const QKeySequence seq(k.key);
         b->setText(seq.toString(QKeySequence::NativeText) + b->text());
         b->setToolTip(seq.toString(QKeySequence::NativeText));
-        // The board tab's own keys: the list tab and the settings tab keep theirs.
-        auto *shortcut = new QShortcut(seq, m_board);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, b, [b] {
-            if (b->isEnabled() && b->isVisible())
-                b->click();
+        // Heard wherever the focus is in the board's window (the header, the status strip); a
+        // button of the board tab is hidden while another tab shows, so the list tab and the
+        // settings tab keep their own keys.
+        auto *shortcut = new QShortcut(seq, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const bool book = k.key == Qt::Key_F2;
+        connect(shortcut, &QShortcut::activated, b, [this, b, book] {
+            if (!b->isEnabled() || !b->isVisible())
+                return;
+            // The keys act on the table the host sees marked.
+            m_keysLive = true;
+            markToCurrent();
+            int g = -1, row = -1;
+            // Booking by key takes the marked free table when no table was chosen with Space.
+            if (book && selectedTables().isEmpty() && currentTable(g, row)
+                && fgListTbl(g).TextMatrix(row, ColBookNo).isEmpty())
+                fgListTbl(g).setSelectedRow(row, true);
+            b->click();
         });
     }
+    const auto onKey = [this](const QKeySequence &seq, auto slot) {
+        auto *shortcut = new QShortcut(seq, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    onKey(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goBack(); });
+    onKey(QKeySequence(Qt::ALT | Qt::Key_H), [this] { showHistory(); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switchTab(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { switchTab(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { switchTab(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { switchTab(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { switchTab(-1); });
     new ExitKey(this);
+}
+
+void FmRV::switchTab(int step)
+{
+    const int n = m_tabPage->count();
+    int i = m_tabPage->currentIndex();
+    for (int tries = 0; tries < n; ++tries) {
+        i = (i + step + n) % n;
+        if (m_tabPage->isTabVisible(i) && m_tabPage->isTabEnabled(i))
+            break;
+    }
+    m_tabPage->setCurrentIndex(i);
+    focusPage();
+}
+
+void FmRV::focusPage()
+{
+    switch (m_tabPage->currentIndex()) {
+    case 0:
+        fgListTbl(std::clamp(m_keyGrid, 0, kAreaGrids - 1)).setFocus(Qt::OtherFocusReason);
+        break;
+    case 1:
+        m_listTab->fgList().setFocus(Qt::OtherFocusReason);
+        break;
+    default:
+        if (QWidget *page = m_tabPage->currentWidget()) {
+            // The page's first control that takes the keys.
+            QWidget *first = page;
+            for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+                if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    first = w;
+                    break;
+                }
+            first->setFocus(Qt::TabFocusReason);
+        }
+        break;
+    }
+}
+
+void FmRV::showHistory()
+{
+    if (m_search->lstSearch().isVisible() && !m_search->results().hits.isEmpty()) {
+        m_search->cmdHistory_Click();
+        return;
+    }
+    if (m_tabPage->currentIndex() != 0)
+        return;
+    m_keysLive = true;
+    markToCurrent();
+    int g = -1, row = -1;
+    if (!currentTable(g, row))
+        return;
+    const FlexGrid &grid = fgListTbl(g);
+    const QString bookNo = grid.TextMatrix(row, ColBookNo);
+    if (bookNo.isEmpty()) {
+        data::DispElaMsg(*m_elaMsg, QStringLiteral("此桌為空桌"));
+        return;
+    }
+    m_search->historyWindow().showBooking(bookNo, bookNo + QStringLiteral("  ") + grid.TextMatrix(row, ColName)
+                                                      + QStringLiteral("  ") + m_txtDate->text() + QLatin1Char(' ')
+                                                      + m_txtTerm->text());
+}
+
+void FmRV::cmdJoinTbl_Click()
+{
+    app::RunTrail(QStringLiteral("fmRV_cmdJoinTbl_Click"), [&] {
+        if (!admitCommand())
+            return;
+        markToCurrent();
+        QList<QPair<int, int>> tables = selectedTables();
+        int cg = -1, crow = -1;
+        if (currentTable(cg, crow) && !tables.contains(qMakePair(cg, crow)))
+            tables.append({cg, crow});
+        QStringList bookings;
+        QPair<int, int> target(-1, -1);
+        QList<QPair<int, int>> free;
+        for (const auto &t : std::as_const(tables)) {
+            const QString bookNo = fgListTbl(t.first).TextMatrix(t.second, ColBookNo);
+            if (bookNo.isEmpty()) {
+                free.append(t);
+            } else if (!bookings.contains(bookNo)) {
+                bookings.append(bookNo);
+                target = t;
+            }
+        }
+        QString refusal;
+        if (bookings.isEmpty())
+            refusal = QStringLiteral("要選擇有人坐或有訂位的桌子");
+        else if (bookings.size() > 1)
+            refusal = QStringLiteral("只能併入一組訂位的桌子");
+        else if (free.isEmpty())
+            refusal = QStringLiteral("請先按空白鍵選擇要併入的空桌");
+        if (!refusal.isEmpty()) {
+            app::frmMsg().SHOWMSG(refusal);
+            return;
+        }
+        // Each table joins as if it were dragged onto the booking: the same checks, confirmation
+        // and write. The board refreshes between them; the tables keep their rows.
+        const QString bookNo = bookings.first();
+        for (const auto &t : std::as_const(free)) {
+            FlexGrid &targetGrid = fgListTbl(target.first);
+            if (targetGrid.TextMatrix(target.second, ColBookNo) != bookNo)
+                break;
+            fgListTbl_OLEDragDrop(target.first, &fgListTbl(t.first), t.second, target.second);
+        }
+    });
 }
 
 bool FmRV::exitNeedsAsking() const
@@ -100,6 +240,7 @@ bool FmRV::boardKey(int gi, QKeyEvent *event)
 {
     if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier))
         return false;
+    m_keysLive = true;
     FlexGrid &grid = fgListTbl(gi);
     int row = grid.Row();
     // A refresh puts the current row back on the head; the keys go on from the marked table.
@@ -143,6 +284,9 @@ bool FmRV::boardKey(int gi, QKeyEvent *event)
         if (row >= 1 && row < grid.Rows())
             grid.setSelectedRow(row, !grid.SelectedRows().contains(row));
         return true;
+    case Qt::Key_Escape:
+        goBack();
+        return true;
     default:
         return false;
     }
@@ -150,6 +294,8 @@ bool FmRV::boardKey(int gi, QKeyEvent *event)
 
 void FmRV::markToCurrent()
 {
+    if (!m_keysLive)
+        return;
     for (int i = 0; i < kAreaGrids; ++i) {
         FlexGrid &grid = fgListTbl(i);
         const int marked = grid.MarkedRow();
@@ -162,7 +308,7 @@ void FmRV::markToCurrent()
     }
 }
 
-void FmRV::moveToTable(int gi, int row)
+void FmRV::markKeyTable(int gi, int row)
 {
     FlexGrid &grid = fgListTbl(gi);
     if (grid.Rows() <= 1)
@@ -173,6 +319,16 @@ void FmRV::moveToTable(int gi, int row)
     for (int j = 0; j < kAreaGrids; ++j)
         fgListTbl(j).setMarkedRow(j == gi ? row : -1);
     m_keyGrid = gi;
+    m_currentArea = gi;
+    m_keysLive = true;
+}
+
+void FmRV::moveToTable(int gi, int row)
+{
+    FlexGrid &grid = fgListTbl(gi);
+    if (grid.Rows() <= 1)
+        return;
+    markKeyTable(gi, row);
     if (!grid.hasFocus())
         grid.setFocus(Qt::OtherFocusReason);
     // The status line names the booking of the table, as a click does.

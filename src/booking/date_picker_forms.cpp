@@ -294,9 +294,11 @@ FmSelectTime::FmSelectTime(QWidget *parent)
         p.setColor(QPalette::Base, app::VbColor(kLightYellow));
         e->setPalette(p);
         e->setFixedHeight(app::TwipsToPixelsX(600));
-        e->setToolTip(QStringLiteral("連按兩下選取"));
+        e->setToolTip(QStringLiteral("連按兩下或按F4選取"));
         e->installEventFilter(this);
     }
+    // Each opening starts in the date box, whatever was used last: a date typed at once is kept.
+    installEventFilter(this);
     m_chkHoliday->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
                                     .arg(app::TwipsToPixelsX(330)));
     for (QPushButton *b : {m_ok, m_cancel}) {
@@ -340,7 +342,27 @@ FmSelectTime::FmSelectTime(QWidget *parent)
 
 bool FmSelectTime::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == this && event->type() == QEvent::Show) {
+        m_txtDate->setFocus(Qt::OtherFocusReason);
+        m_txtDate->selectAll();
+    }
+    if (event->type() == QEvent::KeyPress && (watched == m_txtDate || watched == m_txtTerm)) {
+        // The keys of a drop-down list open the calendar or the period list, as the double-click does;
+        // on the period box, which takes no typing, Space does too.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        const bool opens = (key->key() == Qt::Key_F4 && !mods)
+                           || (key->key() == Qt::Key_Down && mods == Qt::AltModifier)
+                           || (watched == m_txtTerm && key->key() == Qt::Key_Space && !mods);
+        if (opens) {
+            if (watched == m_txtDate)
+                dateDoubleClicked();
+            else
+                termDoubleClicked();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == m_txtDate || watched == m_txtTerm)) {
         if (watched == m_txtDate)
             dateDoubleClicked();
         else if (watched == m_txtTerm)

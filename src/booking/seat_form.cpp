@@ -173,6 +173,24 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     m_cmdHistory->setFixedWidth(app::TwipsToPixelsX(1800));
     m_cmdHistory->hide();
     connect(m_cmdHistory, &QPushButton::clicked, this, &SeatFormBase::historyClicked);
+    // Ctrl+Enter confirms from any field: what is left empty needs no walk through.
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                  QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter)}) {
+        auto *confirmKey = new QShortcut(k, this);
+        connect(confirmKey, &QShortcut::activated, this, [this] {
+            if (m_cmdOK->isEnabled() && m_cmdOK->isVisible())
+                okClicked();
+        });
+    }
+    // A time is four digits: the fourth moves on to the next field, as Enter would.
+    connect(m_txtBookTime, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.size() != 4 || !TimeFieldError(text).isEmpty() || m_txtBookTime->cursorPosition() != 4
+            || !m_txtBookTime->hasFocus())
+            return;
+        app::EnterToTab(m_txtBookTime, Qt::Key_Return);
+        QWidget *next = QApplication::focusWidget();
+        m_movedOnTo = next != m_txtBookTime ? next : nullptr;
+    });
     auto *historyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] {
         if (!m_bookNo.isEmpty())
@@ -456,6 +474,7 @@ void SeatFormBase::historyClicked()
 void SeatFormBase::prepare(const SeatValues &v)
 {
     m_confirmed = false;
+    m_movedOnTo = nullptr;
     m_bookNo = v.pvBookNo.trimmed();
     m_cmdHistory->setVisible(!m_bookNo.isEmpty());
     if (m_history)
@@ -746,6 +765,12 @@ bool SeatFormBase::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         const int k = key->key();
+        if (m_movedOnTo) {
+            const bool habit = watched == m_movedOnTo && !mods && (k == Qt::Key_Return || k == Qt::Key_Enter);
+            m_movedOnTo = nullptr;
+            if (habit)
+                return true;
+        }
         const bool moves = ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Down || k == Qt::Key_Up
                              || k == Qt::Key_Tab) && !mods)
                            || k == Qt::Key_Backtab;

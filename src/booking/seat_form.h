@@ -166,6 +166,9 @@ private:
     int m_upTarget = 0;
     int m_downTarget = 0;
     bool m_checking = false;   // a field check is running (its message box moves the focus)
+    // The field a whole booking time moved the focus on to: the Enter a host types after the
+    // time out of habit stays there.
+    QWidget *m_movedOnTo = nullptr;
 };
 
 // fmSeat: the standard layout: a count flag box, the special note, the guest breakdown kept in

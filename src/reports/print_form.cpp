@@ -7,6 +7,7 @@
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "app/window_helpers.h"
 #include "data/grid.h"
 #include "dialogs/file_dialog.h"
 #include "platform/clock.h"
@@ -81,9 +82,10 @@ FrmPrint::FrmPrint(QWidget *parent) : QDialog(parent)
     auto *previous = addButton("cmdPrevious", QStringLiteral("<"), QStringLiteral("上一頁"));
     auto *next = addButton("cmdNext", QStringLiteral(">"), QStringLiteral("下一頁"));
     auto *last = addButton("cmdLast", QStringLiteral(">|"), QStringLiteral("最後一頁"));
-    auto *xls = addButton("cmdSaveXLS", QStringLiteral("存檔XLS"));
-    auto *csv = addButton("cmdSaveDoc", QStringLiteral("存檔CSV"));
-    auto *pdf = addButton("cmdSavePDF", QStringLiteral("存檔PDF"));
+    // The exports answer Alt with their underlined letter, as "&P 列印" does.
+    auto *xls = addButton("cmdSaveXLS", QStringLiteral("存檔&XLS"));
+    auto *csv = addButton("cmdSaveDoc", QStringLiteral("存檔&CSV"));
+    auto *pdf = addButton("cmdSavePDF", QStringLiteral("存檔P&DF"));
     auto *page = addButton("cmdPrintPage", QStringLiteral("列印本頁"));
     auto *print = addButton("cmdPrint", QStringLiteral("&P 列印"));
     auto *exit = addButton("cmdExit", QStringLiteral("離開"));
@@ -255,6 +257,8 @@ QString FrmPrint::statusText() const { return m_status->text(); }
 
 void FrmPrint::showReport(bool modal)
 {
+    if (QWidget *caller = app::CallerWindow(this); caller && caller != this)
+        m_caller = caller;
     refreshPreview();
     // A window left open by a modeless report takes the new modality only when shown again.
     if (isVisible() && isModal() != modal)
@@ -431,6 +435,15 @@ void FrmPrint::cmdSavePDF_Click()
         if (!SavePDF(path))
             cannotWrite(path);
     });
+}
+
+void FrmPrint::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (m_caller && m_caller->isVisible() && !m_caller->isMinimized()) {
+        m_caller->raise();
+        m_caller->activateWindow();
+    }
 }
 
 bool FrmPrint::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -62,6 +63,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The window that showed the report gets the keys back: without a window manager nobody
+    // else gives them.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QAbstractButton *addButton(const char *name, const QString &caption, const QString &tip = QString());
@@ -86,6 +90,7 @@ private:
     data::FlexGrid *m_fg = nullptr;
     QHash<QString, QAbstractButton *> m_buttons;
     bool m_percentZoom = false;
+    QPointer<QWidget> m_caller;   // the window the report was shown from
 };
 
 } // namespace rv::reports

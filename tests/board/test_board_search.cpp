@@ -127,8 +127,11 @@ TEST_P(BoardSearchTest, BookingWithoutTableOpensOnTheListAndCancelledOnlyWhenTic
     EXPECT_EQ(form().tabPage().currentIndex(), 1);
     auto &list = form().listTab().fgList();
     EXPECT_EQ(list.TextMatrix(list.Row(), booking::ListTab::ColBookNo), QStringLiteral("S-3"));
+    // Esc leaves the new search where it began, on the list; Alt+Left goes back from the jump.
     key(Qt::Key_F3);
     key(Qt::Key_Escape);
+    EXPECT_EQ(form().tabPage().currentIndex(), 1);
+    key(Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(form().tabPage().currentIndex(), 0);
 
     key(Qt::Key_F3);

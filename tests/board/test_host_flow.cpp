@@ -115,7 +115,7 @@ TEST_P(HostFlow, TheBoardIsWorkedByKeyboard)
     ASSERT_EQ(focused(), &grid(0)) << "the keys start on the first area";
 
     const struct { Qt::Key key; int grid; const char *table; } walk[] = {
-        {Qt::Key_Down, 0, "A1"}, {Qt::Key_Right, 1, "B1"}, {Qt::Key_Right, 2, "C1"}, {Qt::Key_Right, 3, "D1"},
+        {Qt::Key_Up, 0, "A1"}, {Qt::Key_Right, 1, "B1"}, {Qt::Key_Right, 2, "C1"}, {Qt::Key_Right, 3, "D1"},
         {Qt::Key_Right, 3, "D1"}, {Qt::Key_Left, 2, "C1"}, {Qt::Key_Left, 1, "B1"}, {Qt::Key_Left, 0, "A1"},
         {Qt::Key_Down, 0, "A2"}, {Qt::Key_Down, 0, "A3"}, {Qt::Key_Up, 0, "A2"}};
     for (const auto &w : walk) {
@@ -282,7 +282,7 @@ TEST_P(HostFlow, AltZInTheBookingDialogAsksAndNoKeepsTheTyping)
         ++exits;
         seat.reject();
     });
-    key(Qt::Key_Down);
+    key(Qt::Key_Up);
     ASSERT_EQ(grid(0).TextMatrix(grid(0).Row(), FmRV::ColTblName), QStringLiteral("A1"));
 
     bool operated = false;
