@@ -334,6 +334,7 @@ private:
     int m_fileCheckStep = 0;             // reads left of the batch's back-off
     bool m_pollForChanges = false;
     void watchFile();
+    void readDataVersion();
     void onDatabaseFileChanged();
     QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
     bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)

@@ -141,25 +141,7 @@ void FmRV::watchChangesOnce()
     const auto &d = cn.dialect();
     if (d.isSQLite()) {
         watchFile();
-        // Events the kernel already holds are taken first: a change they announce is not one
-        // found without an event.
-        if (m_fileWatch)
-            m_fileWatch->takeEvents();
-        // data_version moves when another connection commits to the file; our own commits
-        // refresh through their commands.
-        const QString version = cn.Open(QStringLiteral("PRAGMA data_version")).value(0);
-        if (!m_dataVersion.isEmpty() && version != m_dataVersion) {
-            requestRefresh();
-            m_fileCheckStep = 0;
-            if (!m_pollForChanges && !m_fileWatch->woke()) {
-                // Written where this machine's file events do not reach (another machine over a
-                // share): from now on the poll looks between the ticks.
-                m_pollForChanges = true;
-            }
-        }
-        if (m_fileWatch)
-            m_fileWatch->clearWoke();
-        m_dataVersion = version;
+        readDataVersion();
         if (m_pollForChanges && !m_watchTimer->isActive())
             m_watchTimer->start();
         else if (!m_pollForChanges)
@@ -187,6 +169,26 @@ void FmRV::watchChangesOnce()
     m_listened = true;
 }
 
+void FmRV::readDataVersion()
+{
+    // Events the kernel already holds are taken first: a change they announce is not one found
+    // without an event.
+    m_fileWatch->takeEvents();
+    // data_version moves when another connection commits to the file; our own commits refresh
+    // through their commands.
+    const QString version = data::gCN().Open(QStringLiteral("PRAGMA data_version")).value(0);
+    if (!m_dataVersion.isEmpty() && version != m_dataVersion) {
+        requestRefresh();
+        m_fileCheckStep = 0;
+        // Written where this machine's file events do not reach (another machine over a share):
+        // from now on the poll looks between the ticks.
+        if (!m_fileWatch->woke())
+            m_pollForChanges = true;
+    }
+    m_fileWatch->clearWoke();
+    m_dataVersion = version;
+}
+
 void FmRV::watchFile()
 {
     const QString file = data::gCN().localFile();
@@ -210,8 +212,13 @@ void FmRV::watchFile()
                     m_fileCheckTimer->start(kHeldPollMs);
                 return;
             }
+            // The file's identity is the tick's to check; between ticks only the version is read.
             const QString before = m_dataVersion;
-            watchChanges();
+            try {
+                readDataVersion();
+            } catch (const std::exception &) {
+                return;   // the tick reads again
+            }
             if (m_dataVersion == before && ++m_fileCheckStep < static_cast<int>(std::size(kFileCheckMs)))
                 m_fileCheckTimer->start(kFileCheckMs[m_fileCheckStep]);
         });

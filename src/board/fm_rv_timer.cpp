@@ -79,7 +79,17 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
     auto &cn = data::gCN();
     const QString hhmm = platform::Clock::now().toString(QStringLiteral("HH:mm"));
     const QString nowSql = cn.dialect().nowSQL;
-    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)) {
+    // Each update is written only when a row would change: a write transaction, even one that
+    // changes nothing, moves SQLite's data_version (it notes its command for the history), and
+    // every other board would refresh for it, twice a minute per workstation.
+    const auto anyRow = [&](const QString &where) {
+        return !cn.Open(QStringLiteral("Select Count(*) From tblbook Where ") + where).value(0).startsWith(QLatin1Char('0'));
+    };
+    const QString overdue = QStringLiteral("(Status = ") + SQLStr(status::Booked) + QStringLiteral(" And BookTime < ")
+                            + SQLStr(hhmm) + QStringLiteral(") Or (Status = ") + SQLStr(status::Overdue)
+                            + QStringLiteral(" And BookTime >= ") + SQLStr(hhmm) + QLatin1Char(')');
+    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)
+        && anyRow(dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')'))) {
         data::Transaction tx(cn, QStringLiteral("逾時"));
         cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
                    + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
@@ -107,8 +117,13 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                       + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
         if (bill.eof() || bill.value(0).isEmpty())
             continue;
+        if (!anyRow(QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ") + dayIs(QStringLiteral("OPDate"), date)
+                    + QStringLiteral(" And Status Not In (") + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ")
+                    + SQLStr(status::Ignored) + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')')))
+            continue;
         // A party that has left, or a row the board ignores, keeps its status: as "3" it would
-        // come back onto the board.
+        // come back onto the board. A row already settled is left alone: written again every 30
+        // seconds it would announce a change to every board, and each would refresh for nothing.
         data::Transaction tx(cn, QStringLiteral("結帳"));
         cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
@@ -118,7 +133,8 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                    + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                    + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
                    + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-                   + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
+                   + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
+                   + QStringLiteral("   And Status <> ") + SQLStr(status::Settled));
         tx.commit();
     }
 }

@@ -254,6 +254,32 @@ TEST_P(LiveBoard, BurstOfChangesGivesFewRefreshes)
     EXPECT_LT(refreshes, 10);
 }
 
+TEST_P(LiveBoard, TheCheckLeavesASettledPartyUnwrittenSoNoBoardRefreshesForIt)
+{
+    // Seated on order P010, whose bill the POS has taken.
+    addRow(QStringLiteral("S-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("已結"), 2, 2,
+           QStringLiteral("18:00"), QStringLiteral("2"), QStringLiteral("2026/03/05"), QStringLiteral("P010"));
+    exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P010', NULL, %1)")
+             .arg(app::QuotDate(QStringLiteral("2026/03/05 18:40"))));
+    auto &f = open();
+    const auto row = [&] {
+        return scalar(QStringLiteral("Select Status || '/' || COALESCE(CAST(UPDDate As varchar(40)), '') From TblBook Where BookNo = 'S-1'"));
+    };
+    tick(30);
+    const QString settled = row();
+    ASSERT_TRUE(settled.startsWith(QStringLiteral("3/"))) << settled.toStdString();
+    const QString version = isPg() ? QString() : other().Open(QStringLiteral("PRAGMA data_version")).value(0);
+
+    QTest::qWait(1100);   // the database's clock moves on
+    tick(30);
+    EXPECT_EQ(row(), settled) << "the settled row was written again";
+    if (!isPg()) {
+        EXPECT_EQ(other().Open(QStringLiteral("PRAGMA data_version")).value(0), version) << "other boards would refresh";
+    }
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColStatus), QStringLiteral("3"));
+    EXPECT_EQ(f.tickCount(), 0);
+}
+
 TEST_P(LiveBoard, BoardListensAgainOnAReopenedConnection)
 {
     if (!isPg())
