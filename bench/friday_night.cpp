@@ -621,19 +621,14 @@ int runWorkstation(const QStringList &args)
         }
     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
         std::fprintf(log, "FINAL %d %s %s\n", me, qPrintable(it.key()), qPrintable(it.value()));
-    // One refresh of a quiet board: what any board needs at least to show a change.
-    form.Timer1().stop();
-    const double floorMs = bench::medianMs([&] {
-        form.QryData();
-        QCoreApplication::processEvents();
-    }, 9);
-    form.Timer1().start();
-    // The idle board: its own timers, nothing happening.
+    // The idle board: its own timers, nothing happening (the night's clock stands still, so no
+    // booking turns overdue meanwhile).
+    clock.stop();
     const double idle0 = cpuSeconds();
     QTimer::singleShot(idleSeconds * 1000, &night, &QEventLoop::quit);
     night.exec();
     const double idleMsMin = (cpuSeconds() - idle0) * 1000.0 * 60.0 / idleSeconds;
-    std::fprintf(log, "BOARD %d %.2f %.2f %.1f %.1f %.1f %d %.1f\n", me, cpu0, cpu1, rss0, rss1, idleMsMin, stale, floorMs);
+    std::fprintf(log, "BOARD %d %.2f %.2f %.1f %.1f %.1f %d\n", me, cpu0, cpu1, rss0, rss1, idleMsMin, stale);
     std::fflush(log);
     data::gCN().close();
     return 0;
@@ -850,7 +845,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     std::map<std::pair<int, int>, Cmd> cmds;
     std::map<std::pair<int, int>, QHash<QString, QString>> expects;
     std::map<int, std::vector<std::tuple<qint64, QString, QString>>> seenBy;   // board -> (time, table, line)
-    struct Board { double cpu0, cpu1, rss0, rss1, idle, floor; int stale; };
+    struct Board { double cpu0, cpu1, rss0, rss1, idle; int stale; };
     std::map<int, Board> boards;
     std::map<int, QHash<QString, QString>> finals;
     bool crashed = false;
@@ -874,7 +869,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
                 finals[w.value(1).toInt()].insert(w.value(2), w.value(3));
             else if (k == QLatin1String("BOARD"))
                 boards[w.value(1).toInt()] = {w.value(2).toDouble(), w.value(3).toDouble(), w.value(4).toDouble(), w.value(5).toDouble(),
-                                              w.value(6).toDouble(), w.value(8).toDouble(), w.value(7).toInt()};
+                                              w.value(6).toDouble(), w.value(7).toInt()};
             else if (k == QLatin1String("STALEROW"))
                 seen[2] << line.section(QLatin1Char(' '), 1);
         }
@@ -926,9 +921,24 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
         else if (c.outcome == QLatin1String("refused"))
             ++refuseTexts[c.kind + QStringLiteral(": ") + c.text];
     }
+    // One refresh of a board on the night's end state, with the workstations gone: what any
+    // board needs at least to show a change, on a machine that does nothing else.
     double floor = 0;
-    for (const auto &[b, x] : boards)
-        floor += x.floor / static_cast<double>(boards.size());
+    {
+        test::FakeDatePickers::instance().choosePeriod(s.date, s.term, s.termName, false);
+        board::FmRV form;
+        if (form.Form_Load()) {
+            form.Timer1().stop();
+            form.setWindowState(Qt::WindowNoState);
+            form.show();
+            form.setGeometry(0, 0, 1024, 768);
+            QCoreApplication::processEvents();
+            floor = bench::medianMs([&] {
+                form.QryData();
+                QCoreApplication::processEvents();
+            }, 15);
+        }
+    }
 
     std::printf("== %s: %d boards, the night's %s-%s at %gx (%.0f s)\n", kind.c_str(), s.workstations,
                 qPrintable(hhmm(s.playFrom)), qPrintable(hhmm(end)), s.speed, s.playMinutes * 60 / s.speed);
