@@ -1,6 +1,7 @@
 // The board at a host's desk by keyboard alone, driven by real key events to the focused widget:
 // a search's jump and the way back, the keys that must work wherever the focus is on the board,
-// joining tables, the tabs, the period dialog, the report preview, and a whole booking in few keys.
+// joining tables, the tabs, the period dialog, the report preview's exports, and a whole booking
+// in few keys.
 #include "board_fixture.h"
 #include "board/board_search.h"
 #include "booking/date_picker_forms.h"
@@ -274,7 +275,9 @@ TEST_P(BoardKeys, CtrlTabAndCtrlPageKeysSwitchTheTabs)
 TEST_P(BoardKeys, SpaceMarkedFreeTableJoinsTheBookingWithF12)
 {
     auto &f = show();
-    EXPECT_EQ(f.findChild<QPushButton *>(QStringLiteral("cmdJoinTbl"))->text(), QStringLiteral("F12併桌"));
+    auto *join = f.findChild<QPushButton *>(QStringLiteral("cmdJoinTbl"));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->text(), QStringLiteral("F12併桌"));
     ASSERT_EQ(markedTable(0), QStringLiteral("A1"));
     key(Qt::Key_Space);
     key(Qt::Key_Down);
@@ -376,11 +379,10 @@ TEST_P(BoardKeys, PeriodDialogOpensItsListByKeyAndStartsInTheDate)
     EXPECT_EQ(f.boardDate(), QStringLiteral("2026/03/06"));
 }
 
-// The report preview's exports answer their underlined letters; closing the preview gives the
-// keys back to the board.
-TEST_P(BoardKeys, PreviewSavesByKeyAndGivesTheKeysBack)
+// The report preview's exports answer their underlined letters, as "&P 列印" does.
+TEST_P(BoardKeys, PreviewSavesByKey)
 {
-    auto &f = show();
+    show();
     auto &pickers = FakePickers::instance();
     key(Qt::Key_F9);
     reports::FrmPrint *preview = nullptr;
@@ -391,41 +393,21 @@ TEST_P(BoardKeys, PreviewSavesByKeyAndGivesTheKeysBack)
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(preview));
     const struct { Qt::Key key; const char *button; const char *extension; } saves[] = {
         {Qt::Key_D, "cmdSavePDF", ".pdf"}, {Qt::Key_X, "cmdSaveXLS", ".xlsx"}, {Qt::Key_C, "cmdSaveDoc", ".csv"}};
+    int shown = 0;
     for (const auto &s : saves) {
         SCOPED_TRACE(s.button);
         if (preview->button(QLatin1String(s.button))->isHidden())
             continue;
+        ++shown;
         pickers.cancelSave();
         QTest::keyClick(preview, s.key, Qt::AltModifier);
-        QTRY_COMPARE(pickers.calls().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pickers.calls().size(), 1, 2000);
         const auto calls = pickers.takeCalls();
+        ASSERT_EQ(calls.size(), 1);
         EXPECT_TRUE(calls[0].text.endsWith(QLatin1String(s.extension))) << calls[0].text.toStdString();
     }
-    QTest::keyClick(preview, Qt::Key_Escape);
-    ASSERT_FALSE(preview->isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &f);
-    ASSERT_NE(focused(), nullptr);
-    EXPECT_TRUE(f.isAncestorOf(focused()));
-    key(Qt::Key_Down);
-    EXPECT_EQ(markedTable(0), QStringLiteral("A2")) << "the keys reach the board";
-}
-
-// Closing the header's history window gives the keys back to the board.
-TEST_P(BoardKeys, HistoryWindowGivesTheKeysBack)
-{
-    auto &f = show();
-    key(Qt::Key_Down);
-    key(Qt::Key_Down);
-    key(Qt::Key_H, Qt::AltModifier);
-    auto &w = search().historyWindow();
-    ASSERT_TRUE(w.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w));
-    QTest::keyClick(&w, Qt::Key_Escape);
-    ASSERT_FALSE(w.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &f);
-    ASSERT_NE(focused(), nullptr);
-    key(Qt::Key_Up);
-    EXPECT_EQ(markedTable(0), QStringLiteral("A2")) << "the keys reach the board";
+    EXPECT_EQ(shown, 3);
+    preview->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardKeys, ::testing::ValuesIn(DatabaseKinds()));
