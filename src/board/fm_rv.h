@@ -332,6 +332,7 @@ private:
     data::DatabaseFileWatch *m_fileWatch = nullptr;
     QTimer *m_fileCheckTimer = nullptr;  // one data_version read for a batch of file events
     int m_fileCheckStep = 0;             // reads left of the batch's back-off
+    int m_quietProbes = 0;               // ticks since the files were last compared
     bool m_pollForChanges = false;
     void watchFile();
     void readDataVersion();

@@ -23,6 +23,8 @@ constexpr int kHeldPollMs = 50;
 // before its commit is visible (a WAL commit syncs the log, then publishes it in the -shm), so
 // the reads back off until the version moves. The board's own commits end here too, unchanged.
 constexpr int kFileCheckMs[] = {2, 20, 60, 200};
+// With the folder's events, the ticks between two comparisons of the database's files.
+constexpr int kProbeEveryTicks = 10;
 } // namespace
 
 bool FmRV::refreshBlocked() const
@@ -132,9 +134,19 @@ void FmRV::watchChangesOnce()
 {
     auto &cn = data::gCN();
     // A server connection the driver dropped, or SQLite files deleted or replaced under the
-    // board, is a lost link: noticed here, within a second, not at the next write.
-    if (!cn.probe(false))
-        return;
+    // board, is a lost link: noticed here, within a second, not at the next write. Where the
+    // folder's events come, a file can only be removed, renamed or made under the board with
+    // an event, so the files are compared when one came (and every tenth tick besides) instead
+    // of at each tick.
+    const bool heard = cn.dialect().isSQLite() && m_fileWatch && m_fileWatch->active() && !m_pollForChanges
+                       && m_fileWatch->file() == cn.localFile();
+    if (heard)
+        m_fileWatch->takeEvents();
+    if (!heard || m_fileWatch->takeFilesMoved() || ++m_quietProbes >= kProbeEveryTicks) {
+        m_quietProbes = 0;
+        if (!cn.probe(false))
+            return;
+    }
     // A standby takes no LISTEN: the board listens once it is on a writable server.
     if (!cn.isOpen() || cn.isReadOnly())
         return;

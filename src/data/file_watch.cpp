@@ -21,6 +21,7 @@ DatabaseFileWatch::DatabaseFileWatch(const QString &databaseFile, QObject *paren
         return;
     m_base = QFile::encodeName(info.fileName());
     m_wal = m_base + "-wal";
+    m_shm = m_base + "-shm";
     m_journal = m_base + "-journal";
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
@@ -29,7 +30,8 @@ DatabaseFileWatch::DatabaseFileWatch(const QString &databaseFile, QObject *paren
     // journal mode); a checkpoint writes the file. The -shm is written through a memory map,
     // which makes no events.
     if (inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                          IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_TO | IN_CREATE) < 0) {
+                          IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE
+                              | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
         ::close(m_fd);
         m_fd = -1;
         return;
@@ -90,10 +92,16 @@ bool DatabaseFileWatch::takeEvents()
             break;
         for (ssize_t at = 0; at < n;) {
             const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (e->len > 0) {
+            constexpr uint32_t moves = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE;
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT)) {
+                m_moved = true;
+                ours = true;
+            } else if (e->len > 0) {
                 const QByteArray name(e->name);
-                if (name == m_base || name == m_wal || name == m_journal)
-                    ours = true;
+                const bool file = name == m_base || name == m_wal || name == m_journal;
+                if (file || name == m_shm)
+                    m_moved = m_moved || (e->mask & moves);
+                ours = ours || file;
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }

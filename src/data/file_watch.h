@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 class QSocketNotifier;
 
 namespace rv::data {
@@ -24,6 +26,9 @@ public:
     // The events of this one process's files: true after a wake, cleared by the caller.
     bool woke() const { return m_woke; }
     void clearWoke() { m_woke = false; }
+    // One of the database's files (or the folder) was removed, renamed or made since the last
+    // call, or events were lost: the files may no longer be the ones SQLite holds open.
+    bool takeFilesMoved() { return std::exchange(m_moved, false); }
 
     // Reads the events the kernel holds now (the notifier reads them in the event loop); true
     // when one was about the database.
@@ -40,10 +45,11 @@ signals:
 private:
 
     QString m_file;
-    QByteArray m_base, m_wal, m_journal;
+    QByteArray m_base, m_wal, m_shm, m_journal;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     bool m_woke = false;
+    bool m_moved = false;
 };
 
 } // namespace rv::data
