@@ -98,7 +98,9 @@ protected:
         auto *poll = new QTimer(&form());
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, poll, [dialog, operate, ran, poll] {
-            if (QApplication::activeModalWidget() != dialog)
+            // A host types once the dialog is up and has the keys.
+            if (QApplication::activeModalWidget() != dialog || QApplication::activeWindow() != dialog
+                || !QApplication::focusWidget())
                 return;
             poll->stop();
             poll->deleteLater();
