@@ -263,6 +263,12 @@ void BoardSearch::activate(int row)
     m_form.showBooking(hit);
 }
 
+void BoardSearch::closeList()
+{
+    m_pause->stop();
+    m_list->hide();
+}
+
 void BoardSearch::leave()
 {
     m_pause->stop();

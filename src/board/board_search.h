@@ -49,6 +49,8 @@ public:
     void cmdHistory_Click();
     // Esc: closes the list and returns the board to where the host stood when this search began.
     void leave();
+    // Another tab is shown: the list, which floats over the board, goes; the typed text stays.
+    void closeList();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -133,6 +133,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
 
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
+        m_search->closeList();
         tabPage_Switch(previousTab, now);
         previousTab = now;
     });

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -270,6 +271,24 @@ TEST_P(BoardKeys, CtrlTabAndCtrlPageKeysSwitchTheTabs)
         EXPECT_TRUE(f.tabPage().currentWidget()->isAncestorOf(focused())) << focused()->objectName().toStdString();
     }
     EXPECT_EQ(focused(), &grid(0));
+}
+
+// The search's list floats over the board: the list tab shown by a tap on its tab never has it
+// over its rows, and the typed text is still there on the way back.
+TEST_P(BoardKeys, AnotherTabClosesTheSearchList)
+{
+    auto &f = show();
+    key(Qt::Key_F3);
+    type("S-3");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(search().lstSearch().isVisible());
+    QTabBar *bar = f.tabPage().tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(f.tabPage().currentIndex(), 1);
+    EXPECT_FALSE(search().lstSearch().isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_FALSE(search().lstSearch().isVisible());
+    EXPECT_EQ(search().txtSearch().text(), QStringLiteral("S-3"));
 }
 
 // A free table marked with Space joins the booking of the marked booked table with F12, shown on
