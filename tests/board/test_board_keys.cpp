@@ -253,6 +253,44 @@ TEST_P(BoardKeys, HeaderControlsTakeTheKeysAndAltHShowsTheHistory)
     w.hide();
 }
 
+// "Did we cancel the 林s?": a booking cancelled with F4 is found by keys alone with 含已取消 ticked,
+// listed as cancelled, and Alt+H opens its history from the list.
+TEST_P(BoardKeys, ABookingCancelledWithF4IsFoundByKeysAndItsHistoryOpens)
+{
+    show();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    dialogs().answer(-1);
+    key(Qt::Key_F4);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'S-1'")), QStringLiteral("0"));
+
+    key(Qt::Key_F3);
+    type("S-1");
+    key(Qt::Key_Return);
+    EXPECT_TRUE(search().results().hits.isEmpty()) << "not without the tick";
+    key(Qt::Key_F3);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), &search().chkCancelled());
+    key(Qt::Key_Space);   // the tick searches the typed text again
+    ASSERT_EQ(search().results().hits.size(), 1);
+    ASSERT_TRUE(search().lstSearch().isVisible());
+    const QTableWidget &list = search().lstSearch();
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("A3"));
+    EXPECT_EQ(list.item(0, 4)->text(), QStringLiteral("林"));
+    EXPECT_EQ(list.item(0, 7)->text(), QStringLiteral("已取消"));
+
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), &search().txtSearch());
+    key(Qt::Key_Down);
+    ASSERT_EQ(focused(), &list);
+    key(Qt::Key_H, Qt::AltModifier);
+    auto &w = search().historyWindow();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.lblBooking().text().startsWith(QStringLiteral("S-1  林"))) << w.lblBooking().text().toStdString();
+    w.hide();
+}
+
 // Ctrl+Tab and Ctrl+PgDn walk the shown tabs forward, Ctrl+Shift+Tab and Ctrl+PgUp back, from
 // wherever the focus is; the keys are then in the tab's page.
 TEST_P(BoardKeys, CtrlTabAndCtrlPageKeysSwitchTheTabs)
