@@ -196,8 +196,14 @@ void FmRV::readDataVersion()
         // from now on the poll looks between the ticks.
         if (!m_fileWatch->woke())
             m_pollForChanges = true;
+        m_fileWatch->clearWoke();
+    } else if (!m_fileCheckTimer || !m_fileCheckTimer->isActive()) {
+        // Nothing new and no read of an event's back-off to come: the events were the board's
+        // own commits. While the back-off runs, a commit an event announced may still become
+        // visible, and must not count as one found without an event.
+        if (m_fileCheckStep + 1 >= static_cast<int>(std::size(kFileCheckMs)))
+            m_fileWatch->clearWoke();
     }
-    m_fileWatch->clearWoke();
     m_dataVersion = version;
 }
 
