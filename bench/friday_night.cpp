@@ -628,7 +628,8 @@ int runWorkstation(const QStringList &args)
     QTimer::singleShot(idleSeconds * 1000, &night, &QEventLoop::quit);
     night.exec();
     const double idleMsMin = (cpuSeconds() - idle0) * 1000.0 * 60.0 / idleSeconds;
-    std::fprintf(log, "BOARD %d %.2f %.2f %.1f %.1f %.1f %d\n", me, cpu0, cpu1, rss0, rss1, idleMsMin, stale);
+    std::fprintf(log, "BOARD %d %.2f %.2f %.1f %.1f %.1f %d %d\n", me, cpu0, cpu1, rss0, rss1, idleMsMin, stale,
+                 form.pollingForChanges() ? 1 : 0);
     std::fflush(log);
     data::gCN().close();
     return 0;
@@ -797,12 +798,20 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     for (int w = 0; w < s.workstations; ++w) {
         auto *p = new QProcess;
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(self, {QStringLiteral("--worker"), QString::number(w), QStringLiteral("--cs"), db.connString(),
-                        QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--seed"), QString::number(seed),
-                        QStringLiteral("--from"), QString::number(s.playFrom), QStringLiteral("--minutes"),
-                        QString::number(s.playMinutes), QStringLiteral("--speed"), QString::number(s.speed),
-                        QStringLiteral("--t0"), QString::number(tm.t0Ms), QStringLiteral("--idle-seconds"),
-                        QString::number(idleSeconds)});
+        QStringList args{QStringLiteral("--worker"), QString::number(w), QStringLiteral("--cs"), db.connString(),
+                         QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--seed"), QString::number(seed),
+                         QStringLiteral("--from"), QString::number(s.playFrom), QStringLiteral("--minutes"),
+                         QString::number(s.playMinutes), QStringLiteral("--speed"), QString::number(s.speed),
+                         QStringLiteral("--t0"), QString::number(tm.t0Ms), QStringLiteral("--idle-seconds"),
+                         QString::number(idleSeconds)};
+        // A profiler for the first board: RV_BENCH_BOARD0_PREFIX="valgrind --tool=callgrind ..."
+        QString program = self;
+        if (const QStringList prefix = qEnvironmentVariable("RV_BENCH_BOARD0_PREFIX").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            w == 0 && !prefix.isEmpty()) {
+            args = prefix.mid(1) + QStringList{self} + args;
+            program = prefix.first();
+        }
+        p->start(program, args);
         procs << p;
     }
     // The POS's steps on their times, and the rules checked every second while it runs.
@@ -845,7 +854,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     std::map<std::pair<int, int>, Cmd> cmds;
     std::map<std::pair<int, int>, QHash<QString, QString>> expects;
     std::map<int, std::vector<std::tuple<qint64, QString, QString>>> seenBy;   // board -> (time, table, line)
-    struct Board { double cpu0, cpu1, rss0, rss1, idle; int stale; };
+    struct Board { double cpu0, cpu1, rss0, rss1, idle; int stale; bool polling; };
     std::map<int, Board> boards;
     std::map<int, QHash<QString, QString>> finals;
     bool crashed = false;
@@ -869,7 +878,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
                 finals[w.value(1).toInt()].insert(w.value(2), w.value(3));
             else if (k == QLatin1String("BOARD"))
                 boards[w.value(1).toInt()] = {w.value(2).toDouble(), w.value(3).toDouble(), w.value(4).toDouble(), w.value(5).toDouble(),
-                                              w.value(6).toDouble(), w.value(7).toInt()};
+                                              w.value(6).toDouble(), w.value(7).toInt(), w.value(8) == QLatin1String("1")};
             else if (k == QLatin1String("STALEROW"))
                 seen[2] << line.section(QLatin1Char(' '), 1);
         }
@@ -977,9 +986,13 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
             if (shown++ < 6)
                 std::printf("      %s\n", qPrintable(one));
     }
-    std::printf("%-6s %10s %10s %10s %10s %16s\n", "board", "CPU s 0", "CPU s end", "RSS MB 0", "RSS MB end", "idle CPU ms/min");
+    // "polls": a SQLite board that took a change for one no file event announced and went back to
+    // the 250 ms poll (right for a writer on another machine, a fault on one machine).
+    std::printf("%-6s %10s %10s %10s %10s %16s %8s\n", "board", "CPU s 0", "CPU s end", "RSS MB 0", "RSS MB end", "idle CPU ms/min",
+                "wakes by");
     for (const auto &[b, x] : boards)
-        std::printf("%-6d %10.2f %10.2f %10.1f %10.1f %16.1f\n", b, x.cpu0, x.cpu1, x.rss0, x.rss1, x.idle);
+        std::printf("%-6d %10.2f %10.2f %10.1f %10.1f %16.1f %8s\n", b, x.cpu0, x.cpu1, x.rss0, x.rss1, x.idle,
+                    kind == "sqlite" ? (x.polling ? "poll" : "events") : "notice");
     std::fflush(stdout);
     const int failed = byOutcome.value(QStringLiteral("failed")) + posFailed;
     return violations > 0 || failed > 0 || crashed || total == 0 ? 1 : 0;

@@ -585,6 +585,8 @@ bool FmRV::QryData()
         m_refreshPending = false;
         ++m_refreshCount;
         m_sinceRefresh.start();
+        // Taken before the rows are read: a commit in between makes the next check refresh again.
+        m_quietKey = quietKey();
         const QString date = boardDate();
         const QString term = boardTerm();
         m_totalSeats = 0;
@@ -599,13 +601,9 @@ bool FmRV::QryData()
             }
         }
         {
-            // The grids draw once, when the whole refresh is in.
-            for (auto *g : m_grids)
-                g->setRedraw(false);
-            app::Finally redraw([&] {
-                for (auto *g : m_grids)
-                    g->setRedraw(true);
-            });
+            // The grids are painted from the event loop once the whole refresh is in, and only
+            // where a cell or the selection changed: turning their updates off and on again would
+            // paint every cell of every area at every refresh, the 30-second check's included.
             // Each grid's visibility is set once: hiding and showing them all would lay the board
             // out again at every refresh.
             for (int i = 0; i < kAreaGrids; ++i) {
@@ -663,9 +661,6 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
         // bookings (RefershTbl), each row once.
         const int gi = gridIndex(&grid);
         auto &stage = m_stage[static_cast<size_t>(gi)];
-        const bool redrawWas = grid.Redraw();
-        grid.setRedraw(false);
-        app::Finally redraw([&] { grid.setRedraw(redrawWas); });
         grid.clearSelection();
         const int count = rs.recordCount();
         if (grid.Rows() != 1 + count)
@@ -764,9 +759,6 @@ void FmRV::RefershTbl(const QString &date, const QString &termCode)
         for (int i = 0; i < kAreaGrids && i < m_fgArea->Rows(); ++i) {
             FlexGrid &g = *m_grids[static_cast<size_t>(i)];
             const auto &stage = m_stage[static_cast<size_t>(i)];
-            const bool redrawWas = g.Redraw();
-            g.setRedraw(false);
-            app::Finally redraw([&] { g.setRedraw(redrawWas); });
             FlexGrid::CellBatch batch(g);
             const int rows = std::min(static_cast<int>(stage.size()), g.Rows() - 1);
             bool changed = false;

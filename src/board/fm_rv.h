@@ -153,6 +153,8 @@ public:
     // Refreshes run since start (any path) and those run by the live path.
     int refreshCount() const { return m_refreshCount; }
     int liveRefreshCount() const { return m_liveRefreshCount; }
+    // On SQLite: the board looks for changes every 250 ms, as no file event told of one it found.
+    bool pollingForChanges() const { return m_pollForChanges; }
     // True while a refresh must wait: a command, a modal dialog, a drag or a held mouse button.
     bool refreshBlocked() const;
 
@@ -327,6 +329,7 @@ private:
     int m_refreshCount = 0;
     int m_liveRefreshCount = 0;
     QString m_dataVersion;               // SQLite: data_version at the last tick
+    QString m_quietKey;                  // SQLite: what the last refresh read (quietKey)
     // SQLite: the database's file events wake the board (watchFile); the poll runs only where
     // they do not come: no watch could be set up, or a change was found that no event announced.
     data::DatabaseFileWatch *m_fileWatch = nullptr;
@@ -336,6 +339,10 @@ private:
     bool m_pollForChanges = false;
     void watchFile();
     void readDataVersion();
+    // On SQLite, everything a refresh of the board depends on, short of reading it: the file's
+    // data_version (other connections' commits), this connection's total_changes() (its own),
+    // the date, period, holiday, areas and colours. Empty where that cannot be known.
+    QString quietKey() const;
     void onDatabaseFileChanged();
     QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
     bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)

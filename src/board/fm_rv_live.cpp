@@ -23,6 +23,10 @@ constexpr int kHeldPollMs = 50;
 // before its commit is visible (a WAL commit syncs the log, then publishes it in the -shm), so
 // the reads back off until the version moves. The board's own commits end here too, unchanged.
 constexpr int kFileCheckMs[] = {2, 20, 60, 200};
+// A change read this long after the last file event was made where the events do not reach. The
+// back-off's reads end 282 ms after an event; the rest is room for a commit whose log is synced
+// slowly after its last write.
+constexpr qint64 kAnnouncedWithinMs = 1000;
 // With the folder's events, the ticks between two comparisons of the database's files.
 constexpr int kProbeEveryTicks = 10;
 } // namespace
@@ -193,18 +197,32 @@ void FmRV::readDataVersion()
         requestRefresh();
         m_fileCheckStep = 0;
         // Written where this machine's file events do not reach (another machine over a share):
-        // from now on the poll looks between the ticks.
-        if (!m_fileWatch->woke())
+        // from now on the poll looks between the ticks. Which commit an event belonged to is not
+        // known (writers overlap: one's writes may be read before an earlier one's commit is
+        // visible), so a change counts as announced when any event came shortly before it.
+        if (!m_fileWatch->heardWithin(kAnnouncedWithinMs))
             m_pollForChanges = true;
-        m_fileWatch->clearWoke();
-    } else if (!m_fileCheckTimer || !m_fileCheckTimer->isActive()) {
-        // Nothing new and no read of an event's back-off to come: the events were the board's
-        // own commits. While the back-off runs, a commit an event announced may still become
-        // visible, and must not count as one found without an event.
-        if (m_fileCheckStep + 1 >= static_cast<int>(std::size(kFileCheckMs)))
-            m_fileWatch->clearWoke();
     }
     m_dataVersion = version;
+}
+
+QString FmRV::quietKey() const
+{
+    auto &cn = data::gCN();
+    if (!cn.dialect().isSQLite() || !cn.isOpen() || cn.isLost())
+        return {};
+    try {
+        QStringList key{cn.Open(QStringLiteral("PRAGMA data_version")).value(0),
+                        cn.Open(QStringLiteral("Select total_changes()")).value(0), boardDate(), boardTerm(),
+                        isHoliday() ? QStringLiteral("H") : QString()};
+        for (const char *st : {"1", "2", "3", "4", "5", "7"})
+            key << statusColor(QLatin1String(st)).name();
+        for (int i = 0; i < m_fgArea->Rows(); ++i)
+            key << m_fgArea->TextMatrix(i, 0) << m_fgArea->TextMatrix(i, 1);
+        return key.join(QLatin1Char('|'));
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 void FmRV::watchFile()

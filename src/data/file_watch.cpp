@@ -107,7 +107,7 @@ bool DatabaseFileWatch::takeEvents()
         }
     }
     if (ours) {
-        m_woke = true;
+        m_lastEvent.start();
         emit changed();
     }
     return ours;

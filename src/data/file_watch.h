@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -23,9 +24,10 @@ public:
     const QString &file() const { return m_file; }
     // The events are coming: the watch was set up on a local file system.
     bool active() const { return m_fd >= 0; }
-    // The events of this one process's files: true after a wake, cleared by the caller.
-    bool woke() const { return m_woke; }
-    void clearWoke() { m_woke = false; }
+    // An event about the database came within the last ms milliseconds. A commit's writes
+    // come before it is visible to readers (in WAL mode by the time its log is synced), so a
+    // change read long after the last event was made where these events do not reach.
+    bool heardWithin(qint64 ms) const { return m_lastEvent.isValid() && m_lastEvent.elapsed() <= ms; }
     // One of the database's files (or the folder) was removed, renamed or made since the last
     // call, or events were lost: the files may no longer be the ones SQLite holds open.
     bool takeFilesMoved() { return std::exchange(m_moved, false); }
@@ -48,7 +50,7 @@ private:
     QByteArray m_base, m_wal, m_shm, m_journal;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    bool m_woke = false;
+    QElapsedTimer m_lastEvent;
     bool m_moved = false;
 };
 

@@ -505,6 +505,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString &text)
     checkCol(col);
     if (m_editor && row == m_editRow && col == m_editCol)
         m_editor->setText(text);
+    noteCellChange(row, row);
     cell(row, col)->setText(text);
 }
 
@@ -513,6 +514,7 @@ void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QC
     checkRange(row1, col1, row2, col2);
     m_cellColours = true;
     const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+    noteCellChange(std::min(row1, row2), std::max(row1, row2));
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
             cell(r, c)->setData(Qt::BackgroundRole, brush);
@@ -532,6 +534,7 @@ void FlexGrid::setCellForeColor(int row1, int col1, int row2, int col2, const QC
     checkRange(row1, col1, row2, col2);
     m_cellColours = true;
     const QVariant brush = colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+    noteCellChange(std::min(row1, row2), std::max(row1, row2));
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
             cell(r, c)->setData(Qt::ForegroundRole, brush);
@@ -549,6 +552,7 @@ QColor FlexGrid::CellForeColor(int row, int col) const
 void FlexGrid::setCellFontBold(int row1, int col1, int row2, int col2, bool bold)
 {
     checkRange(row1, col1, row2, col2);
+    noteCellChange(std::min(row1, row2), std::max(row1, row2));
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c) {
             QFont f = font();
@@ -560,6 +564,7 @@ void FlexGrid::setCellFontBold(int row1, int col1, int row2, int col2, bool bold
 void FlexGrid::setCellAlignment(int row1, int col1, int row2, int col2, Align align)
 {
     checkRange(row1, col1, row2, col2);
+    noteCellChange(std::min(row1, row2), std::max(row1, row2));
     for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
         for (int c = std::min(col1, col2); c <= std::max(col1, col2); ++c)
             cell(r, c)->setTextAlignment(toQt(align));
@@ -567,8 +572,11 @@ void FlexGrid::setCellAlignment(int row1, int col1, int row2, int col2, Align al
 
 FlexGrid::CellBatch::CellBatch(FlexGrid &grid) : m_grid(grid)
 {
-    if (m_grid.m_batchDepth++ == 0)
+    if (m_grid.m_batchDepth++ == 0) {
+        m_grid.m_batchFirst = 0;
+        m_grid.m_batchLast = -1;
         m_grid.model()->blockSignals(true);
+    }
 }
 
 FlexGrid::CellBatch::~CellBatch()
@@ -577,8 +585,22 @@ FlexGrid::CellBatch::~CellBatch()
         return;
     QAbstractItemModel *m = m_grid.model();
     m->blockSignals(false);
-    if (m->rowCount() > 0 && m->columnCount() > 0)
-        emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
+    const int first = std::max(0, m_grid.m_batchFirst), last = std::min(m->rowCount() - 1, m_grid.m_batchLast);
+    if (first <= last && m->columnCount() > 0)
+        emit m->dataChanged(m->index(first, 0), m->index(last, m->columnCount() - 1));
+}
+
+void FlexGrid::noteCellChange(int row1, int row2)
+{
+    if (m_batchDepth == 0)
+        return;   // the model tells the views itself
+    if (m_batchFirst > m_batchLast) {
+        m_batchFirst = row1;
+        m_batchLast = row2;
+    } else {
+        m_batchFirst = std::min(m_batchFirst, row1);
+        m_batchLast = std::max(m_batchLast, row2);
+    }
 }
 
 void FlexGrid::setRowTexts(int row, const QStringList &texts)
@@ -592,7 +614,7 @@ bool FlexGrid::setRowTexts(int row, const QStringList &texts, const QColor &back
     if (back.isValid())
         m_cellColours = true;
     const QVariant brush = back.isValid() ? QVariant(QBrush(back)) : QVariant();
-    bool changed = false;
+    bool changed = false, coloured = false;
     const int n = columnCount();
     for (int c = 0; c < n; ++c) {
         const QString &text = c < texts.size() ? texts.at(c) : QString();
@@ -603,6 +625,7 @@ bool FlexGrid::setRowTexts(int row, const QStringList &texts, const QColor &back
             if (text.isEmpty() && !brush.isValid())
                 continue;
             changed = changed || !text.isEmpty();
+            coloured = coloured || brush.isValid();
             it = new QTableWidgetItem(text);
             if (brush.isValid())
                 it->setData(Qt::BackgroundRole, brush);
@@ -616,11 +639,17 @@ bool FlexGrid::setRowTexts(int row, const QStringList &texts, const QColor &back
         // A grid that never coloured a cell has no colour to look for.
         if (!m_cellColours)
             continue;
-        if (it->data(Qt::BackgroundRole) != brush)
+        if (it->data(Qt::BackgroundRole) != brush) {
             it->setData(Qt::BackgroundRole, brush);
-        if (it->data(Qt::ForegroundRole).isValid())
+            coloured = true;
+        }
+        if (it->data(Qt::ForegroundRole).isValid()) {
             it->setData(Qt::ForegroundRole, QVariant());
+            coloured = true;
+        }
     }
+    if (changed || coloured)
+        noteCellChange(row, row);
     return changed;
 }
 

@@ -103,8 +103,9 @@ public:
     int MouseCol() const { return m_mouseCol; }
 
     // Many cells at once. While a CellBatch lives, cell changes reach the views as one change
-    // when the outermost batch ends instead of one per cell; rows and columns must not be added
-    // or removed meanwhile.
+    // when the outermost batch ends instead of one per cell, over the rows that changed (none
+    // when nothing did, so nothing is painted again); rows and columns must not be added or
+    // removed meanwhile.
     class CellBatch {
     public:
         explicit CellBatch(FlexGrid &grid);
@@ -265,6 +266,9 @@ private:
     int m_markedRow = -1;
     bool m_cellColours = false;   // some cell was ever given a colour of its own
     int m_batchDepth = 0;
+    // The rows a batch changed (first > last: none); the views hear of these only.
+    int m_batchFirst = 0, m_batchLast = -1;
+    void noteCellChange(int row1, int row2);
 };
 
 } // namespace rv::data

@@ -280,6 +280,31 @@ TEST_P(LiveBoard, TheCheckLeavesASettledPartyUnwrittenSoNoBoardRefreshesForIt)
     EXPECT_EQ(f.tickCount(), 0);
 }
 
+// The 30-second check refreshes a SQLite board only when something it reads may have changed: a
+// quiet board's refresh would read and paint the same rows twice a minute. A server's board
+// refreshes at every check, as before.
+TEST_P(LiveBoard, TheCheckRefreshesAQuietFileBoardOnlyForAChange)
+{
+    auto &f = open();
+    tick(30);
+    int before = f.refreshCount();
+    tick(30);
+    EXPECT_EQ(f.refreshCount(), before + (isPg() ? 1 : 0));
+
+    // Another workstation's booking, and then a write on the board's own connection, each with
+    // no window message read meanwhile: the check's refresh is the one that shows them.
+    book(QStringLiteral("L-040"), 1, 2, QStringLiteral("A2"), QStringLiteral("檢查前"));
+    tick(30);
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QStringLiteral("檢查前"));
+    exec(QStringLiteral("Update TblBook Set CustName = '自己改' Where BookNo = 'L-040'"));
+    tick(30);
+    EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QStringLiteral("自己改"));
+    // Quiet again.
+    before = f.refreshCount();
+    tick(30);
+    EXPECT_EQ(f.refreshCount(), before + (isPg() ? 1 : 0));
+}
+
 TEST_P(LiveBoard, BoardListensAgainOnAReopenedConnection)
 {
     if (!isPg())

@@ -102,7 +102,8 @@ TEST_P(LiveFile, ChangeNoEventAnnouncesIsFoundAtTheTickAndThePollTakesOver)
     EXPECT_EQ(quietStatements(), QStringList());
     otherProgramBooks(other, 1, QStringLiteral("遠方1"));
     QTest::qWait(300);
-    f.Timer1_Timer();   // the board's tick
+    // The board's tick; by now no event of the folder has come for over a second.
+    f.Timer1_Timer();
     f.Timer1().start(kNoTickMs);
     EXPECT_TRUE(shows(1, QStringLiteral("遠方1")));
 

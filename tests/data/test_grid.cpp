@@ -102,13 +102,32 @@ TEST_F(GridTest, ABatchOfCellsReachesTheViewsOnceAndWholeRowsDropTheirColours)
         grid.setCellBackColor(2, 0, 2, 2, Qt::blue);
         EXPECT_EQ(changes.count(), 0) << "nothing reaches the views while the batch lives";
     }
-    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), 1) << "the rows that changed, not the whole grid";
+    EXPECT_EQ(changes.at(0).at(1).toModelIndex().row(), 2);
     EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("a1"));
     EXPECT_EQ(grid.TextMatrix(1, 2), QString()) << "a cell past the texts is emptied";
     EXPECT_FALSE(grid.CellBackColor(1, 2).isValid()) << "a written row drops its colours";
     EXPECT_EQ(grid.CellBackColor(2, 1), QColor(Qt::blue));
     grid.setTextMatrix(2, 2, QStringLiteral("c2"));
     EXPECT_EQ(changes.count(), 2) << "after the batch every change is announced again";
+
+    // The same texts and colours written again: the views have nothing to paint.
+    const QStringList row2{grid.TextMatrix(2, 0), QStringLiteral("b2"), QStringLiteral("c2")};
+    {
+        FlexGrid::CellBatch batch(grid);
+        grid.setRowTexts(1, {QStringLiteral("a1"), QStringLiteral("b1")}, QColor());
+        grid.setRowTexts(2, row2, Qt::blue);
+    }
+    EXPECT_EQ(changes.count(), 2) << "nothing changed";
+    {
+        FlexGrid::CellBatch batch(grid);
+        grid.setRowTexts(1, {QStringLiteral("a1"), QStringLiteral("b1")}, QColor());
+        grid.setRowTexts(2, row2, Qt::green);
+    }
+    ASSERT_EQ(changes.count(), 3) << "a colour alone is a change";
+    EXPECT_EQ(changes.at(2).at(0).toModelIndex().row(), 2);
+    EXPECT_EQ(changes.at(2).at(1).toModelIndex().row(), 2);
 }
 
 // Fitting estimates texts from their characters' advances and measures only those that could be
