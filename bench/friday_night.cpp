@@ -850,7 +850,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     referee.stop();
 
     // The workstations' logs.
-    struct Cmd { int ws; QString kind, outcome, text; qint64 confirm = 0; };
+    struct Cmd { int ws; QString kind, outcome, text; qint64 confirm = 0, start = 0, end = 0; };
     std::map<std::pair<int, int>, Cmd> cmds;
     std::map<std::pair<int, int>, QHash<QString, QString>> expects;
     std::map<int, std::vector<std::tuple<qint64, QString, QString>>> seenBy;   // board -> (time, table, line)
@@ -869,7 +869,8 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
             const QStringList w = line.split(QLatin1Char(' '));
             const QString &k = w.value(0);
             if (k == QLatin1String("CMD"))
-                cmds[{w.value(1).toInt(), w.value(2).toInt()}] = {w.value(1).toInt(), w.value(3), w.value(7), w.value(8), w.value(5).toLongLong()};
+                cmds[{w.value(1).toInt(), w.value(2).toInt()}] = {w.value(1).toInt(), w.value(3), w.value(7), w.value(8), w.value(5).toLongLong(),
+                                                                  w.value(4).toLongLong(), w.value(6).toLongLong()};
             else if (k == QLatin1String("EXPECT"))
                 expects[{w.value(1).toInt(), w.value(2).toInt()}].insert(w.value(3), w.value(4));
             else if (k == QLatin1String("SEEN"))
@@ -895,6 +896,7 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     // Latencies: the first paint on each board, after the confirm, that shows every table the
     // command changed as its own board showed it.
     std::vector<double> own, others;
+    QStringList slow;
     int superseded = 0;
     for (const auto &[id, exp] : expects) {
         const Cmd &c = cmds[id];
@@ -916,7 +918,17 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
                 ++superseded;
                 continue;
             }
-            (b == c.ws ? own : others).push_back((latest - c.confirm) / 1000.0);
+            const double ms = (latest - c.confirm) / 1000.0;
+            (b == c.ws ? own : others).push_back(ms);
+            if (ms > 100) {
+                // What the late board was doing meanwhile: its own commands hold a refresh.
+                qint64 busy = 0;
+                for (const auto &[oid, o] : cmds)
+                    if (o.ws == b && o.end > c.confirm && o.start < latest)
+                        busy += std::min(o.end, latest) - std::max(o.start, c.confirm);
+                slow.push_back(QStringLiteral("%1 by board %2, shown on board %3 after %4 ms (that board ran its own commands for %5 ms of it)")
+                                   .arg(c.kind).arg(c.ws).arg(b).arg(ms, 0, 'f', 1).arg(busy / 1000.0, 0, 'f', 1));
+            }
         }
     }
 
@@ -976,6 +988,8 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
     std::printf("%-34s %6zu %8.1f %8.1f %8.1f %8s %18.1f\n", "(b) every other board shows it", others.size(),
                 percentile(others, 0.5), percentile(others, 0.99), percentile(others, 1.0), "100", floor);
     std::printf("  (%d board/command pairs not measured: the change was overwritten before that board showed it)\n", superseded);
+    for (const QString &one : slow)
+        std::printf("  over 100 ms: %s\n", qPrintable(one));
     int violations = 0;
     for (int k = 0; k < 3; ++k) {
         const QSet<QString> &v = seen.value(k);
