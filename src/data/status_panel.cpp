@@ -18,8 +18,11 @@ ElasticPanel::ElasticPanel(QWidget *parent) : QFrame(parent), m_floodColor(0x1E,
 
 void ElasticPanel::setCaption(const QString &caption)
 {
+    if (caption == m_caption)
+        return;
     m_caption = caption;
-    update();
+    // Only the inside is painted again (the clock's panel changes every second): the frame stays.
+    update(contentsRect());
 }
 
 void ElasticPanel::setFloodPercent(int percent)
@@ -48,7 +51,8 @@ QSize ElasticPanel::sizeHint() const
 
 void ElasticPanel::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     QPainter p(this);
     const QRect inner = contentsRect();
     const QRect textRect = inner.adjusted(6, 0, -6, 0);
