@@ -4,6 +4,7 @@
 #include "board_fixture.h"
 #include "booking/seat_form.h"
 #include "booking/seat_form_zavq.h"
+#include "data/dialect_sql.h"
 #include "data/status_panel.h"
 #include "support/fake_seat.h"
 
@@ -218,6 +219,27 @@ TEST_P(BoardSeatKeys, TimeAndCountAsAHostTypesThemAreStored)
             EXPECT_EQ(stored(), c.stored);
         }
     }
+}
+
+// With the INI's "DateSep=." the date box shows 2026.03.05 and the board still works on that
+// day: its bookings show, and a booking typed there is written for it.
+TEST_P(BoardSeatKeys, ADateShownWithTheIniSeparatorIsTheBoardDate)
+{
+    app::G().gsDateSep = QStringLiteral(".");
+    addRow(QStringLiteral("S-1"), 1, 3, QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("林"), 2, 0);
+    auto &f = showWith(false);
+    EXPECT_EQ(f.txtDate().text(), QStringLiteral("2026.03.05"));
+    EXPECT_EQ(f.boardDate(), QStringLiteral("2026/03/05"));
+    EXPECT_EQ(cell(0, QStringLiteral("A3"), FmRV::ColName), QStringLiteral("林"));
+    bookByKeys([&] {
+        type(QStringLiteral("王"));
+        confirm();
+        EXPECT_FALSE(m_dialog->isVisible()) << dialog().statusText().toStdString();
+    });
+    EXPECT_EQ(scalar(QStringLiteral("Select count(*) From TblBook Where TblName = 'A1' And ")
+                     + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), QDate(2026, 3, 5))),
+              QStringLiteral("1"));
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardSeatKeys, ::testing::ValuesIn(DatabaseKinds()));
