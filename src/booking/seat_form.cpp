@@ -32,6 +32,7 @@ namespace rv::booking {
 namespace {
 
 const QString kCaptions[3] = {QStringLiteral("大人"), QStringLiteral("小孩"), QStringLiteral("老人")};
+const QString kTimeWanted = QStringLiteral("請輸入四碼時間，例如 1930");
 
 double numericValue(const QString &text) { return app::LeadingValue(text); }
 
@@ -97,7 +98,7 @@ QString TimeFieldError(const QString &text)
     for (const QChar c : t)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!digits || t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
-        return QStringLiteral("請輸入四碼時間，例如 1930");
+        return kTimeWanted;
     return {};
 }
 
@@ -610,6 +611,10 @@ bool SeatFormBase::timeFieldLeft(QLineEdit *field)
     if (!error.isEmpty()) {
         data::DispElaMsg(*m_elaMsg, error);
         field->selectAll();
+    } else if (m_elaMsg->Caption() == kTimeWanted && TimeFieldError(m_txtBookTime->text()).isEmpty()
+               && (m_txtSeatTime->isReadOnly() || TimeFieldError(m_txtSeatTime->text()).isEmpty())) {
+        // A corrected time takes its complaint away, so the line never blames a right time.
+        m_elaMsg->setCaption(QString());
     }
     return true;
 }

@@ -330,6 +330,13 @@ TEST_F(SeatForm, TimeFieldsReportOnTheStatusLineWithoutHoldingTheFocus)
     f.timeFieldLeft(time);
     EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
 
+    // Corrected, the time takes its complaint off the line.
+    time->setText(QStringLiteral("19:30"));
+    f.timeFieldLeft(time);
+    EXPECT_EQ(f.statusText(), QString());
+    time->setText(QStringLiteral("930"));
+    f.timeFieldLeft(time);
+
     // A locked seating time is not checked.
     QLineEdit *seat = field("txtSeatTime");
     seat->setText(QStringLiteral("99"));
