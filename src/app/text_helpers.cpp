@@ -19,16 +19,17 @@ QString trimBlanks(const QString &s)
     return s.mid(b, e - b);
 }
 
-// The numeric value of the leading digits of a text ("9/" reads 9, "ab" reads 0).
-int leadingNumber(const QString &s)
-{
-    const QString t = trimBlanks(s);
-    qsizetype n = 0;
-    while (n < t.size() && t.at(n).isDigit() && t.at(n).unicode() < 128)
-        ++n;
-    return t.left(n).toInt();
-}
+bool isBlank(QChar c) { return c.isSpace() || c == QChar(0x200B) || c == QChar(0xFEFF); }
 
+// The display separator as the storage form has it: a date shown with the INI's "DateSep" reads
+// back as the same date.
+QString withStorageSeparator(const QString &text)
+{
+    const QString sep = G().gsDateSep;
+    if (sep.isEmpty() || sep == QLatin1String("/"))
+        return text;
+    return QString(text).replace(sep, QStringLiteral("/"));
+}
 // Turns a date pattern written the suite's way (YYYY, MM, DD, upper or lower case; "nn" for
 // minutes) into a Qt pattern; other letters are kept literally.
 QString qtPattern(const QString &pattern)
@@ -73,6 +74,73 @@ QString qtPattern(const QString &pattern)
     return out;
 }
 } // namespace
+
+QString TypedForm(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).unicode() > 0x20 && text.at(i).unicode() < 0x7F)
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text;
+    for (; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            out[i] = QChar(char16_t(c - 0xFF01 + 0x21));
+        else if (c != u' ' && isBlank(out.at(i)))
+            out[i] = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QString TrimTyped(const QString &text) { return trimBlanks(TypedForm(text)); }
+
+double LeadingValue(const QString &text)
+{
+    const QString t = TrimTyped(text);
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        ++i;
+    const qsizetype digitsFrom = i;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('.') && !dot)
+            dot = true;
+        else if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+    }
+    if (i == digitsFrom || (dot && i == digitsFrom + 1))
+        return 0;
+    bool ok = false;
+    const double v = t.left(i).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+long long LeadingInteger(const QString &text)
+{
+    const QString t = TrimTyped(text);
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        ++i;
+    while (i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'))
+        ++i;
+    bool ok = false;
+    const long long v = t.left(i).toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+bool ReadCount(const QString &text, long long &value)
+{
+    const QString t = TrimTyped(text);
+    bool ok = !t.isEmpty();
+    for (const QChar c : t)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    value = ok ? t.toLongLong(&ok) : 0;
+    if (!ok)
+        value = 0;
+    return ok;
+}
 
 std::optional<QDateTime> ParseDate(const QString &text)
 {
@@ -143,22 +211,27 @@ QString DBDateSave(const QString &text)
 {
     QString result;
     RunTrail(QStringLiteral("DBDateSave"), [&] {
-        // The length rules measure the text as typed, before the blanks are trimmed.
-        const QString s = trimBlanks(text);
+        // The length rules measure the text as typed, before the blanks are trimmed; digits and
+        // blanks of an IME count as the ones they stand for.
         const QString cal = G().gsCalendar;
+        const bool dashForm = cal == QLatin1String("yyyy-MM-dd") || cal == QLatin1String("yyyy-MM-DD")
+                              || cal == QLatin1String("YYYY-MM-DD");
+        // The dash forms show no separator of the setting's.
+        const QString typed = dashForm ? TypedForm(text) : withStorageSeparator(TypedForm(text));
+        const QString s = trimBlanks(typed);
         if (cal == QLatin1String("CC/MM/DD")) {
             // Two-digit ROC years end in 1910; every date since 2011 has a three-digit year, the
             // form the display side writes, so both lengths are read back.
-            if (text.size() != 8 && text.size() != 9)
+            if (typed.size() != 8 && typed.size() != 9)
                 return;
-            const int yLen = text.size() - 6;
-            const int y = leadingNumber(s.left(yLen)) + 1911;
+            const int yLen = typed.size() - 6;
+            const int y = static_cast<int>(LeadingInteger(s.left(yLen))) + 1911;
             const QString cand = QString::number(y) + QLatin1Char('/') + s.mid(yLen + 1, 2) + QLatin1Char('/') + s.right(2);
             if (IsDate(cand))
                 result = cand;
         } else if (cal == QLatin1String("YYYY/MM/DD") || cal == QLatin1String("yyyy-MM-dd")
                    || cal == QLatin1String("yyyy-MM-DD") || cal == QLatin1String("YYYY-MM-DD")) {
-            if (text.size() == 10 && IsDate(s))
+            if (typed.size() == 10 && IsDate(s))
                 result = s;
         } else if (IsDate(QStringLiteral("20") + s)) {
             result = QStringLiteral("20") + s;

@@ -12,6 +12,21 @@ namespace rv::app {
 std::optional<QDateTime> ParseDate(const QString &text);
 inline bool IsDate(const QString &text) { return ParseDate(text).has_value(); }
 
+// A text as a person types it, made readable as a number, date or time: the full-width forms of
+// ASCII (digits, signs, ":" and "/" of an IME) become ASCII and every Unicode blank (the
+// ideographic space, the no-break space, tabs) becomes ' '. Other characters stay as they are.
+QString TypedForm(const QString &text);
+// The typed form without its leading and trailing blanks.
+QString TrimTyped(const QString &text);
+// The value of the number a typed text starts with: blanks skipped, an optional sign, digits and
+// one decimal point ("12人" reads 12, "１２" reads 12, "ab" reads 0).
+double LeadingValue(const QString &text);
+// The same without its decimals.
+long long LeadingInteger(const QString &text);
+// A typed count of whole things (guests, tables): digits only, blanks around them allowed; an
+// empty text is no count. The value goes to `value`.
+bool ReadCount(const QString &text, long long &value);
+
 // The only way a text value enters SQL: apostrophes doubled, leading and trailing blanks
 // removed, enclosed in apostrophes.
 QString SQLStr(const QString &value);

@@ -30,6 +30,19 @@ QString dayIs(const QString &column, const QString &date) { return data::sql::Da
 
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kDraftKept = QStringLiteral("剛才輸入的訂位資料已保留，請另選桌子後按「訂位」");
+const QString kDraftKeptOnCancel = QStringLiteral("剛才輸入的訂位資料已保留，按F2即可帶回");
+
+// What the host typed, as both layouts give it back: a count box left empty comes back as 0 in
+// one of them, and the capacity is the caller's.
+booking::SeatValues typedPart(booking::SeatValues v)
+{
+    v.pvTotalSeat.clear();
+    v.pvBookNo.clear();
+    v.pvBookCust = QString::number(LeadingNumber(v.pvBookCust));
+    for (QString *flag : {&v.pvTFlag, &v.pvJFlag})
+        *flag = flag->toUpper();
+    return v;
+}
 
 QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
@@ -151,14 +164,24 @@ void FmRV::cmdBook_Click()
             m_bookDraft = BookDraft{date, term, v};
             m_bookDraft->values.pvTotalSeat.clear();
         };
+        const booking::SeatValues offered = v;
         QString bookNo;
         // A write that fails brings the dialog back with what the operator typed, until the
         // booking is written or the operator gives up; the number taken once is kept.
         for (;;) {
             v.pvTotalSeat = QString::number(seats);
             dialog.setTblList(list);
-            if (!dialog.ShowForm(v))
+            if (!dialog.ShowForm(v)) {
+                // Esc or 取消 after typing (a guest on the telephone who has to look something
+                // up, a finger on the wrong key) loses nothing: the typing waits for the next 訂位
+                // as after a refused write. A dialog closed as it opened closes as ever, and so
+                // drops a draft brought back and closed again untouched.
+                if (typedPart(v) != typedPart(offered)) {
+                    keepDraft();
+                    data::DispElaMsg(elaMsg(), kDraftKeptOnCancel, 0);
+                }
                 return;
+            }
 
             TblBookRecord rec;
             rec.OPDate = date;

@@ -20,9 +20,10 @@ namespace {
 // reported as wrong is not stored: its column keeps the value it had.
 QString storedTime(const QString &typed)
 {
-    if (typed.isEmpty() || !booking::TimeFieldError(typed).isEmpty())
+    const QString digits = booking::TypedTime(typed);
+    if (digits.isEmpty())
         return {};
-    return typed.left(2) + QLatin1Char(':') + typed.mid(2, 2);
+    return digits.left(2) + QLatin1Char(':') + digits.mid(2, 2);
 }
 
 // The statement that writes the dialog's values into every row of the booking.

@@ -328,7 +328,7 @@ bool BoardSearch::eventFilter(QObject *watched, QEvent *event)
 
 FmRV::SearchReturn FmRV::herePlace() const
 {
-    SearchReturn p{boardDate(), boardTerm(), m_txtTerm->text(), isHoliday(), m_tabPage->currentIndex()};
+    SearchReturn p{boardDate(), boardTerm(), m_txtTerm->text(), isHoliday(), m_tabPage->currentIndex(), -1, QString()};
     for (int i = 0; i < kAreaGrids; ++i) {
         const FlexGrid &g = fgListTbl(i);
         if (const int m = g.MarkedRow(); m >= 1 && m < g.Rows()) {

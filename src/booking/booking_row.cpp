@@ -18,12 +18,7 @@ namespace rv::booking {
 using app::QuotDate;
 using app::SQLStr;
 
-long long LeadingNumber(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)"));
-    const auto m = re.match(text);
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
+long long LeadingNumber(const QString &text) { return app::LeadingInteger(text); }
 
 namespace {
 QString N(const QString &v) { return QString::number(LeadingNumber(v)); }

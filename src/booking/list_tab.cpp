@@ -70,13 +70,10 @@ constexpr ColumnLimit kLimits[] = {
 // A head count as the guest columns hold it; nothing for any other text.
 std::optional<int> guestCount(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 4)
+    long long n = 0;
+    if (!app::ReadCount(text, n) || app::TrimTyped(text).size() > 4)
         return std::nullopt;
-    for (const QChar c : t)
-        if (!c.isDigit() || c.unicode() > 0x7f)
-            return std::nullopt;
-    return t.toInt();
+    return static_cast<int>(n);
 }
 
 QString numeric(const QString &text)
@@ -157,7 +154,7 @@ QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs)
 // stored "HH:mm"; anything else is refused, so the board never shows a time no clock has.
 QString bookTimeError(QString &time)
 {
-    QString t = time;
+    QString t = app::TrimTyped(time);
     if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
         t.remove(2, 1);
     bool digits = t.size() == 4;
@@ -179,7 +176,7 @@ QString bookTimeError(QString &time)
 QString toStorage(const QString &text)
 {
     static const QRegularExpression monthDay(QStringLiteral("^(\\d{1,2})/(\\d{1,2})$|^(\\d{2})(\\d{2})$"));
-    if (const auto m = monthDay.match(text.trimmed()); m.hasMatch()) {
+    if (const auto m = monthDay.match(app::TrimTyped(text)); m.hasMatch()) {
         const auto business = app::ParseDate(app::G().gsOPDate);
         const int year = business ? business->date().year() : QDate::currentDate().year();
         const bool slash = !m.captured(1).isEmpty();
@@ -430,7 +427,7 @@ void ListTab::txtBookTerm_DblClick()
 
 bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
 {
-    const QString t = pvTime.trimmed();
+    const QString t = app::TrimTyped(pvTime);
     if (t.isEmpty())
         return pbAllowNull;
     bool digits = t.size() == 4;

@@ -32,15 +32,9 @@ namespace rv::booking {
 namespace {
 
 const QString kCaptions[3] = {QStringLiteral("大人"), QStringLiteral("小孩"), QStringLiteral("老人")};
+const QString kTimeWanted = QStringLiteral("請輸入四碼時間，例如 1930");
 
-// The numeric value of a text the way the suite reads typed numbers: its leading number, 0 when
-// there is none.
-double numericValue(const QString &text)
-{
-    static const QRegularExpression lead(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
-    const auto m = lead.match(text);
-    return m.hasMatch() ? m.captured(0).remove(QLatin1Char(' ')).toDouble() : 0.0;
-}
+double numericValue(const QString &text) { return app::LeadingValue(text); }
 
 QString numberText(double v) { return QString::number(v, 'g', 15); }
 
@@ -82,25 +76,37 @@ QString BuildBreakdown(const GuestBreakdown &b)
     return items.join(QLatin1Char(','));
 }
 
+namespace {
+// The digits of a typed time, its colon taken out when it stands where the board writes it.
+QString timeDigits(const QString &text)
+{
+    QString t = app::TrimTyped(text);
+    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
+        t.remove(2, 1);
+    return t;
+}
+} // namespace
+
 QString TimeFieldError(const QString &text)
 {
-    if (text.isEmpty())
+    const QString t = timeDigits(text);
+    if (t.isEmpty())
         return {};
-    if (text.size() != 4)
-        return QStringLiteral("請輸入四位數字");
     // Four digits and nothing else: a sign, a blank or a decimal point would end up in the stored
-    // "HH:mm" text.
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QStringLiteral("一定要是數字");
-    if (text.left(2).toInt() > 23 || text.mid(2, 2).toInt() > 59)
-        return QStringLiteral("格式錯誤");
+    // "HH:mm" text. Whatever is wrong, the host is told the one form that is right.
+    bool digits = t.size() == 4;
+    for (const QChar c : t)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits || t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
+        return kTimeWanted;
     return {};
 }
 
+QString TypedTime(const QString &text) { return TimeFieldError(text).isEmpty() ? timeDigits(text) : QString(); }
+
 QString CountFieldError(const QString &text)
 {
-    QString digits = text.trimmed();
+    QString digits = app::TrimTyped(text);
     for (const QChar c : std::as_const(digits))
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QStringLiteral("一定要是數字");
@@ -175,7 +181,7 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     connect(m_cmdHistory, &QPushButton::clicked, this, &SeatFormBase::historyClicked);
     // Ctrl+Enter confirms from any field: what is left empty needs no walk through.
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
-                                  QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter)}) {
+                                  QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))}) {
         auto *confirmKey = new QShortcut(k, this);
         connect(confirmKey, &QShortcut::activated, this, [this] {
             if (m_cmdOK->isEnabled() && m_cmdOK->isVisible())
@@ -184,8 +190,7 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     }
     // A time is four digits: the fourth moves on to the next field, as Enter would.
     connect(m_txtBookTime, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text.size() != 4 || !TimeFieldError(text).isEmpty() || m_txtBookTime->cursorPosition() != 4
-            || !m_txtBookTime->hasFocus())
+        if (TypedTime(text).isEmpty() || m_txtBookTime->cursorPosition() != text.size() || !m_txtBookTime->hasFocus())
             return;
         app::EnterToTab(m_txtBookTime, Qt::Key_Return);
         QWidget *next = QApplication::focusWidget();
@@ -453,8 +458,10 @@ void SeatFormBase::applyColumnLimits()
         {m_txtCustMark, 40, false},  // CustMark nvarchar(40)
         {m_txtRemark, 255, false},   // Remark nvarchar(255)
         {m_txtVIPNo, 20, true},      // CustNo varchar(20)
-        {m_txtBookTime, 4, true},    // BookTime varchar(5): four digits, stored as "HH:mm"
-        {m_txtSeatTime, 4, true},    // SeatTime varchar(5)
+        // BookTime and SeatTime varchar(5): typed "HHmm" or "HH:mm", stored as "HH:mm" in ASCII
+        // whatever digits the keyboard gave.
+        {m_txtBookTime, 5, false},
+        {m_txtSeatTime, 5, false},
     };
     const bool sqlServer = data::gCN().dialect().isSqlServer();
     for (const Column &c : columns)
@@ -516,8 +523,13 @@ void SeatFormBase::prepare(const SeatValues &v)
 bool SeatFormBase::answer(SeatValues &v) const
 {
     v.pvCustName = m_txtCustName->text();
-    v.pvBookTime = m_txtBookTime->text();
-    v.pvSeatTime = m_txtSeatTime->text();
+    // A time goes out as its four digits; one the checks reported goes out as typed.
+    const auto timeOut = [](const QLineEdit *box) {
+        const QString digits = TypedTime(box->text());
+        return digits.isEmpty() ? box->text() : digits;
+    };
+    v.pvBookTime = timeOut(m_txtBookTime);
+    v.pvSeatTime = timeOut(m_txtSeatTime);
     v.pvTel = m_txtTel->text();
     v.pvBookCust = m_txtCustCnt->text();
     v.pvCustNo = m_txtVIPNo->text();
@@ -599,6 +611,10 @@ bool SeatFormBase::timeFieldLeft(QLineEdit *field)
     if (!error.isEmpty()) {
         data::DispElaMsg(*m_elaMsg, error);
         field->selectAll();
+    } else if (m_elaMsg->Caption() == kTimeWanted && TimeFieldError(m_txtBookTime->text()).isEmpty()
+               && (m_txtSeatTime->isReadOnly() || TimeFieldError(m_txtSeatTime->text()).isEmpty())) {
+        // A corrected time takes its complaint away, so the line never blames a right time.
+        m_elaMsg->setCaption(QString());
     }
     return true;
 }
@@ -626,7 +642,7 @@ void SeatFormBase::refuseLeaving(QLineEdit *field, const QString &message)
 bool SeatFormBase::custCntLeft()
 {
     const QString text = m_txtCustCnt->text();
-    if (text.trimmed().isEmpty())
+    if (app::TrimTyped(text).isEmpty())
         return true;
     if (const QString error = CountFieldError(text); !error.isEmpty()) {
         refuseLeaving(m_txtCustCnt, error);

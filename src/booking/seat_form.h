@@ -31,8 +31,11 @@ GuestBreakdown ParseBreakdown(const QString &remark);
 QString BuildBreakdown(const GuestBreakdown &b);
 
 // A booking or seating time as the operator types it: empty, or four digits "HHmm" within the
-// day. Returns the status-line message for a bad one, "" when it is acceptable.
+// day, also written "HH:mm" as the board shows it (digits and blanks of an IME read as typed).
+// Returns the status-line message for a bad one, "" when it is acceptable.
 QString TimeFieldError(const QString &text);
+// The four digits "HHmm" of an acceptable typed time; "" for an empty or a bad one.
+QString TypedTime(const QString &text);
 
 // A guest count as the operator types it: empty, or a whole number 0..999 in digits. Returns the
 // message that refuses a bad one, "" when it is acceptable.

@@ -153,7 +153,7 @@ void FmSeatZAVQ::openLayout(const SeatValues &v)
 
 void FmSeatZAVQ::answerLayout(SeatValues &v) const
 {
-    v.pvBookCust = QString::number(m_txtCustCnt->text().trimmed().toInt());
+    v.pvBookCust = QString::number(app::LeadingInteger(m_txtCustCnt->text()));
     v.pvRemark = m_txtRemark->text().trimmed();
     v.pvCFlag.clear();
     for (int i = 0; i < kReasons; ++i)

@@ -76,6 +76,14 @@ QString yearText(const QDate &day, char sep)
 {
     return QStringLiteral("'%1%2'").arg(day.year(), 4, 10, QLatin1Char('0')).arg(QLatin1Char(sep));
 }
+// A text with a date's shape, "YYYY/MM/DD" or "YYYY-MM-DD", alone or before a time. The open-ended
+// ranges also take texts that merely sort like dates ("abc" sorts above every date, "2026-0x"
+// below 2026-12-14); this filter keeps them out while the range terms keep the index.
+QString dateShaped(const QString &column)
+{
+    static const QString day = QStringLiteral("[0-9][0-9][0-9][0-9][/-][01][0-9][/-][0-3][0-9]");
+    return QStringLiteral("(%1 GLOB '%2' Or %1 GLOB '%2[ T]*')").arg(column, day);
+}
 // A day that is no date compares with NULL, as QuotDate renders it: no row matches.
 QString noDay(const QString &column, const char *op) { return column + QLatin1String(op) + QStringLiteral("NULL"); }
 QDate dayOf(const QString &text)
@@ -107,8 +115,8 @@ QString DateFrom(const Dialect &d, const QString &column, const QDate &day)
         return noDay(column, " >= ");
     // "-" sorts below "/": the texts of later years sort above this day's "/" form whatever their
     // separator, and this year's "-" texts lie between this day's "-" form and "YYYY/".
-    return QStringLiteral("(%1 >= %2 Or (%1 >= %3 And %1 < %4))")
-        .arg(column, dayText(day, '/'), dayText(day, '-'), yearText(day, '/'));
+    return QStringLiteral("((%1 >= %2 Or (%1 >= %3 And %1 < %4)) And %5)")
+        .arg(column, dayText(day, '/'), dayText(day, '-'), yearText(day, '/'), dateShaped(column));
 }
 
 QString DateBefore(const Dialect &d, const QString &column, const QDate &day)
@@ -120,8 +128,8 @@ QString DateBefore(const Dialect &d, const QString &column, const QDate &day)
     // The earlier years in either form and this year's earlier "-" texts, then this year's
     // earlier "/" texts. The lower bound keeps out a blank text, which is no date; it is not a
     // number either, or SQLite would compare the date column with it as one.
-    return QStringLiteral("((%1 >= '0000-' And %1 < %2) Or (%1 >= %3 And %1 < %4))")
-        .arg(column, dayText(day, '-'), yearText(day, '/'), dayText(day, '/'));
+    return QStringLiteral("(((%1 >= '0000-' And %1 < %2) Or (%1 >= %3 And %1 < %4)) And %5)")
+        .arg(column, dayText(day, '-'), yearText(day, '/'), dayText(day, '/'), dateShaped(column));
 }
 
 QString DateIs(const Dialect &d, const QString &column, const QString &day)

@@ -89,24 +89,6 @@ bool firstLine(const QString &path, QString &line)
     return firstLineOf(f.readAll(), line);
 }
 
-// Leading number of a text as the suite reads numbers: blanks skipped, an optional sign, digits
-// and one decimal point; 0 when nothing numeric leads.
-double leadingValue(const QString &text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
-        ++i;
-    bool dot = false;
-    while (i < t.size() && (t.at(i).isDigit() || (!dot && t.at(i) == QLatin1Char('.')))) {
-        dot = dot || t.at(i) == QLatin1Char('.');
-        ++i;
-    }
-    bool ok = false;
-    const double v = t.left(i).toDouble(&ok);
-    return ok ? v : 0;
-}
-
 // The small modal window of a running exchange: what is going on, the seconds waited so far and
 // a way out. Being modal, it keeps the operator's clicks and keys away from the other windows
 // (Qt drops them) while paints and timers go on.
@@ -420,7 +402,7 @@ bool ReadCTK_Out(CTKRec &rec)
     rec.RPoints = 0;
     const qsizetype colon = rec.RMsg.indexOf(QLatin1Char(':'));
     if (rec.ServiceCode == QLatin1String("GOTK") && colon >= 0)
-        rec.RPoints = std::abs(leadingValue(rec.RMsg.mid(colon + 1)));
+        rec.RPoints = std::abs(app::LeadingValue(rec.RMsg.mid(colon + 1)));
     return true;
 }
 

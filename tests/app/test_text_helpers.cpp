@@ -82,6 +82,75 @@ TEST_F(TextHelpersTest, DBDateSaveMeasuresTheTypedText)
     }
 }
 
+// What an IME gives: full-width digits and signs, the ideographic and the no-break space. Each
+// reads as the number a person sees; a text that is no number reads 0 and is no count.
+TEST_F(TextHelpersTest, NumbersReadAsAPersonTypesThem)
+{
+    const QString ideo = QString(QChar(0x3000));
+    const QString nbsp = QString(QChar(0x00A0));
+    const struct { QString typed; double value; long long integer; bool count; long long counted; } cases[] = {
+        {QStringLiteral("12"), 12, 12, true, 12},
+        {ideo + QStringLiteral("12"), 12, 12, true, 12},
+        {QStringLiteral("12") + ideo, 12, 12, true, 12},
+        {nbsp + QStringLiteral("8") + nbsp, 8, 8, true, 8},
+        {QStringLiteral("\t5"), 5, 5, true, 5},
+        {QStringLiteral("１２"), 12, 12, true, 12},
+        {ideo + QStringLiteral("１２"), 12, 12, true, 12},
+        {QStringLiteral("120３"), 1203, 1203, true, 1203},
+        {QStringLiteral("１２．５"), 12.5, 12, false, 0},
+        {QStringLiteral("－３"), -3, -3, false, 0},
+        {QStringLiteral("+7"), 7, 7, false, 0},
+        {QStringLiteral("12人"), 12, 12, false, 0},
+        {QStringLiteral(".5"), 0.5, 0, false, 0},
+        {QStringLiteral("."), 0, 0, false, 0},
+        {QStringLiteral("1 2"), 1, 1, false, 0},
+        {QStringLiteral("abc"), 0, 0, false, 0},
+        {ideo, 0, 0, false, 0},
+        {QString(), 0, 0, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("[" + c.typed.toStdString() + "]");
+        EXPECT_DOUBLE_EQ(LeadingValue(c.typed), c.value);
+        EXPECT_EQ(LeadingInteger(c.typed), c.integer);
+        long long counted = -1;
+        EXPECT_EQ(ReadCount(c.typed, counted), c.count);
+        EXPECT_EQ(counted, c.counted);
+    }
+    // Only what numbers, dates and times are made of changes; a name's full-width letters are
+    // the reader's business, not changed behind its back by anything but this reading.
+    EXPECT_EQ(TypedForm(QStringLiteral("２０：００")), QStringLiteral("20:00"));
+    EXPECT_EQ(TrimTyped(ideo + QStringLiteral("２０２６／０３／０５") + nbsp), QStringLiteral("2026/03/05"));
+    EXPECT_EQ(TypedForm(QStringLiteral("王小明")), QStringLiteral("王小明"));
+}
+
+// A date shown with the INI's separator reads back as the same day in every calendar that uses
+// it, and a date typed in full-width digits is the date it shows.
+TEST_F(TextHelpersTest, DatesShownWithTheSeparatorReadBack)
+{
+    const QDate d(2026, 3, 5);
+    for (const char *sep : {".", "/", "-", " "}) {
+        for (const char *calendar : {"YYYY/MM/DD", "CC/MM/DD", "YY/MM/DD"}) {
+            G().gsDateSep = QString::fromLatin1(sep);
+            G().gsCalendar = QString::fromLatin1(calendar);
+            const QString shown = DBDateDisp(d);
+            EXPECT_EQ(DBDateSave(shown), QStringLiteral("2026/03/05"))
+                << calendar << " sep [" << sep << "] shown " << shown.toStdString();
+        }
+    }
+    SharedValues::reset();
+    const struct { const char *calendar; QString typed, stored; } typed[] = {
+        {"YYYY/MM/DD", QStringLiteral("２０２６/０３/０５"), QStringLiteral("2026/03/05")},
+        {"YYYY/MM/DD", QStringLiteral("２０２６／０３／０５"), QStringLiteral("2026/03/05")},
+        {"CC/MM/DD", QStringLiteral("１１５/０３/０５"), QStringLiteral("2026/03/05")},
+        // The length rule counts an ideographic blank like any other.
+        {"YYYY/MM/DD", QString(QChar(0x3000)) + QStringLiteral("2026/03/05"), QString()},
+    };
+    for (const auto &c : typed) {
+        G().gsCalendar = QString::fromLatin1(c.calendar);
+        EXPECT_EQ(DBDateSave(c.typed), c.stored) << c.calendar << " [" << c.typed.toStdString() << "]";
+    }
+}
+
 TEST_F(TextHelpersTest, DBDateDispInEveryNamedCalendar)
 {
     const QDate d(2024, 3, 5);

@@ -768,7 +768,7 @@ TEST_P(BoardFailover, ABoardFollowsTheFailoverToThePromotedStandbyAndKeepsWhatWa
     FakeSeat::instance().confirmAfter(
         [&] {
             m_server->stopNow();
-            QTest::qWaitFor([&] { return f.linkDown(); }, 15000);
+            (void)QTest::qWaitFor([&] { return f.linkDown(); }, 15000);
             behindTheDialog = f.elaMsg().Caption();
         },
         typed(QStringLiteral("輸入中")));

@@ -344,12 +344,12 @@ TEST_P(ChangeTables, NewRowsTakeTheTypedGuestCountAndTheBookingRow)
     EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColName), QStringLiteral("王小明"));
 }
 
-// The guest count follows the booking dialog's rule: digits only, at most 999. Anything else is
-// refused before a row is touched, and the dialog stays open.
+// The guest count follows the booking dialog's rule: digits only (an IME's too), at most 999.
+// Anything else is refused before a row is touched, and the dialog stays open.
 TEST_P(ChangeTables, AGuestCountTheBookingDialogRefusesIsRefusedHereToo)
 {
     open();
-    for (const char *typed : {"-1", "1e9", "０３", "9人", "1000"}) {
+    for (const char *typed : {"-1", "1e9", "9人", "1000", "１０００"}) {
         SCOPED_TRACE(typed);
         click(at("A1"));
         changeTbl().ok({QStringLiteral("C1")}, QString::fromUtf8(typed));
@@ -362,6 +362,16 @@ TEST_P(ChangeTables, AGuestCountTheBookingDialogRefusesIsRefusedHereToo)
         EXPECT_EQ(scalar(QStringLiteral("Select TblName From TblBook Where BookNo = '") + kWang + QLatin1Char('\'')),
                   QStringLiteral("A1"));
     }
+    // An IME's digits are the count they show, as in the booking dialog.
+    click(at("A1"));
+    changeTbl().ok({QStringLiteral("C1")}, QStringLiteral("\u3000０３"));
+    dialogs().answer(-1);
+    form().cmdChangeTbl_Click();
+    changeTbl().takeOpenings();
+    dialogs().takePrompts();
+    EXPECT_EQ(scalar(QStringLiteral("Select TblName || '/' || CustTotal From TblBook Where BookNo = '") + kWang
+                     + QLatin1Char('\'')),
+              QStringLiteral("C1/3"));
 }
 
 TEST_P(ChangeTables, OnlyTheBoardPeriodOfACarriedPartyIsReplaced)

@@ -114,8 +114,12 @@ protected:
         grid().setRow(row);
         grid().setCol(col);
         grid().setFocus();
+        // keyClicks knows Latin-1 only; an IME's characters come as keys carrying their text.
         for (const QChar ch : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            if (ch.unicode() < 0x100)
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            else
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
         if (enter) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCoreApplication::processEvents();   // the editor commits on a queued call
@@ -534,10 +538,12 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
         {"name too long", ListTab::ColCustName, QString(41, QLatin1Char('n')), QStringLiteral("訂位名稱長度不可超過40"), {}, {}, {}},
         {"blank name", ListTab::ColCustName, QStringLiteral("   "), {}, QStringLiteral("客"), QStringLiteral("CustName"), QStringLiteral("客")},
         {"adults", ListTab::ColBookCust, QStringLiteral("6"), {}, QStringLiteral("6"), QStringLiteral("BookCust"), QStringLiteral("6")},
+        {"adults in an IME's digits", ListTab::ColBookCust, QStringLiteral("\u3000１２"), {}, QStringLiteral("12"), QStringLiteral("BookCust"), QStringLiteral("12")},
         {"adults in letters", ListTab::ColBookCust, QStringLiteral("ab"), QStringLiteral("成人人數輸入錯誤"), {}, {}, {}},
         {"children in letters", ListTab::ColCustTotal, QStringLiteral("x"), QStringLiteral("兒童人數輸入錯誤"), {}, {}, {}},
         {"time", ListTab::ColBookTime, QStringLiteral("19:15"), {}, QStringLiteral("19:15"), QStringLiteral("BookTime"), QStringLiteral("19:15")},
         {"time as typed", ListTab::ColBookTime, QStringLiteral("2359"), {}, QStringLiteral("23:59"), QStringLiteral("BookTime"), QStringLiteral("23:59")},
+        {"time in an IME's digits", ListTab::ColBookTime, QStringLiteral("２０：００"), {}, QStringLiteral("20:00"), QStringLiteral("BookTime"), QStringLiteral("20:00")},
         {"hour no clock has", ListTab::ColBookTime, QStringLiteral("2575"), QStringLiteral("小時要在0-23之間"), {}, {}, {}},
         {"minute no clock has", ListTab::ColBookTime, QStringLiteral("19:60"), QStringLiteral("分鐘要在0-59之間"), {}, {}, {}},
         {"time in words", ListTab::ColBookTime, QStringLiteral("7pm"), QStringLiteral("訂位時間輸入四碼數字"), {}, {}, {}},

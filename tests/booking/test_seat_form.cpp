@@ -151,23 +151,37 @@ TEST(GuestBreakdown, ParsedIntoTheThreeCountsAndRebuiltInFixedOrder)
               QStringLiteral("大人-03"));
 }
 
+// Four digits within the day, or the "HH:mm" the board shows; whatever is wrong, the host is told
+// the form that is right. Digits and blanks of an IME read as typed.
 TEST(TimeField, FourDigitsWithinTheDay)
 {
-    const QList<QPair<QString, QString>> cases = {
-        {QString(), QString()},
-        {QStringLiteral("1830"), QString()},
-        {QStringLiteral("0000"), QString()},
-        {QStringLiteral("2359"), QString()},
-        {QStringLiteral("930"), QStringLiteral("請輸入四位數字")},
-        {QStringLiteral("18:30"), QStringLiteral("請輸入四位數字")},
-        {QStringLiteral("12a0"), QStringLiteral("一定要是數字")},
-        {QStringLiteral("12.5"), QStringLiteral("一定要是數字")},
-        {QStringLiteral(" 930"), QStringLiteral("一定要是數字")},
-        {QStringLiteral("2460"), QStringLiteral("格式錯誤")},
-        {QStringLiteral("1860"), QStringLiteral("格式錯誤")},
+    const QString wanted = QStringLiteral("請輸入四碼時間，例如 1930");
+    const struct { QString typed, error, digits; } cases[] = {
+        {QString(), QString(), QString()},
+        {QStringLiteral("1830"), QString(), QStringLiteral("1830")},
+        {QStringLiteral("0000"), QString(), QStringLiteral("0000")},
+        {QStringLiteral("2359"), QString(), QStringLiteral("2359")},
+        {QStringLiteral("18:30"), QString(), QStringLiteral("1830")},
+        {QStringLiteral("20:00"), QString(), QStringLiteral("2000")},
+        {QStringLiteral("２０００"), QString(), QStringLiteral("2000")},
+        {QStringLiteral("２０：００"), QString(), QStringLiteral("2000")},
+        {QStringLiteral("\u30001930"), QString(), QStringLiteral("1930")},
+        {QStringLiteral("930"), wanted, QString()},
+        {QStringLiteral("9:30"), wanted, QString()},
+        {QStringLiteral("20:0"), wanted, QString()},
+        {QStringLiteral("200:0"), wanted, QString()},
+        {QStringLiteral("12a0"), wanted, QString()},
+        {QStringLiteral("12.5"), wanted, QString()},
+        {QStringLiteral(" 930"), wanted, QString()},
+        {QStringLiteral("2460"), wanted, QString()},
+        {QStringLiteral("1860"), wanted, QString()},
+        {QStringLiteral("2500"), wanted, QString()},
+        {QStringLiteral("25:00"), wanted, QString()},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(booking::TimeFieldError(c.first), c.second) << c.first.toStdString();
+    for (const auto &c : cases) {
+        EXPECT_EQ(booking::TimeFieldError(c.typed), c.error) << c.typed.toStdString();
+        EXPECT_EQ(booking::TypedTime(c.typed), c.digits) << c.typed.toStdString();
+    }
 }
 
 TEST_F(SeatForm, OpensWithTheValuesAndReturnsThemOnOkAndOnCancel)
@@ -309,22 +323,29 @@ TEST_F(SeatForm, TimeFieldsReportOnTheStatusLineWithoutHoldingTheFocus)
     QLineEdit *time = field("txtBookTime");
     time->setText(QStringLiteral("2460"));
     EXPECT_TRUE(f.timeFieldLeft(time));
-    EXPECT_EQ(f.statusText(), QStringLiteral("格式錯誤"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
     EXPECT_EQ(time->text(), QStringLiteral("2460"));
     EXPECT_EQ(time->selectedText(), QStringLiteral("2460"));
     time->setText(QStringLiteral("930"));
     f.timeFieldLeft(time);
-    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
+
+    // Corrected, the time takes its complaint off the line.
+    time->setText(QStringLiteral("19:30"));
+    f.timeFieldLeft(time);
+    EXPECT_EQ(f.statusText(), QString());
+    time->setText(QStringLiteral("930"));
+    f.timeFieldLeft(time);
 
     // A locked seating time is not checked.
     QLineEdit *seat = field("txtSeatTime");
     seat->setText(QStringLiteral("99"));
     seat->setReadOnly(true);
     f.timeFieldLeft(seat);
-    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
     seat->setReadOnly(false);
     f.timeFieldLeft(seat);
-    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四位數字"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
 }
 
 TEST_F(SeatForm, KeypadOnATimeFieldReplacesOnlyWithAValidTime)
@@ -339,7 +360,7 @@ TEST_F(SeatForm, KeypadOnATimeFieldReplacesOnlyWithAValidTime)
     EXPECT_EQ(f.statusText(), QString());
     f.timeFieldDoubleClicked(time);
     EXPECT_EQ(time->text(), QStringLiteral("1945"));
-    EXPECT_EQ(f.statusText(), QStringLiteral("格式錯誤"));
+    EXPECT_EQ(f.statusText(), QStringLiteral("請輸入四碼時間，例如 1930"));
     f.timeFieldDoubleClicked(field("txtSeatTime"));
     EXPECT_EQ(field("txtSeatTime")->text(), QStringLiteral("1905"));
 
@@ -506,28 +527,36 @@ TEST_F(SeatForm, EnterOnAFocusedButtonPressesIt)
 
 TEST_F(SeatForm, ConfirmStoresOnlyAValidTimeOrNone)
 {
-    struct Case { QString typed; QString refusal; };
+    const QString wanted = QStringLiteral("請輸入四碼時間，例如 1930");
+    // Typed by keys into the box: "20:00" as the board writes a time goes in whole and leaves as
+    // the same four digits as "2000".
+    struct Case { QString typed; QString refusal; QString stored; };
     const Case cases[] = {
-        {QStringLiteral("2599"), QStringLiteral("格式錯誤")},
-        {QStringLiteral("12"), QStringLiteral("請輸入四位數字")},
-        {QStringLiteral("abcd"), QStringLiteral("一定要是數字")},
-        {QStringLiteral("930"), QStringLiteral("請輸入四位數字")},
-        {QStringLiteral("0930"), QString()},
-        {QStringLiteral("2359"), QString()},
-        {QStringLiteral("0000"), QString()},
-        {QString(), QString()},
+        {QStringLiteral("2599"), wanted, QString()},
+        {QStringLiteral("12"), wanted, QString()},
+        {QStringLiteral("abcd"), wanted, QString()},
+        {QStringLiteral("930"), wanted, QString()},
+        {QStringLiteral("2500"), wanted, QString()},
+        {QStringLiteral("0930"), QString(), QStringLiteral("0930")},
+        {QStringLiteral("2359"), QString(), QStringLiteral("2359")},
+        {QStringLiteral("0000"), QString(), QStringLiteral("0000")},
+        {QStringLiteral("2000"), QString(), QStringLiteral("2000")},
+        {QStringLiteral("20:00"), QString(), QStringLiteral("2000")},
+        {QStringLiteral("２０：００"), QString(), QStringLiteral("2000")},
+        {QString(), QString(), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         auto &f = openActive(sample());
         QLineEdit *time = field("txtBookTime");
         typeInto(time, c.typed);
+        EXPECT_EQ(time->text(), c.typed) << "the box takes every key typed";
         click(button("cmdOK"));
         SeatValues out;
         if (c.refusal.isEmpty()) {
             EXPECT_FALSE(f.isVisible());
             EXPECT_TRUE(f.answer(out));
-            EXPECT_EQ(out.pvBookTime, c.typed);
+            EXPECT_EQ(out.pvBookTime, c.stored);
             continue;
         }
         EXPECT_TRUE(f.isVisible());
@@ -547,7 +576,8 @@ TEST_F(SeatForm, ConfirmStoresOnlyAValidTimeOrNone)
 
 TEST_F(SeatForm, GuestCountIsAWholeNumberUpTo999)
 {
-    struct Case { QString typed; QString refusal; };
+    // An IME's full-width digits and blanks are the count they show, and that count is stored.
+    struct Case { QString typed; QString refusal; long long guests = 0; };
     const Case cases[] = {
         {QStringLiteral("1e3"), QStringLiteral("一定要是數字")},
         {QStringLiteral("99999999999999999999"), QStringLiteral("人數不可超過999")},
@@ -555,10 +585,15 @@ TEST_F(SeatForm, GuestCountIsAWholeNumberUpTo999)
         {QStringLiteral("1.5"), QStringLiteral("一定要是數字")},
         {QStringLiteral("-3"), QStringLiteral("一定要是數字")},
         {QStringLiteral("+3"), QStringLiteral("一定要是數字")},
-        {QStringLiteral("0"), QString()},
-        {QStringLiteral("999"), QString()},
-        {QStringLiteral("0012"), QString()},
-        {QString(), QString()},
+        {QStringLiteral("１２人"), QStringLiteral("一定要是數字")},
+        {QStringLiteral("１０００"), QStringLiteral("人數不可超過999")},
+        {QStringLiteral("0"), QString(), 0},
+        {QStringLiteral("999"), QString(), 999},
+        {QStringLiteral("0012"), QString(), 12},
+        {QStringLiteral("\u300012"), QString(), 12},
+        {QStringLiteral("12\u00A0"), QString(), 12},
+        {QStringLiteral("１２"), QString(), 12},
+        {QString(), QString(), 0},
     };
     SeatValues v = sample();
     v.pvTotalSeat = QStringLiteral("0");
@@ -575,6 +610,7 @@ TEST_F(SeatForm, GuestCountIsAWholeNumberUpTo999)
             EXPECT_FALSE(f.isVisible());
             EXPECT_TRUE(f.answer(out));
             EXPECT_EQ(out.pvBookCust, c.typed);
+            EXPECT_EQ(booking::LeadingNumber(out.pvBookCust), c.guests);
             continue;
         }
         const QList<rv::test::Prompt> refused{MsgNotice(c.refusal)};
@@ -650,7 +686,8 @@ TEST_F(SeatForm, TextBoxesTakeNoMoreThanTheirColumnHolds)
     const Case cases[] = {
         {"txtCustName", 40, false}, {"txtTel", 30, true},      {"txtContact", 20, false},
         {"txtSalesRep", 20, false}, {"txtPAmtNote", 20, false}, {"txtCustMark", 40, false},
-        {"txtBookTime", 4, true},
+        // A time is typed "HHmm" or "HH:mm"; the box keeps characters whatever the keyboard gives.
+        {"txtBookTime", 5, false},
     };
     const QString wide = QString(45, QChar(0x738B));   // 王: one character, two bytes in Big5
     const QString narrow = QString(45, QLatin1Char('8'));

@@ -51,6 +51,10 @@ TEST(DialectSqlDates, DayConditionsMeetEveryFormStoredOnSQLite)
         {"2025/12/31 00:00:00", {2025, 12, 31}},  {"2025-12-31", {2025, 12, 31}},
         {"2027/01/01", {2027, 1, 1}},             {"2027-01-01 00:00:00.000", {2027, 1, 1}},
         {"", {}},
+        // Texts that only sort like dates: above every day, below a day of the same year.
+        {"abc", {}},                              {"9999", {}},
+        {"2026-0x", {}},                          {"1999/ab/cd", {}},
+        {"2026/12/2x", {}},                       {"20261214", {}},
     };
     for (size_t i = 0; i < std::size(stored); ++i)
         cn.Execute(QStringLiteral("Insert Into TblBook (BookNo, OPDate) Values ('%1', '%2')").arg(i).arg(QLatin1String(stored[i].text)));

@@ -205,6 +205,11 @@ TEST_P(CtkTest, ReplyIsReadFromItsFirstNonEmptyLine)
          QStringLiteral("0000"), QStringLiteral("點數:-120"), 120},
         {"points without number", big5(QStringLiteral("GOTKQUERY   0000點數:abc\r\n")), true, QStringLiteral("GOTK"),
          QStringLiteral("QUERY"), QStringLiteral("0000"), QStringLiteral("點數:abc"), 0},
+        // The ticket program's points read as the digits a person sees, full-width or not.
+        {"full-width digit after the points", big5(QStringLiteral("GOTKQUERY   0000點數:120３\r\n")), true,
+         QStringLiteral("GOTK"), QStringLiteral("QUERY"), QStringLiteral("0000"), QStringLiteral("點數:120３"), 1203},
+        {"full-width points", big5(QStringLiteral("GOTKQUERY   0000點數:　１２０\r\n")), true, QStringLiteral("GOTK"),
+         QStringLiteral("QUERY"), QStringLiteral("0000"), QStringLiteral("點數:　１２０"), 120},
         {"points only for GOTK", big5(QStringLiteral("MOHTQUERY   0000點數:50\r\n")), true, QStringLiteral("MOHT"),
          QStringLiteral("QUERY"), QStringLiteral("0000"), QStringLiteral("點數:50"), 0},
         {"exactly sixteen", QByteArray("MOHTQUERY   0001"), true, QStringLiteral("MOHT"), QStringLiteral("QUERY"),

@@ -483,6 +483,15 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVTerm'")), 3);
     EXPECT_GT(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Code > '030'")), 0)
         << "the phrases fill more than one page";
+    // The phrase buttons add to the booking name: the list holds what follows a name, no request.
+    for (const char *phrase : {"先生", "小姐", "太太", "公司", "家族"})
+        EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Dscp = '%1'")
+                                .arg(QString::fromUtf8(phrase))),
+                  1)
+            << phrase;
+    EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Dscp In "
+                                       "('兒童椅', '素食', '過敏', '輪椅', '靠窗', '禁菸', '安靜區', '自備酒')")),
+              0);
     EXPECT_EQ(cn.Open(QStringLiteral("Select ParamValue from xxPARAM Where ParamID = 'OPDATE'")).value(0),
               QStringLiteral("2026/03/05"));
     auto custApp = cn.Open(QStringLiteral("Select ParamValue from xxPARAM Where ParamID = 'CustApp'"));

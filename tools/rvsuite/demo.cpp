@@ -81,11 +81,14 @@ struct Period {
 const Period kPeriods[] = {{"1", "午餐"}, {"2", "晚餐"}, {"3", "宵夜"}};
 
 // Phrases offered on the booking dialog's name buttons; more than one page of thirty.
+// The name phrases of the booking dialog: each button adds its phrase to the booking name, so
+// they are what follows a guest's or a company's name, never a request (a high chair or a
+// vegetarian meal belongs in the special-note box or a flag).
 const char *const kPhrases[] = {
-    "先生", "小姐", "太太", "老闆", "經理", "董事長", "主任", "老師", "醫師", "律師",
-    "公司聚餐", "家庭聚會", "生日宴", "同學會", "尾牙", "春酒", "謝師宴", "彌月", "訂婚宴", "商務宴請",
-    "慶功宴", "歡送會", "素食", "過敏", "兒童椅", "輪椅", "靠窗", "安靜區", "禁菸", "自備酒",
-    "蛋糕寄放", "鮮花佈置", "投影設備", "停車需求",
+    "先生", "小姐", "太太", "女士", "老闆", "經理", "總經理", "董事長", "主任", "老師",
+    "教授", "醫師", "律師", "會計師", "公司", "家族", "全家", "夫婦", "同事", "團體",
+    "協會", "公司聚餐", "家庭聚會", "生日宴", "同學會", "尾牙", "春酒", "謝師宴", "彌月", "訂婚宴",
+    "喜宴", "商務宴請", "慶功宴", "歡送會",
 };
 
 struct Member {
