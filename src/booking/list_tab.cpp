@@ -6,6 +6,7 @@
 #include "app/window_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/date_pickers.h"
+#include "booking/shown_tables.h"
 #include "booking/table_lock.h"
 #include "booking/history_window.h"
 #include "data/connection.h"
@@ -21,7 +22,10 @@
 #include "platform/codepage.h"
 #include "ticket/ctk.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -196,6 +200,21 @@ QString toStorage(const QString &text)
 
 bool siteEdition() { return app::G().gsCustApp == QLatin1String("ZAVQ"); }
 
+// While a live refresh waits for the host, how often it looks whether the way is clear again.
+constexpr int kHeldPollMs = 50;
+
+// An operator action under way: its row numbers must not be moved by a live refresh.
+class Busy final {
+public:
+    explicit Busy(int &depth) : m_depth(depth) { ++m_depth; }
+    ~Busy() { --m_depth; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    int &m_depth;
+};
+
 } // namespace
 
 ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(parent)
@@ -274,6 +293,10 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
             m_status->setCaption(QString());
         m_said.clear();
     });
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setObjectName(QStringLiteral("liveListTimer"));
+    m_liveTimer->setSingleShot(true);
+    connect(m_liveTimer, &QTimer::timeout, this, &ListTab::runLiveRefresh);
 }
 
 ListTab::~ListTab() = default;
@@ -333,8 +356,12 @@ void ListTab::cmdQuery_Click()
     app::RunTrail(QStringLiteral("fmRV_cmdQuery_Click"), [&] { query(m_txtOPDate->text(), m_termCode); });
 }
 
-void ListTab::query(const QString &date, const QString &termCode)
+void ListTab::query(const QString &date, const QString &termCode, bool keep)
 {
+    m_shownDate = date;
+    m_shownTerm = termCode;
+    m_loaded = true;
+    m_stale = false;
     const data::Dialect &d = data::gCN().dialect();
     QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
                   + data::sql::DateIs(d, QStringLiteral("opdate"), date);
@@ -348,7 +375,8 @@ void ListTab::query(const QString &date, const QString &termCode)
     try {
         rs = data::gCN().Open(sql);
     } catch (...) {
-        m_grid->setRows(1);   // a failed load shows no rows rather than another date's
+        if (!keep)
+            m_grid->setRows(1);   // a failed load shows no rows rather than another date's
         throw;
     }
     m_grid->setRedraw(false);
@@ -385,6 +413,96 @@ void ListTab::fitColumns() { m_grid->AutoSize(0, ColCount - 1); }
 // After an edit only the edited column can need more room (or less).
 void ListTab::fitColumn(int col) { m_grid->AutoSize(col, col); }
 
+// ---- following other workstations ---------------------------------------------------------
+
+void ListTab::setBoardDay(const QString &date, bool holiday)
+{
+    m_boardDate = date;
+    m_boardHoliday = holiday;
+}
+
+bool ListTab::holidayOf(const QString &date) const
+{
+    // The host may have set the board's flag against the calendar: on the board's own date the
+    // list offers what the board shows.
+    if (!m_boardDate.isEmpty() && date == m_boardDate)
+        return m_boardHoliday;
+    return IsHolidayDate(date);
+}
+
+void ListTab::noteChange()
+{
+    if (!m_loaded)
+        return;
+    m_stale = true;
+    if (!m_liveTimer->isActive())
+        m_liveTimer->start(0);
+}
+
+void ListTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale && !m_liveTimer->isActive())
+        m_liveTimer->start(0);
+}
+
+void ListTab::runLiveRefresh()
+{
+    if (!m_stale || !isVisible())
+        return;   // a list not shown is read when it is shown again
+    // Never under the host's hands: an open cell editor, a picker or box of a tap, a pressed
+    // button, or an action that still holds its row numbers. The refresh follows once they end.
+    if (m_busy > 0 || m_grid->isEditing() || QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_liveTimer->start(kHeldPollMs);
+        return;
+    }
+    // While the link is down the board's reconnect refresh brings the next change notice.
+    if (data::gCN().isCutOff())
+        return;
+    ++m_liveRefreshes;
+    app::RunTrail(QStringLiteral("fmRV_fgList_Refresh"), [&] { reloadKeepingPlace(); }, app::Trail::Silent);
+}
+
+void ListTab::reloadKeepingPlace()
+{
+    // The host's place is kept by the rows' keys: rows may come and go above it.
+    const auto keyOf = [this](int r) {
+        return r >= 1 && r < m_grid->Rows() ? m_grid->TextMatrix(r, ColRNo) : QString();
+    };
+    const int row = m_grid->Row(), col = m_grid->Col();
+    const QString current = keyOf(row);
+    const QString top = keyOf(m_grid->TopRow());
+    const int vScroll = m_grid->verticalScrollBar()->value();
+    const int hScroll = m_grid->horizontalScrollBar()->value();
+    const auto rowOf = [this](const QString &key) {
+        if (key.isEmpty())
+            return -1;
+        for (int r = 1; r < m_grid->Rows(); ++r)
+            if (m_grid->TextMatrix(r, ColRNo) == key)
+                return r;
+        return -1;
+    };
+
+    try {
+        query(m_shownDate, m_shownTerm, true);
+    } catch (...) {
+        m_stale = true;   // read again with the next change (a reconnect brings one)
+        throw;
+    }
+
+    if (row >= 1 && m_grid->Rows() > 1) {
+        const int r = rowOf(current);
+        m_grid->setRow(r > 0 ? r : std::min(row, m_grid->Rows() - 1));
+        m_grid->setCol(col);
+    }
+    if (const int t = rowOf(top); t > 0)
+        m_grid->setTopRow(t);
+    else
+        m_grid->verticalScrollBar()->setValue(vScroll);
+    m_grid->horizontalScrollBar()->setValue(hScroll);
+}
+
 // ---- the filter boxes ------------------------------------------------------------------------
 
 bool ListTab::eventFilter(QObject *watched, QEvent *event)
@@ -404,6 +522,7 @@ bool ListTab::eventFilter(QObject *watched, QEvent *event)
 
 void ListTab::txtOPDate_DblClick()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_txtOPDate_DblClick"), [&] {
         IFrmFgDate &calendar = frmFgDate();
         if (calendar.PickDate())
@@ -413,6 +532,7 @@ void ListTab::txtOPDate_DblClick()
 
 void ListTab::txtBookTerm_DblClick()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_txtBookTerm_DblClick"), [&] {
         data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
         dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
@@ -454,6 +574,7 @@ bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
 
 void ListTab::cmdAddNew_Click()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_cmdAddNew_Click"), [&] {
         auto &g = app::G();
         const QString date = toStorage(m_txtOPDate->text());
@@ -572,6 +693,7 @@ void ListTab::cmdAddNew_Click()
 
 void ListTab::cmdDelete_Click()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_cmdDelete_Click"), [&] {
         const int row = m_grid->Row();
         if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
@@ -633,6 +755,13 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
         LockTables(cn, {table});
         const QString date = newDate.value_or(row.value(3));
         const QString term = newTerm.value_or(row.value(4));
+        // A row given a table, or moved to another day with one, must land on a table the board
+        // shows that day: elsewhere no board would show it and no one would seat the guests.
+        if (newTable || newDate) {
+            m_hiddenReason = HiddenTableReason(cn, table, holidayOf(toStorage(date)));
+            if (!m_hiddenReason.isEmpty())
+                return WriteResult::Hidden;
+        }
         const data::Recordset clash = cn.Open(
             QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
@@ -667,8 +796,77 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     case WriteResult::Gone:
         say(kRowGone);
         return false;
+    case WriteResult::Hidden:
+        showNotice(m_hiddenReason + QStringLiteral("，不能排入此桌"));
+        return false;
     }
     return false;
+}
+
+ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed)
+{
+    data::Connection &cn = data::gCN();
+    const auto &d = cn.dialect();
+    const QString key = QString::number(rno);
+    changed = 0;
+    data::Transaction tx(cn, QStringLiteral("修改"));
+    const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
+    if (first.eof())
+        return WriteResult::Gone;
+    const QString bookNo = first.value(0);
+    // The booking first, as every command locks it; then its rows are what they will stay.
+    if (!bookNo.trimmed().isEmpty())
+        LockBooking(cn, bookNo);
+    const data::Recordset row = cn.Open(QStringLiteral("Select BookNo , OPDate , BookTerm From TblBook")
+                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
+                                        + data::sql::ForUpdate(d));
+    if (row.eof())
+        return WriteResult::Gone;
+    if (row.value(0) != bookNo)
+        throw data::DbError(-2147217871, QStringLiteral("The row changed its booking while it was being locked."),
+                            QStringLiteral("40001"));
+    const QString date = toStorage(row.value(1));
+    const QString term = row.value(2);
+    QString where = QStringLiteral(" where rno = ") + key;
+    // A joined booking has one row per table: the party's state is the same on each.
+    if (!bookNo.trimmed().isEmpty() && !date.isEmpty())
+        where = QStringLiteral(" where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
+                + data::sql::DateIs(d, QStringLiteral("opdate"), date)
+                + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
+                                  : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+    changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    tx.commit();
+    return WriteResult::Written;
+}
+
+bool ListTab::writeStatusChecked(int row, const QString &status)
+{
+    int changed = 0;
+    WriteResult result = WriteResult::Gone;
+    try {
+        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed); });
+    } catch (const data::BusyError &) {
+        showNotice(data::BusyMessage());
+        return false;
+    }
+    if (result != WriteResult::Written) {
+        say(kRowGone);
+        return false;
+    }
+    // The list's other rows of the booking show it at once; the rows themselves come with the
+    // next refresh in any case.
+    const QString bookNo = m_grid->TextMatrix(row, ColBookNo);
+    const QString date = m_grid->TextMatrix(row, ColOPDate);
+    const QString term = m_grid->TextMatrix(row, ColBookTerm);
+    for (int r = 1; r < m_grid->Rows(); ++r)
+        if (r == row
+            || (!bookNo.isEmpty() && m_grid->TextMatrix(r, ColBookNo) == bookNo && m_grid->TextMatrix(r, ColOPDate) == date
+                && m_grid->TextMatrix(r, ColBookTerm) == term))
+            m_grid->setTextMatrix(r, ColStatus, status);
+    fitColumn(ColStatus);
+    emit rowsChanged();
+    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ") + QString::number(changed) + QStringLiteral(" 桌"));
+    return true;
 }
 
 void ListTab::restoreCell(int row, int col, const std::optional<QString> &fallback)
@@ -696,6 +894,7 @@ void ListTab::fgList_Click() { tapCell(m_grid->MouseRow(), m_grid->MouseCol()); 
 
 void ListTab::tapCell(int row, int col)
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_fgList_Click"), [&] {
         if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= ColCount)
             return;
@@ -739,11 +938,37 @@ void ListTab::tapCell(int row, int col)
         }
         case ColTblName: {
             QString name = m_grid->TextMatrix(row, col);
-            if (!dialogs::frmCombo().PickItem(QStringLiteral("Select tblname from tblinfo ")
-                                                  + QStringLiteral(" order by areano , tblno "),
-                                              name)
+            // Only the tables the board shows on the row's date, with their seats that day and
+            // whether another booking holds them in the row's period.
+            const QString date = storageDate(row);
+            const QList<ShownTable> offered = ShownTables(
+                data::gCN(), holidayOf(date), Occupancy{date, m_grid->TextMatrix(row, ColBookTerm), rno});
+            QList<QStringList> items;
+            items.reserve(offered.size());
+            for (const ShownTable &t : offered)
+                items.append({t.table.tblName, QString::number(t.seats) + QStringLiteral("人  ")
+                                                   + (t.taken ? QStringLiteral("已有訂位") : QStringLiteral("空桌"))});
+            data::Recordset choices({QStringLiteral("TblName"), QStringLiteral("State")}, items);
+            if (!dialogs::frmCombo().PickRST(choices, name, nullptr, QStringLiteral("桌別"), QStringLiteral("座位 / 狀態"))
                 || name.trimmed().isEmpty())
                 return;
+            const auto pick = std::find_if(offered.begin(), offered.end(),
+                                           [&](const ShownTable &t) { return t.table.tblName == name; });
+            if (pick != offered.end()) {
+                const TableRef &table = pick->table;
+                const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(table.tblName)
+                                    + QStringLiteral(" , AreaNO = ") + table.areaNo + QStringLiteral(" , areaname = ")
+                                    + SQLStr(table.areaName) + QStringLiteral(" , tblno = ") + table.tblNo;
+                if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
+                    return;
+                m_grid->setTextMatrix(row, ColTblName, table.tblName);
+                fitColumn(ColTblName);
+                m_grid->setTextMatrix(row, ColAreaNo, table.areaNo);
+                m_grid->setTextMatrix(row, ColTblNo, table.tblNo);
+                m_grid->setTextMatrix(row, ColAreaName, table.areaName);
+                return;
+            }
+            // A name the list did not offer (the tables changed meanwhile): looked up as typed.
             const data::Recordset info = data::gCN().Open(QStringLiteral("Select AreaNo , TblNo From tblinfo ")
                                                           + QStringLiteral(" Where tblname = ") + SQLStr(name));
             if (info.eof()) {
@@ -830,6 +1055,10 @@ void ListTab::tapCell(int row, int col)
             entry = m_grid->TextMatrix(row, col);
             if (!list.SelectItem(entry) || entry.trimmed().isEmpty())
                 return;
+            if (!mark) {
+                writeStatusChecked(row, entry.trimmed());
+                return;
+            }
             setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))
                         + QStringLiteral(" = ") + SQLStr(entry),
                     entry);
@@ -950,6 +1179,7 @@ void ListTab::validateEdit(int /*row*/, int col, bool & /*cancel*/)
 
 void ListTab::afterEdit(int row, int col)
 {
+    const Busy busy(m_busy);
     const PendingEdit edit = m_pending;
     m_pending = PendingEdit();
     if (edit.failed) {
@@ -964,6 +1194,7 @@ void ListTab::afterEdit(int row, int col)
         return;
     }
     bool written = false;
+    bool statusDone = false;   // a status edit shows its rows and its words itself
     QString shown = v;
     app::RunTrail(QStringLiteral("fmRV_fgList_AfterEdit"), [&] {
         const long long rno = rnoOf(row);
@@ -1025,10 +1256,14 @@ void ListTab::afterEdit(int row, int col)
         case ColSalesRep: written = writeChecked(rno, text("salesrep"), {}, {}, {}); break;
         case ColCFlag: written = writeChecked(rno, text("Cflag"), {}, {}, {}); break;
         case ColCustMark: written = writeChecked(rno, text("custmark"), {}, {}, {}); break;
-        case ColStatus: written = writeChecked(rno, text("status"), {}, {}, {}); break;
+        case ColStatus:
+            statusDone = writeStatusChecked(row, v);
+            break;
         default: break;
         }
     });
+    if (statusDone)
+        return;
     // An edit cut off from the database has no box of its own (the outage is the board's state),
     // yet the operator must know it was not kept.
     if (!written && data::gCN().isCutOff())
