@@ -47,6 +47,7 @@ const QString kTitle = QStringLiteral("訊息視窗");
 const QString kTaken = QStringLiteral("此桌同日同時段已有訂位");
 const QString kNoUpdateRight = QStringLiteral("沒有修改訂位資料的權限");
 const QString kRowGone = QStringLiteral("此筆訂位已不存在");
+const QString kSeated = QStringLiteral("此訂位的客人已入座，由POS結帳清桌，不能在此變更狀態");
 const QString kPeriodsSql = QStringLiteral("Select Code , Dscp From xxCode ") + QStringLiteral(" Where CodeType = 'RVTerm'");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -703,6 +704,9 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     case WriteResult::Hidden:
         showNotice(m_hiddenReason + QStringLiteral("，不能排入此桌"));
         return false;
+    case WriteResult::Seated:
+        showNotice(kSeated);
+        return false;
     }
     return false;
 }
@@ -738,6 +742,13 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
                 + data::sql::DateIs(d, QStringLiteral("opdate"), date)
                 + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
                                   : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+    // A party the POS has seated (or settled, or carried over) is in the room: its state is the
+    // POS's, and a word of the list in its place would hide the guests from every board.
+    const QString seated = QStringLiteral(" And Status In (") + SQLStr(status::Seated) + QStringLiteral(" , ")
+                           + SQLStr(status::Settled) + QStringLiteral(" , ") + SQLStr(status::Carried) + QStringLiteral(" , ")
+                           + SQLStr(status::CarriedSettled) + QStringLiteral(")");
+    if (LeadingNumber(cn.Open(QStringLiteral("Select Count(*) From tblbook") + where + seated).value(0)) > 0)
+        return WriteResult::Seated;
     changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
     tx.commit();
     return WriteResult::Written;
@@ -751,6 +762,10 @@ bool ListTab::writeStatusChecked(int row, const QString &status)
         result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed); });
     } catch (const data::BusyError &) {
         showNotice(data::BusyMessage());
+        return false;
+    }
+    if (result == WriteResult::Seated) {
+        showNotice(kSeated);
         return false;
     }
     if (result != WriteResult::Written) {

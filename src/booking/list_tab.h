@@ -107,14 +107,15 @@ private:
     // database cannot be read.
     void restoreCell(int row, int col, const std::optional<QString> &fallback = std::nullopt);
 
-    enum class WriteResult { Written, Taken, Gone, Hidden };
+    enum class WriteResult { Written, Taken, Gone, Hidden, Seated };
     // Writes "update tblbook set ..." + " where rno = " + RNo in one transaction. When the row
     // holds a table afterwards (table, date and period as changed), the table's write lock is
     // taken first and no other row of that date and period may hold it.
     WriteResult writeRow(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
                          const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
     // A status edit: every row of the row's booking on its date and period takes the status, in
-    // one transaction under the booking's lock. changed receives how many rows did.
+    // one transaction under the booking's lock; none when the POS has the party seated (Seated).
+    // changed receives how many rows did.
     WriteResult writeStatus(long long rno, const QString &status, int &changed);
     // Runs writeStatus; on success the list's rows of that booking show it and the status line
     // says how many tables changed.

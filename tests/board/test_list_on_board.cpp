@@ -230,6 +230,39 @@ TEST_P(ListOnBoard, AStatusEditReachesEveryTableOfTheBooking)
     }
 }
 
+// A party the POS has seated, settled or carried over is in the room: the list does not put its
+// words in place of the POS's state, by tap or by typing; nothing is written.
+TEST_P(ListOnBoard, AStatusEditLeavesAPartyThePOSHasSeated)
+{
+    const char *states[] = {"2", "3", "5", "7"};
+    for (const char *st : states) {
+        SCOPED_TRACE(st);
+        exec(QStringLiteral("Delete From TblBook"));
+        addRow(QStringLiteral("P-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("入座客"), 6, 0);
+        addRow(QStringLiteral("P-1"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("入座客"), 6, 0);
+        // The POS seats the party at one of its tables, as it writes it.
+        other().Execute(QStringLiteral("Update TblBook Set Status = '") + QLatin1String(st)
+                        + QStringLiteral("', SeatTime = '18:05', CheckNo = 'C0001' Where BookNo = 'P-1' And TblName = 'A1'"));
+        shownList();
+        int row = -1;
+        for (int r = 1; r < lg().Rows(); ++r)
+            if (lg().TextMatrix(r, ListTab::ColTblName) == QLatin1String("A2"))
+                row = r;
+        ASSERT_GT(row, 0);
+        const QList<Prompt> refused{SureNotice(QStringLiteral("此訂位的客人已入座，由POS結帳清桌，不能在此變更狀態"))};
+        pickers().pickCombo(QStringLiteral("取消"));
+        tap(row, ListTab::ColStatus);
+        pickers().takeCalls();
+        EXPECT_EQ(dialogs().takePrompts(), refused);
+        type(row, ListTab::ColStatus, QStringLiteral("取消"));
+        EXPECT_EQ(dialogs().takePrompts(), refused);
+        EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'P-1' And TblName = 'A1'")), QLatin1String(st));
+        EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'P-1' And TblName = 'A2'")), QStringLiteral("1"));
+        EXPECT_EQ(lg().TextMatrix(row, ListTab::ColStatus), QStringLiteral("1"));
+        m_form.reset();
+    }
+}
+
 // The table picker of a list row offers the tables the board shows on the row's date, with
 // their seats that day and whether the row's period has them booked; the board's own holiday
 // flag decides on the board's date.
@@ -289,8 +322,9 @@ TEST_P(ListOnBoard, TheTablePickerOffersTheTablesOfTheBoardsDay)
         pickers().takeCalls();
         EXPECT_EQ(db(rno, QStringLiteral("TblName")), QStringLiteral("C1"));
         EXPECT_EQ(lg().TextMatrix(listRowOf(rno), ListTab::ColAreaName), QStringLiteral("露台"));
-        if (c.rowDate == QLatin1String("2026/03/05"))
+        if (c.rowDate == QLatin1String("2026/03/05")) {
             EXPECT_TRUE(waitFor([&] { return cell(2, QStringLiteral("C1"), FmRV::ColName) == QStringLiteral("電話客"); }));
+        }
         m_form.reset();
     }
 }
