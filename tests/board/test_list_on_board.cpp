@@ -460,11 +460,12 @@ TEST_P(ListOnBoard, TheListReadsWhenShownItsOwnBoardsBookingsAndAfterAReconnect)
     FakeSeat::instance().takeOpenings();
     EXPECT_EQ(list().liveRefreshCount(), listBefore);
 
-    // Shown again: one read brings both.
+    // Shown again: one statement brings both.
     data::gCN().clearTrace();
     clickTab(1);
-    ASSERT_TRUE(waitFor([&] { return lg().Rows() == 4; }));
+    QTRY_COMPARE(lg().Rows(), 4);
     EXPECT_EQ(listLoads().size(), 1);
+    EXPECT_EQ(data::gCN().trace().size(), 1) << data::gCN().trace().join(QLatin1Char('\n')).toStdString();
     QStringList names;
     for (int r = 1; r < lg().Rows(); ++r)
         names << lg().TextMatrix(r, ListTab::ColCustName);
