@@ -391,8 +391,7 @@ void FmRV::showBooking(const booking::BookingHit &hit)
     enableTimer(false);
     app::Finally timerOn([&] { enableTimer(true); });
     app::RunTrail(QStringLiteral("fmRV_showBooking"), [&] {
-        if (hit.tables.isEmpty()) {
-            // A booking without a table lives on the booking list.
+        const auto showOnList = [&] {
             m_listTab->InitList(hit.opDate, hit.bookTerm);
             data::FlexGrid &list = m_listTab->fgList();
             m_tabPage->setCurrentIndex(1);
@@ -403,9 +402,16 @@ void FmRV::showBooking(const booking::BookingHit &hit)
                     break;
                 }
             list.setFocus();
+        };
+        if (hit.tables.isEmpty()) {
+            // A booking without a table lives on the booking list.
+            showOnList();
             return;
         }
-        DispDate(hit.opDate, hit.bookTerm, hit.termName.isEmpty() ? hit.bookTerm : hit.termName, isHoliday());
+        // Another day is shown with its own holiday flag, as the period picker would give it: a
+        // Saturday's holiday tables are on Saturday's board.
+        const bool holiday = hit.opDate == boardDate() ? isHoliday() : booking::IsHolidayDate(hit.opDate);
+        DispDate(hit.opDate, hit.bookTerm, hit.termName.isEmpty() ? hit.bookTerm : hit.termName, holiday);
         m_tabPage->setCurrentIndex(0);
         QryData();
         ClearCurrentRow();
@@ -426,8 +432,22 @@ void FmRV::showBooking(const booking::BookingHit &hit)
                 g.setSelectedRow(r, true);
             }
         }
-        if (first < 0)
+        if (first < 0) {
+            // None of its tables is on the board of its day (a holiday-only table on an ordinary
+            // day, a table of an area the board does not show): the host reads why, and finds the
+            // booking on the list, where its table can be changed.
+            QStringList reasons;
+            for (qsizetype i = 0; i < hit.tables.size(); ++i) {
+                const QPair<int, int> key = hit.tableKeys.value(i);
+                const booking::TableRef table{QString::number(key.first), QString::number(key.second), hit.tables.at(i), {}};
+                if (const QString why = booking::HiddenTableReason(data::gCN(), table, isHoliday()); !why.isEmpty())
+                    reasons << why;
+            }
+            showOnList();
+            data::DispElaMsg(*m_elaMsg, QStringLiteral("此訂位的桌子不在桌況上：") + reasons.join(QStringLiteral("；"))
+                                            + QStringLiteral("（已在批次輸入列出）"));
             return;
+        }
         // The keyboard's mark goes with the booking: the commands that follow (an edit, a
         // cancel) act on it, and so do the keys after their refresh.
         markKeyTable(first, firstRow);

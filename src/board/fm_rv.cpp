@@ -130,6 +130,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     // The list tab writes on this workstation's connection, which neither SQLite's data_version
     // nor a notification of our own reports: it asks for the refresh itself.
     connect(m_listTab, &booking::ListTab::rowsChanged, this, &FmRV::requestRefresh);
+    // The list follows every change the board hears of or reads (it refreshes itself only while shown).
+    connect(this, &FmRV::bookingsChanged, m_listTab, &booking::ListTab::noteChange);
 
     int previousTab = 0;
     connect(m_tabPage, &QTabWidget::currentChanged, this, [this, previousTab](int now) mutable {
@@ -491,8 +493,7 @@ bool FmRV::InitForm()
         for (auto *g : m_grids)
             prepareAreaGrid(*g);
         m_fgArea->setRows(0);
-        data::FGLoad(*m_fgArea, QStringLiteral("Select AreaNo , AreaName From TblArea ")
-                                    + QStringLiteral(" Where Areano < 90 ") + QStringLiteral(" Order by AreaNO "));
+        data::FGLoad(*m_fgArea, booking::ShownAreasSql());
 
         m_settings->LoadOption(QStringLiteral("chkEnterToday"));
         QString date, term, termName;
@@ -567,6 +568,7 @@ void FmRV::DispDate(const QString &date, const QString &termCode, const QString 
         m_txtTerm->setText(termName);
         m_txtTerm->setProperty("tag", termCode);
         m_lblHoliday->setVisible(holiday);
+        m_listTab->setBoardDay(date, holiday);
         applyBoardColour();
     });
 }
@@ -643,6 +645,8 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
+    if (ok)
+        emit bookingsChanged();
     return ok;
 }
 
@@ -650,11 +654,8 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 {
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
         const auto &d = data::gCN().dialect();
-        // A table without a remark is an ordinary table: the first-letter test must not drop it.
         QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
-                      + QStringLiteral(" Where Areano = ") + num(areaNo);
-        if (!holiday)
-            sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1) + QStringLiteral(" <> 'H'");
+                      + QStringLiteral(" Where Areano = ") + num(areaNo) + booking::HolidayTablesFilter(d, holiday);
         sql += QStringLiteral("   Order by TblNo ");
         auto rs = data::gCN().Open(sql);
         // The grid keeps its rows and cells; the texts are staged here and written with the
@@ -672,9 +673,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
                   fRemark = rs.fieldIndex(QStringLiteral("Remark"));
         size_t i = 0;
         for (; !rs.eof() && i < stage.size(); rs.moveNext(), ++i) {
-            long long seats = LeadingNumber(rs.value(fSeat));
-            if (holiday && LeadingNumber(rs.value(fRemark)) > 0)
-                seats = LeadingNumber(rs.value(fRemark));
+            const long long seats = booking::ShownSeats(rs.value(fSeat), rs.value(fRemark), holiday);
             StagedRow &row = stage[i];
             row.texts.fill(QString(), ColCount);
             row.texts[ColTblName] = rs.value(fName);

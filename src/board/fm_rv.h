@@ -13,6 +13,7 @@
 
 #include "app/error_trail.h"
 #include "booking/seat_dialog.h"
+#include "booking/shown_tables.h"
 #include "data/link_state.h"
 
 #include <array>
@@ -43,7 +44,7 @@ class BoardSearch;
 class FmRV final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kAreaGrids = 4;
+    static constexpr int kAreaGrids = booking::kShownAreas;
     // Columns of an area grid.
     enum Col {
         ColTFlag = 0, ColName = 1, ColTblName = 2, ColSeats = 3, ColGuests = 4, ColBookTime = 5,
@@ -210,6 +211,10 @@ public:
 signals:
     // Emitted when the operator ends the program.
     void exitRequested();
+    // The booking rows may have changed: the board has just read them again (after a command, a
+    // change another workstation made, a reconnect, the periodic check) or heard of a change on
+    // another date or period than its own. The booking list follows it.
+    void bookingsChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -276,8 +276,10 @@ void FmRV::onChangeNotice(const QString &name, int source, const QVariant &paylo
     // "TblBook|date|period" for a booking row, "TblBook" or "TblInfo" for a whole table.
     const QStringList parts = payload.toString().split(QLatin1Char('|'));
     if (parts.size() >= 3 && parts.at(0) == QLatin1String("TblBook")
-        && (parts.at(1) != boardDate() || parts.at(2) != boardTerm()))
+        && (parts.at(1) != boardDate() || parts.at(2) != boardTerm())) {
+        emit bookingsChanged();   // the booking list may show that date or period
         return;
+    }
     requestRefresh();
 }
 

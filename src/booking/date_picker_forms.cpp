@@ -1,6 +1,7 @@
 #include "booking/date_picker_forms.h"
 #include "booking/seat_form.h"
 #include "booking/seat_form_zavq.h"
+#include "booking/shown_tables.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -455,8 +456,7 @@ void FmSelectTime::dateDoubleClicked()
             m_txtDate->setText(app::DBDateDisp(frmFgDate().DATEPICKED()));
         if (m_txtDate->text().isEmpty())
             return;
-        const auto d = dateOfText(app::DBDateSave(m_txtDate->text()));
-        setHoliday((d && isWeekend(*d)) || BoardSetting(m_txtDate->text()) == QLatin1String("Y"));
+        setHoliday(IsHolidayDate(app::DBDateSave(m_txtDate->text())));
         SaveBoardSetting(QStringLiteral("BookDate"), app::DBDateSave(m_txtDate->text()));
     });
 }

@@ -6,6 +6,7 @@
 #include "app/window_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/date_pickers.h"
+#include "booking/shown_tables.h"
 #include "booking/table_lock.h"
 #include "booking/history_window.h"
 #include "data/connection.h"
@@ -46,6 +47,7 @@ const QString kTitle = QStringLiteral("訊息視窗");
 const QString kTaken = QStringLiteral("此桌同日同時段已有訂位");
 const QString kNoUpdateRight = QStringLiteral("沒有修改訂位資料的權限");
 const QString kRowGone = QStringLiteral("此筆訂位已不存在");
+const QString kSeated = QStringLiteral("此訂位的客人已入座，由POS結帳清桌，不能在此變更狀態");
 const QString kPeriodsSql = QStringLiteral("Select Code , Dscp From xxCode ") + QStringLiteral(" Where CodeType = 'RVTerm'");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -193,6 +195,18 @@ QString toStorage(const QString &text)
 
 bool siteEdition() { return app::G().gsCustApp == QLatin1String("ZAVQ"); }
 
+// An operator action under way: its row numbers must not be moved by a live refresh.
+class Busy final {
+public:
+    explicit Busy(int &depth) : m_depth(depth) { ++m_depth; }
+    ~Busy() { --m_depth; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    int &m_depth;
+};
+
 } // namespace
 
 ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(parent)
@@ -271,6 +285,10 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
             m_status->setCaption(QString());
         m_said.clear();
     });
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setObjectName(QStringLiteral("liveListTimer"));
+    m_liveTimer->setSingleShot(true);
+    connect(m_liveTimer, &QTimer::timeout, this, &ListTab::runLiveRefresh);
 }
 
 ListTab::~ListTab() = default;
@@ -330,8 +348,12 @@ void ListTab::cmdQuery_Click()
     app::RunTrail(QStringLiteral("fmRV_cmdQuery_Click"), [&] { query(m_txtOPDate->text(), m_termCode); });
 }
 
-void ListTab::query(const QString &date, const QString &termCode)
+void ListTab::query(const QString &date, const QString &termCode, bool keep)
 {
+    m_shownDate = date;
+    m_shownTerm = termCode;
+    m_loaded = true;
+    m_stale = false;
     const data::Dialect &d = data::gCN().dialect();
     QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
                   + data::sql::DateIs(d, QStringLiteral("opdate"), date);
@@ -345,7 +367,8 @@ void ListTab::query(const QString &date, const QString &termCode)
     try {
         rs = data::gCN().Open(sql);
     } catch (...) {
-        m_grid->setRows(1);   // a failed load shows no rows rather than another date's
+        if (!keep)
+            m_grid->setRows(1);   // a failed load shows no rows rather than another date's
         throw;
     }
     m_grid->setRedraw(false);
@@ -401,6 +424,7 @@ bool ListTab::eventFilter(QObject *watched, QEvent *event)
 
 void ListTab::txtOPDate_DblClick()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_txtOPDate_DblClick"), [&] {
         IFrmFgDate &calendar = frmFgDate();
         if (calendar.PickDate())
@@ -410,6 +434,7 @@ void ListTab::txtOPDate_DblClick()
 
 void ListTab::txtBookTerm_DblClick()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_txtBookTerm_DblClick"), [&] {
         data::Recordset rs = data::gCN().Open(kPeriodsSql + QStringLiteral(" Order by code "));
         dialogs::IFrmPickF2 &picker = dialogs::frmPickF2();
@@ -451,6 +476,7 @@ bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
 
 void ListTab::cmdAddNew_Click()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_cmdAddNew_Click"), [&] {
         auto &g = app::G();
         const QString date = toStorage(m_txtOPDate->text());
@@ -569,6 +595,7 @@ void ListTab::cmdAddNew_Click()
 
 void ListTab::cmdDelete_Click()
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_cmdDelete_Click"), [&] {
         const int row = m_grid->Row();
         if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
@@ -630,6 +657,13 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
         LockTables(cn, {table});
         const QString date = newDate.value_or(row.value(3));
         const QString term = newTerm.value_or(row.value(4));
+        // A row given a table, or moved to another day with one, must land on a table the board
+        // shows that day: elsewhere no board would show it and no one would seat the guests.
+        if (newTable || newDate) {
+            m_hiddenReason = HiddenTableReason(cn, table, holidayOf(toStorage(date)));
+            if (!m_hiddenReason.isEmpty())
+                return WriteResult::Hidden;
+        }
         const data::Recordset clash = cn.Open(
             QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
@@ -664,8 +698,91 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     case WriteResult::Gone:
         say(kRowGone);
         return false;
+    case WriteResult::Hidden:
+        showNotice(m_hiddenReason + QStringLiteral("，不能排入此桌"));
+        return false;
+    case WriteResult::Seated:
+        showNotice(kSeated);
+        return false;
     }
     return false;
+}
+
+ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed)
+{
+    data::Connection &cn = data::gCN();
+    const auto &d = cn.dialect();
+    const QString key = QString::number(rno);
+    changed = 0;
+    data::Transaction tx(cn, QStringLiteral("修改"));
+    const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
+    if (first.eof())
+        return WriteResult::Gone;
+    const QString bookNo = first.value(0);
+    // The booking first, as every command locks it; then its rows are what they will stay.
+    if (!bookNo.trimmed().isEmpty())
+        LockBooking(cn, bookNo);
+    const data::Recordset row = cn.Open(QStringLiteral("Select BookNo , OPDate , BookTerm From TblBook")
+                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
+                                        + data::sql::ForUpdate(d));
+    if (row.eof())
+        return WriteResult::Gone;
+    if (row.value(0) != bookNo)
+        throw data::DbError(-2147217871, QStringLiteral("The row changed its booking while it was being locked."),
+                            QStringLiteral("40001"));
+    const QString date = toStorage(row.value(1));
+    const QString term = row.value(2);
+    QString where = QStringLiteral(" where rno = ") + key;
+    // A joined booking has one row per table: the party's state is the same on each.
+    if (!bookNo.trimmed().isEmpty() && !date.isEmpty())
+        where = QStringLiteral(" where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
+                + data::sql::DateIs(d, QStringLiteral("opdate"), date)
+                + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
+                                  : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+    // A party the POS has seated (or settled, or carried over) is in the room: its state is the
+    // POS's, and a word of the list in its place would hide the guests from every board.
+    const QString seated = QStringLiteral(" And Status In (") + SQLStr(status::Seated) + QStringLiteral(" , ")
+                           + SQLStr(status::Settled) + QStringLiteral(" , ") + SQLStr(status::Carried) + QStringLiteral(" , ")
+                           + SQLStr(status::CarriedSettled) + QStringLiteral(")");
+    if (LeadingNumber(cn.Open(QStringLiteral("Select Count(*) From tblbook") + where + seated).value(0)) > 0)
+        return WriteResult::Seated;
+    changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    tx.commit();
+    return WriteResult::Written;
+}
+
+bool ListTab::writeStatusChecked(int row, const QString &status)
+{
+    int changed = 0;
+    WriteResult result = WriteResult::Gone;
+    try {
+        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed); });
+    } catch (const data::BusyError &) {
+        showNotice(data::BusyMessage());
+        return false;
+    }
+    if (result == WriteResult::Seated) {
+        showNotice(kSeated);
+        return false;
+    }
+    if (result != WriteResult::Written) {
+        say(kRowGone);
+        return false;
+    }
+    // The list's other rows of the booking show it at once; the rows themselves come with the
+    // next refresh in any case.
+    const QString bookNo = m_grid->TextMatrix(row, ColBookNo);
+    const QString date = m_grid->TextMatrix(row, ColOPDate);
+    const QString term = m_grid->TextMatrix(row, ColBookTerm);
+    for (int r = 1; r < m_grid->Rows(); ++r)
+        if (r == row
+            || (!bookNo.isEmpty() && m_grid->TextMatrix(r, ColBookNo) == bookNo && m_grid->TextMatrix(r, ColOPDate) == date
+                && m_grid->TextMatrix(r, ColBookTerm) == term))
+            m_grid->setTextMatrix(r, ColStatus, status);
+    fitColumn(ColStatus);
+    emit rowsChanged();
+    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ") + QString::number(changed) + QStringLiteral(" 桌"));
+    return true;
 }
 
 void ListTab::restoreCell(int row, int col, const std::optional<QString> &fallback)
@@ -693,6 +810,7 @@ void ListTab::fgList_Click() { tapCell(m_grid->MouseRow(), m_grid->MouseCol()); 
 
 void ListTab::tapCell(int row, int col)
 {
+    const Busy busy(m_busy);
     app::RunTrail(QStringLiteral("fmRV_fgList_Click"), [&] {
         if (row < 1 || row >= m_grid->Rows() || col < 0 || col >= ColCount)
             return;
@@ -736,11 +854,37 @@ void ListTab::tapCell(int row, int col)
         }
         case ColTblName: {
             QString name = m_grid->TextMatrix(row, col);
-            if (!dialogs::frmCombo().PickItem(QStringLiteral("Select tblname from tblinfo ")
-                                                  + QStringLiteral(" order by areano , tblno "),
-                                              name)
+            // Only the tables the board shows on the row's date, with their seats that day and
+            // whether another booking holds them in the row's period.
+            const QString date = storageDate(row);
+            const QList<ShownTable> offered = ShownTables(
+                data::gCN(), holidayOf(date), Occupancy{date, m_grid->TextMatrix(row, ColBookTerm), rno});
+            QList<QStringList> items;
+            items.reserve(offered.size());
+            for (const ShownTable &t : offered)
+                items.append({t.table.tblName, QString::number(t.seats) + QStringLiteral("人  ")
+                                                   + (t.taken ? QStringLiteral("已有訂位") : QStringLiteral("空桌"))});
+            data::Recordset choices({QStringLiteral("TblName"), QStringLiteral("State")}, items);
+            if (!dialogs::frmCombo().PickRST(choices, name, nullptr, QStringLiteral("桌別"), QStringLiteral("座位 / 狀態"))
                 || name.trimmed().isEmpty())
                 return;
+            const auto pick = std::find_if(offered.begin(), offered.end(),
+                                           [&](const ShownTable &t) { return t.table.tblName == name; });
+            if (pick != offered.end()) {
+                const TableRef &table = pick->table;
+                const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(table.tblName)
+                                    + QStringLiteral(" , AreaNO = ") + table.areaNo + QStringLiteral(" , areaname = ")
+                                    + SQLStr(table.areaName) + QStringLiteral(" , tblno = ") + table.tblNo;
+                if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
+                    return;
+                m_grid->setTextMatrix(row, ColTblName, table.tblName);
+                fitColumn(ColTblName);
+                m_grid->setTextMatrix(row, ColAreaNo, table.areaNo);
+                m_grid->setTextMatrix(row, ColTblNo, table.tblNo);
+                m_grid->setTextMatrix(row, ColAreaName, table.areaName);
+                return;
+            }
+            // A name the list did not offer (the tables changed meanwhile): looked up as typed.
             const data::Recordset info = data::gCN().Open(QStringLiteral("Select AreaNo , TblNo From tblinfo ")
                                                           + QStringLiteral(" Where tblname = ") + SQLStr(name));
             if (info.eof()) {
@@ -827,6 +971,10 @@ void ListTab::tapCell(int row, int col)
             entry = m_grid->TextMatrix(row, col);
             if (!list.SelectItem(entry) || entry.trimmed().isEmpty())
                 return;
+            if (!mark) {
+                writeStatusChecked(row, entry.trimmed());
+                return;
+            }
             setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))
                         + QStringLiteral(" = ") + SQLStr(entry),
                     entry);
@@ -947,6 +1095,7 @@ void ListTab::validateEdit(int /*row*/, int col, bool & /*cancel*/)
 
 void ListTab::afterEdit(int row, int col)
 {
+    const Busy busy(m_busy);
     const PendingEdit edit = m_pending;
     m_pending = PendingEdit();
     if (edit.failed) {
@@ -961,6 +1110,7 @@ void ListTab::afterEdit(int row, int col)
         return;
     }
     bool written = false;
+    bool statusDone = false;   // a status edit shows its rows and its words itself
     QString shown = v;
     app::RunTrail(QStringLiteral("fmRV_fgList_AfterEdit"), [&] {
         const long long rno = rnoOf(row);
@@ -1022,10 +1172,14 @@ void ListTab::afterEdit(int row, int col)
         case ColSalesRep: written = writeChecked(rno, text("salesrep"), {}, {}, {}); break;
         case ColCFlag: written = writeChecked(rno, text("Cflag"), {}, {}, {}); break;
         case ColCustMark: written = writeChecked(rno, text("custmark"), {}, {}, {}); break;
-        case ColStatus: written = writeChecked(rno, text("status"), {}, {}, {}); break;
+        case ColStatus:
+            statusDone = writeStatusChecked(row, v);
+            break;
         default: break;
         }
     });
+    if (statusDone)
+        return;
     // An edit cut off from the database has no box of its own (the outage is the board's state),
     // yet the operator must know it was not kept.
     if (!written && data::gCN().isCutOff())

@@ -62,6 +62,15 @@ public:
     QLineEdit &txtBookTerm() const { return *m_txtBookTerm; }
     QString termCode() const { return m_termCode; }
     data::ElasticPanel &statusLine() const { return *m_status; }
+    // The board's date (storage form) and holiday flag: on that date the tables offered are the
+    // ones the board shows now; on other dates those it would show (IsHolidayDate).
+    void setBoardDay(const QString &date, bool holiday);
+    // The booking rows may have changed elsewhere: the list reads its rows again soon while it is
+    // shown, keeping the current cell and the scroll, never under an open cell editor or a
+    // picker; when it is not shown, as soon as it is shown again.
+    void noteChange();
+    // Loads run by noteChange since the tab was made.
+    int liveRefreshCount() const { return m_liveRefreshes; }
     // How long a message of this tab stays on the status line when nothing else replaces it.
     void setMessageTime(int ms);
 
@@ -72,9 +81,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void query(const QString &date, const QString &termCode);
+    // keep: a failed read leaves the rows shown (a live refresh) instead of emptying the list.
+    void query(const QString &date, const QString &termCode, bool keep = false);
+    void runLiveRefresh();
+    void reloadKeepingPlace();
+    bool holidayOf(const QString &date) const;
     void appendRow(const QStringList &cells);
     void fitColumns();
     void fitColumn(int col);
@@ -93,12 +107,19 @@ private:
     // database cannot be read.
     void restoreCell(int row, int col, const std::optional<QString> &fallback = std::nullopt);
 
-    enum class WriteResult { Written, Taken, Gone };
+    enum class WriteResult { Written, Taken, Gone, Hidden, Seated };
     // Writes "update tblbook set ..." + " where rno = " + RNo in one transaction. When the row
     // holds a table afterwards (table, date and period as changed), the table's write lock is
     // taken first and no other row of that date and period may hold it.
     WriteResult writeRow(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
                          const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
+    // A status edit: every row of the row's booking on its date and period takes the status, in
+    // one transaction under the booking's lock; none when the POS has the party seated (Seated).
+    // changed receives how many rows did.
+    WriteResult writeStatus(long long rno, const QString &status, int &changed);
+    // Runs writeStatus; on success the list's rows of that booking show it and the status line
+    // says how many tables changed.
+    bool writeStatusChecked(int row, const QString &status);
     // Runs writeRow and tells the operator about a refusal; true when the row was written.
     bool writeChecked(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
                       const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
@@ -126,6 +147,16 @@ private:
     PendingEdit m_pending;
     QString m_textBeforeEdit;
     QTimer *m_sayTimer = nullptr;   // takes this tab's last message off the status line
+    QString m_hiddenReason;         // why writeRow refused a table the board does not show
+    QString m_boardDate;
+    bool m_boardHoliday = false;
+    // The filter of the rows shown (InitList may filter by a period the period box does not show).
+    QString m_shownDate, m_shownTerm;
+    bool m_loaded = false;
+    bool m_stale = false;           // a change was noted that the rows shown may not have
+    int m_busy = 0;                 // an operator action is running (it may hold row numbers)
+    int m_liveRefreshes = 0;
+    QTimer *m_liveTimer = nullptr;
     QString m_said;
 };
 

@@ -2,6 +2,7 @@
 #include "board_fixture.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
+#include "data/status_panel.h"
 #include "support/fake_keypads.h"
 
 #include <QApplication>
@@ -187,6 +188,57 @@ TEST_P(BoardSearchTest, HistoryOfAResultNewestFirst)
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral("修改 B1: 電話 0912345678 → 0223455678"))) << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(2).contains(QStringLiteral("新增 B1"))) << lines.at(2).toStdString();
     EXPECT_TRUE(w.lblBooking().text().startsWith(QStringLiteral("S-2  陳小明")));
+}
+
+// A hit on a table the board does not show on the booking's day (a holiday-only table on a
+// weekday, a table of an area beyond the board's four) says why on the status line and shows the
+// booking on the list, where its table can be changed; on a Saturday the board opens as a
+// holiday and shows the holiday table.
+TEST_P(BoardSearchTest, AHitOnATableTheBoardDoesNotShowSaysWhy)
+{
+    struct Case {
+        const char *what;
+        int area, tblNo;
+        const char *table;
+        QString date;
+        QString said;   // "" = shown on the board
+    };
+    const Case cases[] = {
+        {"holiday table on a weekday", 1, 4, "H1", QStringLiteral("2026/03/06"),
+         QStringLiteral("此訂位的桌子不在桌況上：H1 是假日桌，平日的桌況沒有此桌（已在批次輸入列出）")},
+        {"a table of the fifth area", 5, 1, "E1", QStringLiteral("2026/03/06"),
+         QStringLiteral("此訂位的桌子不在桌況上：E1 不在桌況顯示的區域（已在批次輸入列出）")},
+        {"holiday table on a Saturday", 1, 4, "H1", QStringLiteral("2026/03/07"), {}},
+    };
+    openShown();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bookNo = QStringLiteral("X-%1").arg(++n);
+        const QString tel = QStringLiteral("09660001%1").arg(n, 2, 10, QLatin1Char('0'));
+        addRow(bookNo, c.area, c.tblNo, QString::fromLatin1(c.table), QStringLiteral("1"), QStringLiteral("藏桌客"), 4, 0,
+               QStringLiteral("18:30"), QStringLiteral("2"), c.date);
+        exec(QStringLiteral("Update TblBook Set Tel = '") + tel + QStringLiteral("' Where BookNo = '") + bookNo + QLatin1Char('\''));
+        form().tabPage().setCurrentIndex(0);
+        grid(0).setFocus();
+        key(Qt::Key_F3);
+        type(tel.right(6).toLatin1().constData());
+        key(Qt::Key_Return);
+        ASSERT_EQ(search().lstSearch().rowCount(), 1);
+        key(Qt::Key_Return);
+        EXPECT_EQ(form().boardDate(), c.date);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(form().isHoliday());
+            EXPECT_EQ(form().tabPage().currentIndex(), 0);
+            EXPECT_EQ(selectedTables(0), QStringList{QString::fromLatin1(c.table)});
+            continue;
+        }
+        EXPECT_EQ(form().elaMsg().Caption(), c.said);
+        EXPECT_EQ(form().tabPage().currentIndex(), 1);
+        auto &list = form().listTab().fgList();
+        EXPECT_EQ(list.TextMatrix(list.Row(), booking::ListTab::ColBookNo), bookNo);
+        EXPECT_EQ(focused(), &list);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -472,7 +472,8 @@ TEST_P(ListTabTest, TapEditingPerColumn)
          QStringLiteral("00:00"), {}, 0, 1},
         {"reasons", ListTab::ColCFlag, key(QStringLiteral("BYI")), QStringLiteral("BYI"), QStringLiteral("CFlag"), QStringLiteral("BYI"), {}, 0, 1},
         {"kind", ListTab::ColCustMark, combo(QStringLiteral("VIP")), QStringLiteral("VIP"), QStringLiteral("CustMark"), QStringLiteral("VIP"), {}, 1, 0},
-        {"state", ListTab::ColStatus, combo(QStringLiteral("取消")), QStringLiteral("取消"), QStringLiteral("Status"), QStringLiteral("取消"), {}, 1, 0},
+        {"state", ListTab::ColStatus, combo(QStringLiteral("取消")), QStringLiteral("取消"), QStringLiteral("Status"), QStringLiteral("取消"),
+         QStringLiteral("目前狀態已改為 取消，共 1 桌"), 1, 0},
         {"state cancelled", ListTab::ColStatus, [](ListTabTest &) { FakePickers::instance().cancelCombo(); }, QStringLiteral("預定"),
          QStringLiteral("Status"), QStringLiteral("預定"), {}, 1, 0},
         {"booking number", ListTab::ColBookNo, [](ListTabTest &) {}, QStringLiteral("20260305-001"), QString(), QString(), {}, 0, 0},
@@ -497,7 +498,15 @@ TEST_P(ListTabTest, TapEditingPerColumn)
         EXPECT_EQ(keys().takePrompts().size(), c.keypads);
         dates().takePrompts();
         if (c.col == ListTab::ColTblName && c.cell == QLatin1String("B1")) {
-            EXPECT_EQ(calls[0].text, QStringLiteral("Select tblname from tblinfo  order by areano , tblno "));
+            // The tables of the board's four areas on a weekday, without the holiday-only H1 and
+            // without the tables of the fifth area and of an area TblArea does not have.
+            EXPECT_EQ(calls[0].heads, (QStringList{QStringLiteral("桌別"), QStringLiteral("座位 / 狀態")}));
+            EXPECT_EQ(calls[0].rows, (QList<QStringList>{{QStringLiteral("A1"), QStringLiteral("4人  空桌")},
+                                                         {QStringLiteral("A2"), QStringLiteral("4人  空桌")},
+                                                         {QStringLiteral("A3"), QStringLiteral("6人  空桌")},
+                                                         {QStringLiteral("B1"), QStringLiteral("10人  空桌")},
+                                                         {QStringLiteral("C1"), QStringLiteral("2人  空桌")},
+                                                         {QStringLiteral("D1"), QStringLiteral("2人  空桌")}}));
             EXPECT_EQ(grid().TextMatrix(1, ListTab::ColAreaNo), QStringLiteral("2"));
             EXPECT_EQ(grid().TextMatrix(1, ListTab::ColTblNo), QStringLiteral("1"));
             EXPECT_EQ(grid().TextMatrix(1, ListTab::ColAreaName), QStringLiteral("包廂"));
@@ -573,7 +582,8 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
             continue;
         }
         EXPECT_FALSE(grid().isEditing());
-        EXPECT_EQ(status(), QString());
+        // A status edit says how many tables of the booking took it.
+        EXPECT_EQ(status(), c.col == ListTab::ColStatus ? QStringLiteral("目前狀態已改為 X，共 1 桌") : QString());
         EXPECT_EQ(grid().TextMatrix(1, c.col), c.cell);
         EXPECT_EQ(c.column == QLatin1String("OPDate") ? dbDate(rno) : db(rno, c.column), c.stored);
     }
