@@ -121,7 +121,7 @@ protected:
     }
     QString onlyBackup() const
     {
-        const QStringList files = Entries(backupFolder());
+        const QStringList files = Entries(backupFolder()).filter(QRegularExpression(QStringLiteral("^rv-.*(\\.db|\\.dump)$")));
         return files.size() == 1 ? QDir(backupFolder()).filePath(files.first()) : QString();
     }
 
@@ -315,6 +315,82 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
     EXPECT_EQ(r.exitCode, 0) << "once they are gone: " << Told(r);
 }
 
+// A backup carries the SHA-256 of its bytes, written as it was made (in sha256sum's form). One
+// changed byte inside a record (a telephone number: the SQLite copy still passes its own
+// integrity check) or a missing checksum is refused by restore, which then changes nothing, and
+// named by doctor.
+TEST_P(BackupTest, ABackupWhoseBytesChangedIsRefused)
+{
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    ASSERT_FALSE(file.isEmpty());
+    const QByteArray sum = test::ReadBytes(file + QStringLiteral(".sha256"));
+    {
+        QProcess check;
+        check.setWorkingDirectory(backupFolder());
+        check.start(QStringLiteral("sha256sum"), {QStringLiteral("--check"), QFileInfo(file).fileName() + QStringLiteral(".sha256")});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString() << check.readAllStandardError().toStdString();
+    }
+    const QByteArray original = test::ReadBytes(file);
+    QByteArray changed = original;
+    if (pg()) {
+        changed[changed.size() / 2] = char(changed.at(changed.size() / 2) ^ 0x01);
+    } else {
+        // A booking's telephone number, stored as text in its record.
+        data::Connection cn;
+        open(cn);
+        const QByteArray tel = cn.Open(QStringLiteral("Select Tel From TblBook Where Tel <> '' Order By RNo")).value(0).toUtf8();
+        ASSERT_FALSE(tel.isEmpty());
+        const qsizetype at = changed.indexOf(tel);
+        ASSERT_GE(at, 0);
+        const qsizetype digit = at + tel.size() - 1;
+        changed[digit] = changed.at(digit) == '9' ? '8' : char(changed.at(digit) + 1);
+    }
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("Insert Into TblBook (BookNo, CustName, Status) Values ('29991231-1', 'after', '1')"));
+    }
+    const QList<QStringList> now = bookings();
+
+    struct Case {
+        const char *name;
+        QByteArray backupBytes;
+        bool withChecksum;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"one byte changed inside a record", changed, true, "has changed since it was written"},
+        {"no checksum beside it", original, false, "has no checksum"},
+    };
+    for (const Case &c : cases) {
+        test::WriteBytes(file, c.backupBytes);
+        if (c.withChecksum)
+            test::WriteBytes(file + QStringLiteral(".sha256"), sum);
+        else
+            QFile::remove(file + QStringLiteral(".sha256"));
+        const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << Told(r);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << c.name << "\n" << Told(r);
+        EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << c.name << "\n" << Told(r);
+        EXPECT_EQ(bookings(), now) << c.name;
+
+        const Outcome d = RunSuite({QStringLiteral("doctor"), m_root});
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^WRONG backups: the newest backup cannot be trusted: .*")
+                                           + QRegularExpression::escape(QLatin1String(c.told)),
+                                       QRegularExpression::MultilineOption)
+                        .match(d.out)
+                        .hasMatch())
+            << c.name << "\n" << Told(d);
+    }
+    // The same bytes with their checksum restore again.
+    test::WriteBytes(file, original);
+    test::WriteBytes(file + QStringLiteral(".sha256"), sum);
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+    EXPECT_EQ(r.exitCode, 0) << Told(r);
+}
+
 TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
 {
     QDir().mkpath(backupFolder());
@@ -330,11 +406,13 @@ TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
         const Outcome r = backup({QStringLiteral("--keep"), QStringLiteral("2")});
         ASSERT_EQ(r.exitCode, 0) << Told(r);
         for (const QString &f : Entries(backupFolder()))
-            if (!before.contains(f))
+            if (!before.contains(f) && !f.endsWith(QLatin1String(".sha256")))
                 made << f;
     }
     ASSERT_EQ(made.size(), 3);
-    QStringList expected = {planted.at(2), planted.at(3), made.at(1), made.at(2)};
+    // A removed backup takes its checksum with it.
+    QStringList expected = {planted.at(2), planted.at(3), made.at(1), made.at(2), made.at(1) + QStringLiteral(".sha256"),
+                            made.at(2) + QStringLiteral(".sha256")};
     QStringList left = Entries(backupFolder());
     expected.sort();
     left.sort();
