@@ -606,6 +606,85 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP")), cnt);
 }
 
+// A root is the one place its connection and its workstation name live: the login writes them
+// there and hands the name to RV as its POS ID; backup and doctor then read what the boards
+// read. What the board would refuse at its start (an unknown user) is refused by the login.
+TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
+{
+    QTemporaryDir dir;
+    using platform::SettingsStore;
+    auto posId = [] { return SettingsStore::get(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID")); };
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b")), c = dir.filePath(QStringLiteral("c"));
+    for (const QStringList &args : {QStringList{QStringLiteral("demo"), a, QStringLiteral("--rv"), rv::test::BuildProgram("bin/RV")},
+                                    QStringList{QStringLiteral("demo"), b, QStringLiteral("--workstation"), QStringLiteral("FRONT-1")},
+                                    QStringList{QStringLiteral("demo"), c}}) {
+        const Outcome r = RunSuite(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    EXPECT_EQ(suite::RootWorkstation(b), QStringLiteral("FRONT-1"));
+    EXPECT_FALSE(suite::RootWorkstation(a).isEmpty());
+    EXPECT_NE(suite::RootWorkstation(a), suite::RootWorkstation(c)) << "a name of its own per root";
+    EXPECT_NE(suite::RootWorkstation(a), QStringLiteral("WS01"));
+
+    // A fresh demo root has RV's objects before any board started.
+    const Outcome fresh = RunSuite({QStringLiteral("doctor"), a});
+    EXPECT_TRUE(fresh.out.contains(QStringLiteral("\nok    RV's objects: "))) << fresh.out.toStdString();
+
+    struct LoginCase {
+        const char *name;
+        QStringList more;
+        int exitCode;
+        QString told;       // in the error output
+        QString station;    // the POS ID afterwards
+    };
+    const LoginCase cases[] = {
+        {"the root's own name", {}, 0, QString(), suite::RootWorkstation(a)},
+        {"a name given", {QStringLiteral("--workstation"), QStringLiteral("BAR 2")}, 0, QString(), QStringLiteral("BAR 2")},
+        {"a name longer than the history keeps", {QStringLiteral("--workstation"), QString(21, QLatin1Char('x'))}, 2,
+         QStringLiteral("longer than 20 characters"), QStringLiteral("BAR 2")},
+        {"a user the database does not know", {QStringLiteral("--user"), QStringLiteral("003")}, 1,
+         QStringLiteral("there is no user \"003\""), QStringLiteral("BAR 2")},
+    };
+    for (const LoginCase &lc : cases) {
+        const Outcome r = RunSuite(QStringList{QStringLiteral("login"), a, QStringLiteral("--no-start")} + lc.more);
+        EXPECT_EQ(r.exitCode, lc.exitCode) << lc.name << "\n" << r.err.toStdString();
+        if (!lc.told.isEmpty())
+            EXPECT_TRUE(r.err.contains(lc.told)) << lc.name << "\n" << r.err.toStdString();
+        EXPECT_EQ(posId(), lc.station) << lc.name;
+        EXPECT_EQ(suite::RootWorkstation(a), lc.station) << lc.name;
+    }
+    EXPECT_NE(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("003"))
+        << "a refused user is not handed over";
+
+    // The login's connection becomes the root's: backup and doctor reach the database it names.
+    const QString other = b + QStringLiteral("/DAT/demo.db");
+    const Outcome moved = RunSuite({QStringLiteral("login"), a, QStringLiteral("--no-start"), QStringLiteral("--connection"),
+                                    QStringLiteral("sqlite:") + other});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+    const Outcome backup = RunSuite({QStringLiteral("backup"), a});
+    EXPECT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    EXPECT_TRUE(backup.out.contains(QStringLiteral("read from ") + other + QLatin1Char('\n'))) << backup.out.toStdString();
+    const Outcome doctor = RunSuite({QStringLiteral("doctor"), a});
+    EXPECT_TRUE(doctor.out.contains(QStringLiteral("ok    database reachable: ") + other + QLatin1Char('\n'))) << doctor.out.toStdString();
+
+    // A cron line with a mistyped root is told so.
+    const Outcome wrongRoot = RunSuite({QStringLiteral("backup"), dir.filePath(QStringLiteral("no-such-root"))});
+    EXPECT_EQ(wrongRoot.exitCode, 1);
+    EXPECT_TRUE(wrongRoot.err.contains(QLatin1String("it is no workstation root"))) << wrongRoot.err.toStdString();
+
+    // The headless report run from cron (no session, no runtime folder) prints nothing of Qt's.
+    QProcess rv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    rv.setProcessEnvironment(env);
+    rv.start(a + QStringLiteral("/bin/RV"), {QStringLiteral("--report"), QStringLiteral("detail"), QStringLiteral("--date"),
+                                             platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("--pdf"),
+                                             dir.filePath(QStringLiteral("day.pdf"))});
+    ASSERT_TRUE(rv.waitForFinished(120000));
+    const QString err = QString::fromUtf8(rv.readAllStandardError());
+    EXPECT_FALSE(err.contains(QLatin1String("XDG_RUNTIME_DIR"))) << err.toStdString();
+}
+
 // ---- several workstations on one PostgreSQL -------------------------------------------------
 
 // Two workstation roots made with "rvsuite demo --connection" on one server: each runs its board
