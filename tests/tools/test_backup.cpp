@@ -391,6 +391,37 @@ TEST_P(BackupTest, ABackupWhoseBytesChangedIsRefused)
     EXPECT_EQ(r.exitCode, 0) << Told(r);
 }
 
+// A restore run by a role that does not own the database is refused in words, before anything is
+// made, naming the owner to run it as.
+TEST_P(BackupTest, RestoreByANonOwnerIsExplained)
+{
+    if (!pg())
+        GTEST_SKIP() << "PostgreSQL's ownership";
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    const QString role = QStringLiteral("clerk_") + m_db->database().right(12);
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
+        cn.Execute(QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEDB").arg(role));
+    }
+    const QList<QStringList> now = bookings();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file,
+                                libpq(*m_db).replace(QStringLiteral("user=") + m_db->pgUser(), QStringLiteral("user=") + role)});
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("DROP ROLE \"%1\"").arg(role));
+    }
+    EXPECT_EQ(r.exitCode, 1) << Told(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("belongs to %1 and the restore connects as %2, who does not own it").arg(m_db->pgUser(), role)))
+        << Told(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << Told(r);
+    EXPECT_FALSE(r.err.contains(QLatin1String("must be owner"))) << "not the driver's words: " << Told(r);
+    EXPECT_EQ(bookings(), now);
+}
+
 TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
 {
     QDir().mkpath(backupFolder());
