@@ -685,6 +685,40 @@ TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
     EXPECT_FALSE(err.contains(QLatin1String("XDG_RUNTIME_DIR"))) << err.toStdString();
 }
 
+// After an upgrade the login brings a root's copy of RV up to the installed one (the RV beside
+// rvsuite) before it starts it; a copy newer than the installed one is the root's own and stays.
+TEST(SuiteLogin, BringsTheRootsRvUpToTheInstalledOne)
+{
+    QTemporaryDir dir;
+    const QString installed = rv::test::BuildProgram("bin/RV");
+    const QByteArray old = "#!/bin/sh\necho 'RV 0.0'\n";
+    struct Case {
+        const char *name;
+        qint64 ageSeconds;   // of the root's copy against the installed program; negative: newer
+        bool replaced;
+    };
+    const Case cases[] = {{"an older copy", 86400, true}, {"a copy of its own, newer", -86400, false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString root = dir.filePath(QStringLiteral("ws%1").arg(++n));
+        ASSERT_EQ(RunSuite({QStringLiteral("demo"), root, QStringLiteral("--rv"), installed}).exitCode, 0);
+        const QString copy = root + QStringLiteral("/bin/RV");
+        test::WriteBytes(copy, old);
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(installed).lastModified().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        f.close();
+        const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start")});
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err.toStdString();
+        EXPECT_EQ(test::ReadBytes(copy) == test::ReadBytes(installed), c.replaced) << c.name;
+        EXPECT_EQ(r.err.contains(QStringLiteral("(RV 0.0) brought up to the installed RV ")), c.replaced) << c.name << "\n"
+                                                                                                       << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(copy).isExecutable()) << c.name;
+        EXPECT_EQ(QDir(root + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".RV")), QStringList())
+            << c.name;
+    }
+}
+
 // ---- several workstations on one PostgreSQL -------------------------------------------------
 
 // Two workstation roots made with "rvsuite demo --connection" on one server: each runs its board

@@ -187,20 +187,22 @@ PinnedServer PinServer(const DbTarget &t, bool driverWords)
         else
             rest << key + QLatin1Char('=') + quotedLibpq(value);
     }
-    const QStringList hosts = t.host.split(QLatin1Char(','));
-    const QStringList addrs = hostaddrs.isEmpty() ? QStringList() : entries(hostaddrs, hosts.size());
-    const QStringList portList = ports.isEmpty() ? QStringList() : entries(ports, hosts.size());
+    // libpq counts the servers by host, or by hostaddr when that alone is a list.
+    const qsizetype count = qMax(t.host.split(QLatin1Char(',')).size(), hostaddrs.split(QLatin1Char(',')).size());
+    const QStringList hosts = entries(t.host, count);
+    const QStringList addrs = hostaddrs.isEmpty() ? QStringList() : entries(hostaddrs, count);
+    const QStringList portList = ports.isEmpty() ? QStringList() : entries(ports, count);
     auto named = [](const QString &host, const QString &port) {
         const QString h = host.isEmpty() ? QStringLiteral("localhost") : host;
         return h + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("5432") : port);
     };
     // One server: nothing to choose, and nothing asked of it here.
-    if (hosts.size() < 2 && addrs.size() < 2) {
+    if (count < 2) {
         out.where = named(t.host, portList.value(0));
         return out;
     }
     QStringList answers;
-    for (qsizetype i = 0; i < hosts.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         DbTarget one = t;
         one.host = hosts.at(i);
         one.port = -1;
@@ -216,7 +218,7 @@ PinnedServer PinServer(const DbTarget &t, bool driverWords)
         one.options = options.join(QLatin1Char(' '));
         // Written back from the pinned parts: the given text still names every host.
         one.connection.clear();
-        const QString where = named(one.host, portList.value(i));
+        const QString where = named(one.host.isEmpty() ? addrs.value(i) : one.host, portList.value(i));
         try {
             data::Connection cn;
             open(one, cn);
