@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,39 @@ TEST_P(BackupTest, RestoreByANonOwnerIsExplained)
     EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << Told(r);
     EXPECT_FALSE(r.err.contains(QLatin1String("must be owner"))) << "not the driver's words: " << Told(r);
     EXPECT_EQ(bookings(), now);
+}
+
+// The workstation name the login gives a root reaches the server: the board it starts names its
+// session "RV <workstation> <operator>", and a restore refused while it runs says so.
+TEST_P(BackupTest, ARefusedRestoreNamesTheWorkstationTheLoginGaveTheBoard)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's activity view";
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    ASSERT_TRUE(QFileInfo(m_root + QStringLiteral("/bin/RV")).isExecutable());
+    QProcess board;
+    board.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), m_root, QStringLiteral("--workstation"),
+                                                        QStringLiteral("FRONT-1"), QStringLiteral("--user"), QStringLiteral("001")});
+    ASSERT_TRUE(board.waitForStarted(30000));
+    const std::shared_ptr<void> stop(nullptr, [&](void *) {
+        board.kill();
+        board.waitForFinished(30000);
+    });
+    const QString session = QStringLiteral("RV FRONT-1 001");
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen && board.state() == QProcess::Running; ++i) {
+        data::Connection cn;
+        open(cn);
+        seen = cn.Open(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1'").arg(session)).value(0)
+               != QLatin1String("0");
+        if (!seen)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(seen) << board.readAllStandardError().toStdString();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, libpq(*m_db)});
+    EXPECT_EQ(r.exitCode, 1) << Told(r);
+    EXPECT_TRUE(r.err.contains(QLatin1Char('"') + session + QLatin1Char('"'))) << Told(r);
 }
 
 TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
