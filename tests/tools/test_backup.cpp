@@ -1,6 +1,7 @@
 // rvsuite backup and restore, run as the real command on a demo workstation root, on SQLite and
 // (with RV_TEST_PG) PostgreSQL.
 #include "data/connection.h"
+#include "rvsuite/demo.h"
 #include "support/build_programs.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
@@ -278,7 +279,7 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
     struct Case {
         const char *name;
         std::function<std::shared_ptr<void>()> hold;   // what stays connected while the restore runs
-        QString named;                                  // how the refusal names it
+        QStringList named;                              // how the refusal names it
     };
     const std::vector<Case> cases = {
         {"a board of the root holds its lock",
@@ -288,7 +289,7 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
              EXPECT_TRUE(lock->tryLock(0));
              return std::shared_ptr<void>(lock);
          },
-         QStringLiteral("LOG/RV.lck")},
+         {QStringLiteral("LOG/RV.lck"), QStringLiteral(" (workstation %1) is running").arg(suite::RootWorkstation(m_root))}},
         {"another program has the database open",
          [&] {
              if (pg())
@@ -299,13 +300,14 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
              cn->Open(QStringLiteral("Select count(*) From TblBook"));
              return std::shared_ptr<void>(cn);
          },
-         pg() ? QStringLiteral("\"RV 02 002\"") : QStringLiteral("another program has ") + dbFile() + QStringLiteral(" open")},
+         {pg() ? QStringLiteral("\"RV 02 002\"") : QStringLiteral("another program has ") + dbFile() + QStringLiteral(" open")}},
     };
     for (const Case &c : cases) {
         const std::shared_ptr<void> held = c.hold();
         const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
         EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << Told(r);
-        EXPECT_TRUE(r.err.contains(c.named)) << c.name << "\n" << Told(r);
+        for (const QString &named : c.named)
+            EXPECT_TRUE(r.err.contains(named)) << c.name << ": " << named.toStdString() << "\n" << Told(r);
         EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << c.name << "\n" << Told(r);
         EXPECT_EQ(bookings(), now) << c.name;
         if (!pg()) {

@@ -445,8 +445,9 @@ std::unique_ptr<QLockFile> takeBoardLock(const QString &root)
     qint64 pid = 0;
     QString host, app;
     lock->getLockInfo(&pid, &host, &app);
+    const QString station = RootWorkstation(root);
     fail(QStringLiteral("a board of %1 is running (process %2 on %3 holds %4): close it first; nothing was restored")
-             .arg(root)
+             .arg(root + (station.isEmpty() ? QString() : QStringLiteral(" (workstation %1)").arg(station)))
              .arg(pid)
              .arg(host.isEmpty() ? QStringLiteral("this machine") : host, path));
 }
