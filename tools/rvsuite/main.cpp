@@ -95,7 +95,8 @@ const std::vector<Command> &Commands()
          Demo},
         {"login",
          "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
-         "                [--menu-connection C] [--password-stdin] [--workstation NAME] [--no-start] [--keep]\n"
+         "                [--menu-connection C] [--password-stdin] [--workstation NAME]\n"
+         "                [--no-start] [--keep]\n"
          "      stores the connection (default: the root's own) and the hand-over as the menu\n"
          "      program does, then starts <root>/bin/RV (not with --no-start). A password given\n"
          "      inside the connection or on standard input is stored enciphered only.\n"
@@ -139,7 +140,8 @@ const std::vector<Command> &Commands()
          "      root's file modes, the database reachable and writable (no read-only standby), RV's\n"
          "      own objects, SQLite's WAL mode and a -wal left beside a closed file, the report\n"
          "      faces, Qt's zh_TW catalogue, the clock against the server's, free disk space, and\n"
-         "      the newest backup (in <root>/BACKUP or DIR; older than 26 hours is wrong).\n"
+         "      the newest backup (in <root>/BACKUP or DIR; older than 26 hours, or not matching its\n"
+         "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
     };
