@@ -11,10 +11,16 @@ if(GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
                   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rv_count
                   RESULT_VARIABLE _rv_count_rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A source tree unpacked inside another checkout is not that checkout's commit.
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rv_top
+                  RESULT_VARIABLE _rv_top_rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  get_filename_component(_rv_top "${_rv_top}" REALPATH)
+  get_filename_component(_rv_src "${PROJECT_SOURCE_DIR}" REALPATH)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
                   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rv_git_dir
                   RESULT_VARIABLE _rv_dir_rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(_rv_commit_rc EQUAL 0 AND _rv_count_rc EQUAL 0 AND _rv_commit MATCHES "^[0-9a-f]+$" AND _rv_count MATCHES "^[0-9]+$")
+  if(_rv_top_rc EQUAL 0 AND _rv_top STREQUAL _rv_src AND _rv_commit_rc EQUAL 0 AND _rv_count_rc EQUAL 0 AND _rv_commit MATCHES "^[0-9a-f]+$" AND _rv_count MATCHES "^[0-9]+$")
     set(RV_VERSION_FULL "${PROJECT_VERSION}+${_rv_count}.g${_rv_commit}")
     # A commit or a checkout moves HEAD's log: the next build configures again and takes it up.
     if(_rv_dir_rc EQUAL 0 AND EXISTS "${_rv_git_dir}/logs/HEAD")
