@@ -202,6 +202,7 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
 
     r = Suite({QStringLiteral("restore"), file, root});
     ASSERT_EQ(r.exitCode, 0) << Told(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" into database rv on 127.0.0.1:%1\n").arg(portB))) << Told(r);
     EXPECT_EQ(Bookings(b), saved);
     {
         data::Connection cn;

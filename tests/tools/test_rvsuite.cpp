@@ -584,6 +584,7 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     using platform::SettingsStore;
     const QString cnt = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP"));
     EXPECT_EQ(cnt, QStringLiteral("host=10.0.0.5 port=5433 dbname=rv user=pos"));
+    EXPECT_EQ(test::ReadBytes(suite::RootConnectionFile(root)), cnt.toUtf8() + '\n') << "the root's too, without its password";
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), cnt);
     const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), QStringLiteral("QP"));
     EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QStringLiteral("pw"));
@@ -668,9 +669,15 @@ TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
     EXPECT_TRUE(doctor.out.contains(QStringLiteral("ok    database reachable: ") + other + QLatin1Char('\n'))) << doctor.out.toStdString();
 
     // A cron line with a mistyped root is told so.
-    const Outcome wrongRoot = RunSuite({QStringLiteral("backup"), dir.filePath(QStringLiteral("no-such-root"))});
-    EXPECT_EQ(wrongRoot.exitCode, 1);
-    EXPECT_TRUE(wrongRoot.err.contains(QLatin1String("it is no workstation root"))) << wrongRoot.err.toStdString();
+    for (const char *command : {"backup", "doctor", "restore"}) {
+        QStringList args{QLatin1String(command)};
+        if (QLatin1String(command) == QLatin1String("restore"))
+            args << backup.out.section(QStringLiteral("backup written: "), 1).section(QLatin1Char('\n'), 0, 0);
+        const Outcome wrongRoot = RunSuite(args << dir.filePath(QStringLiteral("no-such-root")));
+        EXPECT_EQ(wrongRoot.exitCode, 1) << command;
+        EXPECT_TRUE(wrongRoot.err.contains(QLatin1String("does not exist: it is no workstation root"))) << command << "\n"
+                                                                                                         << wrongRoot.err.toStdString();
+    }
 
     // The headless report run from cron (no session, no runtime folder) prints nothing of Qt's.
     QProcess rv;

@@ -753,7 +753,7 @@ RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
         }
         throw;
     }
-    return {kept};
+    return {kept, QStringLiteral("database %1 on %2").arg(db, server.where)};
 }
 
 } // namespace

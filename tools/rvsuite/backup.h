@@ -51,7 +51,8 @@ QString ChecksumProblem(const QString &backup);
 BackupResult Backup(const Workstation &ws, const QString &folder, int keep);
 
 struct RestoreResult {
-    QString kept;   // where the replaced database now is (a file, or a PostgreSQL database name)
+    QString kept;     // where the replaced database now is (a file, or a PostgreSQL database name)
+    QString server;   // PostgreSQL: "database <db> on <host>:<port>", the server it was put back on
 };
 
 // Puts a backup back in place of the workstation's database. Refuses (app::RvError, saying

@@ -445,7 +445,7 @@ int RestoreCmd(const Args &args)
     const rv::suite::Workstation ws = WorkstationOf(args.positional.at(1), args);
     const rv::suite::RestoreResult r = rv::suite::Restore(args.positional.at(0), ws, args.has("unchecked"));
     std::cout << "restored " << QFileInfo(args.positional.at(0)).fileName().toStdString() << " into "
-              << ws.target.database.toStdString() << "\n";
+              << (r.server.isEmpty() ? ws.target.database : r.server).toStdString() << "\n";
     if (!r.kept.isEmpty())
         std::cout << "the replaced database is kept as " << r.kept.toStdString() << "\n";
     return 0;
@@ -453,6 +453,9 @@ int RestoreCmd(const Args &args)
 
 int DoctorCmd(const Args &args)
 {
+    if (!QFileInfo::exists(args.positional.at(0)))
+        return Fail(QStringLiteral("%1 does not exist: it is no workstation root; check the path")
+                        .arg(QFileInfo(args.positional.at(0)).absoluteFilePath()));
     if (!QFileInfo(args.positional.at(0)).isDir())
         return UsageError(QStringLiteral("doctor checks a workstation root (a folder)"));
     const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
