@@ -6,6 +6,7 @@
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -387,11 +388,14 @@ TEST_P(BackupTest, ABackupWhoseBytesChangedIsRefused)
                         .hasMatch())
             << c.name << "\n" << Told(d);
     }
-    // The same bytes with their checksum restore again.
+    // The same bytes with their checksum restore again; without one only when told to.
     test::WriteBytes(file, original);
     test::WriteBytes(file + QStringLiteral(".sha256"), sum);
     const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
     EXPECT_EQ(r.exitCode, 0) << Told(r);
+    QFile::remove(file + QStringLiteral(".sha256"));
+    const Outcome unchecked = RunSuite({QStringLiteral("restore"), file, m_root, QStringLiteral("--unchecked")});
+    EXPECT_EQ(unchecked.exitCode, 0) << Told(unchecked);
 }
 
 // A restore run by a role that does not own the database is refused in words, before anything is
@@ -456,6 +460,40 @@ TEST_P(BackupTest, ARefusedRestoreNamesTheWorkstationTheLoginGaveTheBoard)
     const Outcome r = RunSuite({QStringLiteral("restore"), file, libpq(*m_db)});
     EXPECT_EQ(r.exitCode, 1) << Told(r);
     EXPECT_TRUE(r.err.contains(QLatin1Char('"') + session + QLatin1Char('"'))) << Told(r);
+}
+
+// The replaced database is kept under a name of the second the restore ran in; a name taken
+// already (a restore a moment before) gets a number, and the restore goes on.
+TEST_P(BackupTest, ARestoreWhoseKeptNameIsTakenKeepsTheReplacedDatabaseUnderAnother)
+{
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList planted;
+    data::Connection cn;
+    open(cn);
+    const QString db = pg() ? cn.Open(QStringLiteral("SELECT current_database()")).value(0) : QString();
+    for (int s = 0; s < 5; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (pg()) {
+            const QString name = db + QStringLiteral("_before_restore_") + QString(stamp).replace(QLatin1Char('-'), QLatin1Char('_'));
+            cn.Execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+            planted << name;
+        } else {
+            planted << dbFile() + QStringLiteral(".before-restore-") + stamp;
+            test::WriteBytes(planted.last(), "an earlier restore's");
+        }
+    }
+    cn.close();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+    ASSERT_EQ(r.exitCode, 0) << Told(r);
+    const QString kept = QRegularExpression(QStringLiteral("kept as (\\S+)")).match(r.out).captured(1);
+    EXPECT_FALSE(planted.contains(kept)) << Told(r);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[-_]2$")).match(kept).hasMatch()) << Told(r);
+    if (!pg()) {
+        for (const QString &p : planted)
+            EXPECT_EQ(test::ReadBytes(p), QByteArray("an earlier restore's")) << p.toStdString();
+    }
 }
 
 TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)

@@ -467,7 +467,12 @@ RestoreResult restoreSqlite(const QString &backup, const Workstation &ws)
     if (const QString problem = integrityProblem(backup); !problem.isEmpty())
         fail(QStringLiteral("%1 is no sound SQLite database (%2); nothing was restored").arg(backup, problem));
 
-    const QString stamp = stampNow();
+    // Two restores within one second each keep what they replaced.
+    QString stamp = stampNow();
+    for (int n = 2; QFileInfo::exists(live + QStringLiteral(".before-restore-") + stamp)
+                    || QFileInfo::exists(live + QStringLiteral(".restoring-") + stamp);
+         ++n)
+        stamp = stampNow().left(15) + QStringLiteral("-%1").arg(n);
     const QString restoring = live + QStringLiteral(".restoring-") + stamp;
     const QString kept = live + QStringLiteral(".before-restore-") + stamp;
     try {
@@ -691,7 +696,7 @@ RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
                             "or target_session_attrs=read-write with every host; nothing was restored")
                  .arg(server.where));
     const DbTarget &target = server.target;
-    QString db;
+    QString db, fresh, kept;
     DbProperties props;
     {
         data::Connection cn;
@@ -706,11 +711,19 @@ RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
             fail(QStringLiteral("database %1 is in use by %2: close those boards and programs first; nothing was restored")
                      .arg(db, describe(others)));
         props = readProperties(cn, db);
+        // Two restores within one second each keep what they replaced.
+        const QString base = stampNow().replace(QLatin1Char('-'), QLatin1Char('_'));
+        for (int n = 1;; ++n) {
+            const QString stamp = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
+            fresh = dbName(db, QStringLiteral("_restoring_") + stamp);
+            kept = dbName(db, QStringLiteral("_before_restore_") + stamp);
+            if (cn.Open(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname IN (%1, %2)").arg(sqlText(fresh), sqlText(kept)))
+                    .value(0)
+                == QLatin1String("0"))
+                break;
+        }
         cn.close();
     }
-    const QString stamp = stampNow().replace(QLatin1Char('-'), QLatin1Char('_'));
-    const QString fresh = dbName(db, QStringLiteral("_restoring_") + stamp);
-    const QString kept = dbName(db, QStringLiteral("_before_restore_") + stamp);
 
     // The backup goes into a database of its own first, while the live one stays as it is; the
     // two change names only once that database is complete.
@@ -763,17 +776,17 @@ RestoreResult Restore(const QString &backupFile, const Workstation &ws, bool unc
     const QString backup = QFileInfo(backupFile).absoluteFilePath();
     if (!QFileInfo(backup).isFile())
         fail(QStringLiteral("no backup file ") + backup);
-    if (!unchecked) {
-        if (const QString problem = ChecksumProblem(backup); !problem.isEmpty())
-            fail(problem + QStringLiteral("; nothing was restored (a backup you have checked otherwise, or one made "
-                                          "before backups carried a checksum, restores with --unchecked)"));
-    }
     const bool pg = ws.target.dialect() == SqlDialect::PostgreSQL;
     const QByteArray magic = fileMagic(backup, 16);
     if (pg && !magic.startsWith("PGDMP"))
         fail(QStringLiteral("%1 is no PostgreSQL backup (pg_dump's custom format); nothing was restored").arg(backup));
     if (!pg && !magic.startsWith(QByteArrayLiteral("SQLite format 3")))
         fail(QStringLiteral("%1 is no SQLite backup; nothing was restored").arg(backup));
+    if (!unchecked) {
+        if (const QString problem = ChecksumProblem(backup); !problem.isEmpty())
+            fail(problem + QStringLiteral("; nothing was restored (a backup you have checked otherwise, or one made "
+                                          "before backups carried a checksum, restores with --unchecked)"));
+    }
     return pg ? restorePostgres(backup, ws) : restoreSqlite(backup, ws);
 }
 
