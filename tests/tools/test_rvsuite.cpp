@@ -279,6 +279,56 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         EXPECT_THROW(suite::ParseTarget(QString::fromLatin1(bad)), app::RvError) << bad;
 }
 
+// A connection naming several servers is cut to the one that opens, in libpq's order, so every
+// later step of a command reaches that same server; when none opens, each one's answer is named.
+// A single server is passed on as it is, without a connection of its own.
+TEST(SuitePinServer, TriesEachServerOfTheListAndPinsTheOneThatOpens)
+{
+    const struct {
+        const char *spec;
+        const char *told;   // every server, in the order tried
+    } unreachable[] = {
+        {"host=127.0.0.1,127.0.0.1 port=1,2 dbname=rv user=pos connect_timeout=2", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"hostaddr=127.0.0.1,127.0.0.1 port=1,2 dbname=rv user=pos", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"postgresql://pos@127.0.0.1:1,127.0.0.1:2/rv?target_session_attrs=read-write", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"host=127.0.0.1,localhost port=1 dbname=rv", "127.0.0.1:1: | localhost:1: "},
+    };
+    for (const auto &c : unreachable) {
+        try {
+            suite::PinServer(suite::ParseTarget(QString::fromLatin1(c.spec)), true);
+            ADD_FAILURE() << "opened: " << c.spec;
+        } catch (const app::RvError &e) {
+            qsizetype at = 0;
+            for (const QString &part : QString::fromLatin1(c.told).split(QStringLiteral(" | "))) {
+                at = e.description().indexOf(part, at);
+                EXPECT_GE(at, 0) << c.spec << ": " << part.toStdString() << " in " << e.description().toStdString();
+            }
+        }
+    }
+    const suite::PinnedServer one = suite::PinServer(suite::ParseTarget(QStringLiteral("host=127.0.0.1 port=1 dbname=rv")));
+    EXPECT_EQ(one.where, QStringLiteral("127.0.0.1:1"));
+    EXPECT_EQ(one.target.port, 1);
+
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        return;
+    const suite::DbTarget server = suite::ParseTarget(qEnvironmentVariable("RV_TEST_PG"));
+    const QString list = QStringLiteral("host=127.0.0.1,%1 port=1,%2 dbname=%3 user=%4 target_session_attrs=read-write")
+                             .arg(server.host)
+                             .arg(server.port)
+                             .arg(server.database, server.user);
+    const suite::PinnedServer pinned = suite::PinServer(suite::ParseTarget(list));
+    EXPECT_EQ(pinned.where, QStringLiteral("%1:%2").arg(server.host).arg(server.port));
+    EXPECT_FALSE(pinned.standby);
+    EXPECT_EQ(pinned.target.host, server.host);
+    EXPECT_EQ(pinned.target.port, server.port);
+    EXPECT_TRUE(pinned.target.options.contains(QLatin1String("target_session_attrs"))) << pinned.target.options.toStdString();
+    EXPECT_FALSE(pinned.target.options.contains(QLatin1String("port="))) << pinned.target.options.toStdString();
+    data::Connection cn;
+    suite::OpenTarget(pinned.target, cn);
+    EXPECT_EQ(cn.Open(QStringLiteral("SELECT inet_server_port()")).value(0), QString::number(server.port));
+}
+
 // What the login stores for each accepted form: a string RV opens on the same database (libpq's
 // forms as they were given, others as suite strings), never with the password inside.
 TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePassword)
