@@ -923,6 +923,11 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
         ASSERT_TRUE(rv.waitForFinished(120000));
         EXPECT_EQ(rv.exitCode(), 0) << rv.readAllStandardError().toStdString();
         EXPECT_TRUE(QFile::exists(pdf));
+        // The root's tools reach the database with the password the login stored for it.
+        const Outcome doctor = RunSuite({QStringLiteral("doctor"), root});
+        EXPECT_TRUE(doctor.out.contains(QLatin1String("\nok    database reachable: "))) << doctor.out.toStdString();
+        const Outcome backup = RunSuite({QStringLiteral("backup"), root});
+        EXPECT_EQ(backup.exitCode, 0) << backup.err.toStdString();
 
         // A password inside a command line is taken but warned about; a menu connection with a
         // password of its own would be dropped, so it is refused.

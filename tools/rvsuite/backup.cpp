@@ -5,6 +5,7 @@
 #include "app/error_trail.h"
 #include "data/connection.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -311,7 +312,16 @@ Workstation ResolveWorkstation(const QString &arg)
         ws.root = fi.absoluteFilePath();
         if (!QFileInfo::exists(RootConnectionFile(ws.root)) && !QFileInfo::exists(DemoDatabasePath(ws.root)))
             fail(QStringLiteral("%1 is no workstation root (it has no DAT/connection.txt)").arg(ws.root));
-        ws.target = ParseTarget(RootConnectionString(ws.root));
+        const QString connection = RootConnectionString(ws.root);
+        ws.target = ParseTarget(connection);
+        // The password the login stored with this very connection, so the tools reach the
+        // database as the root's boards do (standard input or libpq's ~/.pgpass still serve).
+        using platform::SettingsStore;
+        const QString apid = SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"));
+        if (ws.target.password.isEmpty() && !apid.isEmpty()
+            && SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid) == connection)
+            ws.target.password = data::Encrypt(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid),
+                                               data::PasswordKey());
     } else {
         ws.target = ParseTarget(arg);
         // A plain path names a root or a database file; one that is neither is most often a root

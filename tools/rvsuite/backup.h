@@ -14,6 +14,7 @@ struct Workstation {
 };
 
 // A folder is a workstation root; anything else is read as a connection (ParseTarget's forms).
+// A root's password is the one the login stored with the root's connection, when it did.
 // Throws app::RvError for a folder that is no workstation root.
 Workstation ResolveWorkstation(const QString &rootOrConnection);
 
