@@ -24,8 +24,11 @@ int main(int argc, char *argv[])
     rv::platform::RestrictNewFiles();
     // The headless report needs no display.
     const bool report = rv::startup::IsReportCommand(argc, argv);
-    if (report)
+    if (report) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Run from cron, with no session: Qt's warning about it would be mailed every night.
+        rv::platform::EnsureRuntimeDir();
+    }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     QApplication::setApplicationVersion(QStringLiteral(RV_VERSION));

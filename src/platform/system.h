@@ -36,6 +36,11 @@ bool FileExists(const QString &path);
 // access list decides.
 void RestrictNewFiles();
 
+// Qt wants a private runtime folder (XDG_RUNTIME_DIR) and warns at every start without one (a
+// start from cron, su or a plain console has none): when it is unset, points it at one of this
+// user's own, 0700, under the temporary folder. Nothing on Windows.
+void EnsureRuntimeDir();
+
 // Appends bytes to a file, creating it when missing, but never through a symbolic link: a link
 // planted where the file belongs would send the text to any file its owner may write. Returns 0,
 // or the error number (ELOOP when the path is a link).

@@ -143,6 +143,25 @@ void RestrictNewFiles()
     ::umask(old | S_IWGRP | S_IRWXO);
 }
 
+void EnsureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    QByteArray dir = tmp + "/rv-runtime-" + QByteArray::number(::getuid());
+    struct stat st {};
+    const bool ours = ::mkdir(dir.constData(), 0700) == 0
+                      || (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+                          && (st.st_mode & 077) == 0);
+    if (!ours) {
+        // Someone else's, or open to others: one of our own beside it.
+        dir = tmp + "/rv-runtime-XXXXXX";
+        if (!::mkdtemp(dir.data()))
+            return;
+    }
+    qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 int AppendNoFollow(const QString &path, const QByteArray &bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -99,6 +99,8 @@ bool OpenPortProbe(const QString &portUpper)
 
 void RestrictNewFiles() {}
 
+void EnsureRuntimeDir() {}
+
 int AppendNoFollow(const QString &path, const QByteArray &bytes)
 {
     // A reparse point in the log folder needs rights a workstation user does not have.

@@ -193,8 +193,10 @@ TEST_F(ReportCommandRun, AKeptReportUserServesEveryRunAndLeavesTheBoardsHandOver
         EXPECT_FALSE(err.contains(QStringLiteral("may not print"))) << err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out("clerk.pdf")));
-    // A kept user the menu database does not know is told as the board would tell it.
-    keep("999", "MANAGER");
+    // A kept user the menu database does not know (removed there after the login, which refuses
+    // an unknown user itself) is told as the board would tell it.
+    keep("002", "MANAGER");
+    SettingsStore::save(QStringLiteral("RV"), QStringLiteral("Report"), QStringLiteral("UserID"), QStringLiteral("999"));
     QString err;
     EXPECT_EQ(run(args("detail", out("ghost.pdf")), &err), startup::kReportFailed) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("查無此使用者資料"))) << err.toStdString();

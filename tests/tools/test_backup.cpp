@@ -1,10 +1,12 @@
 // rvsuite backup and restore, run as the real command on a demo workstation root, on SQLite and
 // (with RV_TEST_PG) PostgreSQL.
 #include "data/connection.h"
+#include "rvsuite/demo.h"
 #include "support/build_programs.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +124,7 @@ protected:
     }
     QString onlyBackup() const
     {
-        const QStringList files = Entries(backupFolder());
+        const QStringList files = Entries(backupFolder()).filter(QRegularExpression(QStringLiteral("^rv-.*(\\.db|\\.dump)$")));
         return files.size() == 1 ? QDir(backupFolder()).filePath(files.first()) : QString();
     }
 
@@ -277,7 +280,7 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
     struct Case {
         const char *name;
         std::function<std::shared_ptr<void>()> hold;   // what stays connected while the restore runs
-        QString named;                                  // how the refusal names it
+        QStringList named;                              // how the refusal names it
     };
     const std::vector<Case> cases = {
         {"a board of the root holds its lock",
@@ -287,7 +290,7 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
              EXPECT_TRUE(lock->tryLock(0));
              return std::shared_ptr<void>(lock);
          },
-         QStringLiteral("LOG/RV.lck")},
+         {QStringLiteral("LOG/RV.lck"), QStringLiteral(" (workstation %1) is running").arg(suite::RootWorkstation(m_root))}},
         {"another program has the database open",
          [&] {
              if (pg())
@@ -298,13 +301,14 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
              cn->Open(QStringLiteral("Select count(*) From TblBook"));
              return std::shared_ptr<void>(cn);
          },
-         pg() ? QStringLiteral("\"RV 02 002\"") : QStringLiteral("another program has ") + dbFile() + QStringLiteral(" open")},
+         {pg() ? QStringLiteral("\"RV 02 002\"") : QStringLiteral("another program has ") + dbFile() + QStringLiteral(" open")}},
     };
     for (const Case &c : cases) {
         const std::shared_ptr<void> held = c.hold();
         const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
         EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << Told(r);
-        EXPECT_TRUE(r.err.contains(c.named)) << c.name << "\n" << Told(r);
+        for (const QString &named : c.named)
+            EXPECT_TRUE(r.err.contains(named)) << c.name << ": " << named.toStdString() << "\n" << Told(r);
         EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << c.name << "\n" << Told(r);
         EXPECT_EQ(bookings(), now) << c.name;
         if (!pg()) {
@@ -313,6 +317,183 @@ TEST_P(BackupTest, RestoreIsRefusedWhileABoardIsConnected)
     }
     const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
     EXPECT_EQ(r.exitCode, 0) << "once they are gone: " << Told(r);
+}
+
+// A backup carries the SHA-256 of its bytes, written as it was made (in sha256sum's form). One
+// changed byte inside a record (a telephone number: the SQLite copy still passes its own
+// integrity check) or a missing checksum is refused by restore, which then changes nothing, and
+// named by doctor.
+TEST_P(BackupTest, ABackupWhoseBytesChangedIsRefused)
+{
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    ASSERT_FALSE(file.isEmpty());
+    const QByteArray sum = test::ReadBytes(file + QStringLiteral(".sha256"));
+    {
+        QProcess check;
+        check.setWorkingDirectory(backupFolder());
+        check.start(QStringLiteral("sha256sum"), {QStringLiteral("--check"), QFileInfo(file).fileName() + QStringLiteral(".sha256")});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString() << check.readAllStandardError().toStdString();
+    }
+    const QByteArray original = test::ReadBytes(file);
+    QByteArray changed = original;
+    if (pg()) {
+        changed[changed.size() / 2] = char(changed.at(changed.size() / 2) ^ 0x01);
+    } else {
+        // A booking's telephone number, stored as text in its record.
+        data::Connection cn;
+        open(cn);
+        const QByteArray tel = cn.Open(QStringLiteral("Select Tel From TblBook Where Tel <> '' Order By RNo")).value(0).toUtf8();
+        ASSERT_FALSE(tel.isEmpty());
+        const qsizetype at = changed.indexOf(tel);
+        ASSERT_GE(at, 0);
+        const qsizetype digit = at + tel.size() - 1;
+        changed[digit] = changed.at(digit) == '9' ? '8' : char(changed.at(digit) + 1);
+    }
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("Insert Into TblBook (BookNo, CustName, Status) Values ('29991231-1', 'after', '1')"));
+    }
+    const QList<QStringList> now = bookings();
+
+    struct Case {
+        const char *name;
+        QByteArray backupBytes;
+        bool withChecksum;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"one byte changed inside a record", changed, true, "has changed since it was written"},
+        {"no checksum beside it", original, false, "has no checksum"},
+    };
+    for (const Case &c : cases) {
+        test::WriteBytes(file, c.backupBytes);
+        if (c.withChecksum)
+            test::WriteBytes(file + QStringLiteral(".sha256"), sum);
+        else
+            QFile::remove(file + QStringLiteral(".sha256"));
+        const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << Told(r);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.told))) << c.name << "\n" << Told(r);
+        EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << c.name << "\n" << Told(r);
+        EXPECT_EQ(bookings(), now) << c.name;
+
+        const Outcome d = RunSuite({QStringLiteral("doctor"), m_root});
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^WRONG backups: the newest backup cannot be trusted: .*")
+                                           + QRegularExpression::escape(QLatin1String(c.told)),
+                                       QRegularExpression::MultilineOption)
+                        .match(d.out)
+                        .hasMatch())
+            << c.name << "\n" << Told(d);
+    }
+    // The same bytes with their checksum restore again; without one only when told to.
+    test::WriteBytes(file, original);
+    test::WriteBytes(file + QStringLiteral(".sha256"), sum);
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+    EXPECT_EQ(r.exitCode, 0) << Told(r);
+    QFile::remove(file + QStringLiteral(".sha256"));
+    const Outcome unchecked = RunSuite({QStringLiteral("restore"), file, m_root, QStringLiteral("--unchecked")});
+    EXPECT_EQ(unchecked.exitCode, 0) << Told(unchecked);
+}
+
+// A restore run by a role that does not own the database is refused in words, before anything is
+// made, naming the owner to run it as.
+TEST_P(BackupTest, RestoreByANonOwnerIsExplained)
+{
+    if (!pg())
+        GTEST_SKIP() << "PostgreSQL's ownership";
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    const QString role = QStringLiteral("clerk_") + m_db->database().right(12);
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
+        cn.Execute(QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEDB").arg(role));
+    }
+    const QList<QStringList> now = bookings();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file,
+                                libpq(*m_db).replace(QStringLiteral("user=") + m_db->pgUser(), QStringLiteral("user=") + role)});
+    {
+        data::Connection cn;
+        open(cn);
+        cn.Execute(QStringLiteral("DROP ROLE \"%1\"").arg(role));
+    }
+    EXPECT_EQ(r.exitCode, 1) << Told(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("belongs to %1 and the restore connects as %2, who does not own it").arg(m_db->pgUser(), role)))
+        << Told(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("nothing was restored"))) << Told(r);
+    EXPECT_FALSE(r.err.contains(QLatin1String("must be owner"))) << "not the driver's words: " << Told(r);
+    EXPECT_EQ(bookings(), now);
+}
+
+// The workstation name the login gives a root reaches the server: the board it starts names its
+// session "RV <workstation> <operator>", and a restore refused while it runs says so.
+TEST_P(BackupTest, ARefusedRestoreNamesTheWorkstationTheLoginGaveTheBoard)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's activity view";
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    ASSERT_TRUE(QFileInfo(m_root + QStringLiteral("/bin/RV")).isExecutable());
+    QProcess board;
+    board.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("login"), m_root, QStringLiteral("--workstation"),
+                                                        QStringLiteral("FRONT-1"), QStringLiteral("--user"), QStringLiteral("001")});
+    ASSERT_TRUE(board.waitForStarted(30000));
+    const std::shared_ptr<void> stop(nullptr, [&](void *) {
+        board.kill();
+        board.waitForFinished(30000);
+    });
+    const QString session = QStringLiteral("RV FRONT-1 001");
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen && board.state() == QProcess::Running; ++i) {
+        data::Connection cn;
+        open(cn);
+        seen = cn.Open(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = '%1'").arg(session)).value(0)
+               != QLatin1String("0");
+        if (!seen)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(seen) << board.readAllStandardError().toStdString();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, libpq(*m_db)});
+    EXPECT_EQ(r.exitCode, 1) << Told(r);
+    EXPECT_TRUE(r.err.contains(QLatin1Char('"') + session + QLatin1Char('"'))) << Told(r);
+}
+
+// The replaced database is kept under a name of the second the restore ran in; a name taken
+// already (a restore a moment before) gets a number, and the restore goes on.
+TEST_P(BackupTest, ARestoreWhoseKeptNameIsTakenKeepsTheReplacedDatabaseUnderAnother)
+{
+    ASSERT_EQ(backup().exitCode, 0);
+    const QString file = onlyBackup();
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList planted;
+    data::Connection cn;
+    open(cn);
+    const QString db = pg() ? cn.Open(QStringLiteral("SELECT current_database()")).value(0) : QString();
+    for (int s = 0; s < 5; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (pg()) {
+            const QString name = db + QStringLiteral("_before_restore_") + QString(stamp).replace(QLatin1Char('-'), QLatin1Char('_'));
+            cn.Execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+            planted << name;
+        } else {
+            planted << dbFile() + QStringLiteral(".before-restore-") + stamp;
+            test::WriteBytes(planted.last(), "an earlier restore's");
+        }
+    }
+    cn.close();
+    const Outcome r = RunSuite({QStringLiteral("restore"), file, m_root});
+    ASSERT_EQ(r.exitCode, 0) << Told(r);
+    const QString kept = QRegularExpression(QStringLiteral("kept as (\\S+)")).match(r.out).captured(1);
+    EXPECT_FALSE(planted.contains(kept)) << Told(r);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[-_]2$")).match(kept).hasMatch()) << Told(r);
+    if (!pg()) {
+        for (const QString &p : planted)
+            EXPECT_EQ(test::ReadBytes(p), QByteArray("an earlier restore's")) << p.toStdString();
+    }
 }
 
 TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
@@ -330,11 +511,13 @@ TEST_P(BackupTest, KeepRemovesTheOldestOfItsKindOnly)
         const Outcome r = backup({QStringLiteral("--keep"), QStringLiteral("2")});
         ASSERT_EQ(r.exitCode, 0) << Told(r);
         for (const QString &f : Entries(backupFolder()))
-            if (!before.contains(f))
+            if (!before.contains(f) && !f.endsWith(QLatin1String(".sha256")))
                 made << f;
     }
     ASSERT_EQ(made.size(), 3);
-    QStringList expected = {planted.at(2), planted.at(3), made.at(1), made.at(2)};
+    // A removed backup takes its checksum with it.
+    QStringList expected = {planted.at(2), planted.at(3), made.at(1), made.at(2), made.at(1) + QStringLiteral(".sha256"),
+                            made.at(2) + QStringLiteral(".sha256")};
     QStringList left = Entries(backupFolder());
     expected.sort();
     left.sort();

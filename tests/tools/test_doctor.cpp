@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,16 @@ TEST(Version, BothProgramsPrintTheProjectVersionAndStartNothing)
         EXPECT_EQ(r.out, QLatin1String(p.name) + QStringLiteral(" " RV_PROJECT_VERSION "\n")) << Told(r);
         EXPECT_EQ(r.err, QString()) << p.name;
     }
+    // Built from a git checkout, the version names the commit, after a commit count that keeps a
+    // later package newer than an earlier one.
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), qEnvironmentVariable("RV_TEST_SOURCE_DIR"), QStringLiteral("rev-parse"),
+                                      QStringLiteral("--short=7"), QStringLiteral("HEAD")});
+    if (git.waitForFinished(10000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+(\\.\\d+)*\\+\\d+\\.g[0-9a-f]{7}$"))
+                        .match(QStringLiteral(RV_PROJECT_VERSION))
+                        .hasMatch())
+            << RV_PROJECT_VERSION;
 }
 
 } // namespace

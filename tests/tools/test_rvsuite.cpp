@@ -279,6 +279,56 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         EXPECT_THROW(suite::ParseTarget(QString::fromLatin1(bad)), app::RvError) << bad;
 }
 
+// A connection naming several servers is cut to the one that opens, in libpq's order, so every
+// later step of a command reaches that same server; when none opens, each one's answer is named.
+// A single server is passed on as it is, without a connection of its own.
+TEST(SuitePinServer, TriesEachServerOfTheListAndPinsTheOneThatOpens)
+{
+    const struct {
+        const char *spec;
+        const char *told;   // every server, in the order tried
+    } unreachable[] = {
+        {"host=127.0.0.1,127.0.0.1 port=1,2 dbname=rv user=pos connect_timeout=2", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"hostaddr=127.0.0.1,127.0.0.1 port=1,2 dbname=rv user=pos", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"postgresql://pos@127.0.0.1:1,127.0.0.1:2/rv?target_session_attrs=read-write", "127.0.0.1:1: | 127.0.0.1:2: "},
+        {"host=127.0.0.1,localhost port=1 dbname=rv", "127.0.0.1:1: | localhost:1: "},
+    };
+    for (const auto &c : unreachable) {
+        try {
+            suite::PinServer(suite::ParseTarget(QString::fromLatin1(c.spec)), true);
+            ADD_FAILURE() << "opened: " << c.spec;
+        } catch (const app::RvError &e) {
+            qsizetype at = 0;
+            for (const QString &part : QString::fromLatin1(c.told).split(QStringLiteral(" | "))) {
+                at = e.description().indexOf(part, at);
+                EXPECT_GE(at, 0) << c.spec << ": " << part.toStdString() << " in " << e.description().toStdString();
+            }
+        }
+    }
+    const suite::PinnedServer one = suite::PinServer(suite::ParseTarget(QStringLiteral("host=127.0.0.1 port=1 dbname=rv")));
+    EXPECT_EQ(one.where, QStringLiteral("127.0.0.1:1"));
+    EXPECT_EQ(one.target.port, 1);
+
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        return;
+    const suite::DbTarget server = suite::ParseTarget(qEnvironmentVariable("RV_TEST_PG"));
+    const QString list = QStringLiteral("host=127.0.0.1,%1 port=1,%2 dbname=%3 user=%4 target_session_attrs=read-write")
+                             .arg(server.host)
+                             .arg(server.port)
+                             .arg(server.database, server.user);
+    const suite::PinnedServer pinned = suite::PinServer(suite::ParseTarget(list));
+    EXPECT_EQ(pinned.where, QStringLiteral("%1:%2").arg(server.host).arg(server.port));
+    EXPECT_FALSE(pinned.standby);
+    EXPECT_EQ(pinned.target.host, server.host);
+    EXPECT_EQ(pinned.target.port, server.port);
+    EXPECT_TRUE(pinned.target.options.contains(QLatin1String("target_session_attrs"))) << pinned.target.options.toStdString();
+    EXPECT_FALSE(pinned.target.options.contains(QLatin1String("port="))) << pinned.target.options.toStdString();
+    data::Connection cn;
+    suite::OpenTarget(pinned.target, cn);
+    EXPECT_EQ(cn.Open(QStringLiteral("SELECT inet_server_port()")).value(0), QString::number(server.port));
+}
+
 // What the login stores for each accepted form: a string RV opens on the same database (libpq's
 // forms as they were given, others as suite strings), never with the password inside.
 TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePassword)
@@ -593,6 +643,7 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     using platform::SettingsStore;
     const QString cnt = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP"));
     EXPECT_EQ(cnt, QStringLiteral("host=10.0.0.5 port=5433 dbname=rv user=pos"));
+    EXPECT_EQ(test::ReadBytes(suite::RootConnectionFile(root)), cnt.toUtf8() + '\n') << "the root's too, without its password";
     EXPECT_EQ(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("IDMENUCNTSTR")), cnt);
     const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), QStringLiteral("QP"));
     EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QStringLiteral("pw"));
@@ -613,6 +664,125 @@ TEST(SuiteLogin, TakesEveryConnectionFormAndKeepsItsPasswordEnciphered)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QLatin1String("Accepted forms"))) << bad.err.toStdString();
     EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), QStringLiteral("QP")), cnt);
+}
+
+// A root is the one place its connection and its workstation name live: the login writes them
+// there and hands the name to RV as its POS ID; backup and doctor then read what the boards
+// read. What the board would refuse at its start (an unknown user) is refused by the login.
+TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
+{
+    QTemporaryDir dir;
+    using platform::SettingsStore;
+    auto posId = [] { return SettingsStore::get(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID")); };
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b")), c = dir.filePath(QStringLiteral("c"));
+    for (const QStringList &args : {QStringList{QStringLiteral("demo"), a, QStringLiteral("--rv"), rv::test::BuildProgram("bin/RV")},
+                                    QStringList{QStringLiteral("demo"), b, QStringLiteral("--workstation"), QStringLiteral("FRONT-1")},
+                                    QStringList{QStringLiteral("demo"), c}}) {
+        const Outcome r = RunSuite(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    EXPECT_EQ(suite::RootWorkstation(b), QStringLiteral("FRONT-1"));
+    EXPECT_FALSE(suite::RootWorkstation(a).isEmpty());
+    EXPECT_NE(suite::RootWorkstation(a), suite::RootWorkstation(c)) << "a name of its own per root";
+    EXPECT_NE(suite::RootWorkstation(a), QStringLiteral("WS01"));
+
+    // A fresh demo root has RV's objects before any board started.
+    const Outcome fresh = RunSuite({QStringLiteral("doctor"), a});
+    EXPECT_TRUE(fresh.out.contains(QStringLiteral("\nok    RV's objects: "))) << fresh.out.toStdString();
+
+    struct LoginCase {
+        const char *name;
+        QStringList more;
+        int exitCode;
+        QString told;       // in the error output
+        QString station;    // the POS ID afterwards
+    };
+    const LoginCase cases[] = {
+        {"the root's own name", {}, 0, QString(), suite::RootWorkstation(a)},
+        {"a name given", {QStringLiteral("--workstation"), QStringLiteral("BAR 2")}, 0, QString(), QStringLiteral("BAR 2")},
+        {"a name longer than the history keeps", {QStringLiteral("--workstation"), QString(21, QLatin1Char('x'))}, 2,
+         QStringLiteral("longer than 20 characters"), QStringLiteral("BAR 2")},
+        {"a user the database does not know", {QStringLiteral("--user"), QStringLiteral("003")}, 1,
+         QStringLiteral("there is no user \"003\""), QStringLiteral("BAR 2")},
+    };
+    for (const LoginCase &lc : cases) {
+        const Outcome r = RunSuite(QStringList{QStringLiteral("login"), a, QStringLiteral("--no-start")} + lc.more);
+        EXPECT_EQ(r.exitCode, lc.exitCode) << lc.name << "\n" << r.err.toStdString();
+        if (!lc.told.isEmpty())
+            EXPECT_TRUE(r.err.contains(lc.told)) << lc.name << "\n" << r.err.toStdString();
+        EXPECT_EQ(posId(), lc.station) << lc.name;
+        EXPECT_EQ(suite::RootWorkstation(a), lc.station) << lc.name;
+    }
+    EXPECT_NE(SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID")), QStringLiteral("003"))
+        << "a refused user is not handed over";
+
+    // The login's connection becomes the root's: backup and doctor reach the database it names.
+    const QString other = b + QStringLiteral("/DAT/demo.db");
+    const Outcome moved = RunSuite({QStringLiteral("login"), a, QStringLiteral("--no-start"), QStringLiteral("--connection"),
+                                    QStringLiteral("sqlite:") + other});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+    const Outcome backup = RunSuite({QStringLiteral("backup"), a});
+    EXPECT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    EXPECT_TRUE(backup.out.contains(QStringLiteral("read from ") + other + QLatin1Char('\n'))) << backup.out.toStdString();
+    const Outcome doctor = RunSuite({QStringLiteral("doctor"), a});
+    EXPECT_TRUE(doctor.out.contains(QStringLiteral("ok    database reachable: ") + other + QLatin1Char('\n'))) << doctor.out.toStdString();
+
+    // A cron line with a mistyped root is told so.
+    for (const char *command : {"backup", "doctor", "restore"}) {
+        QStringList args{QLatin1String(command)};
+        if (QLatin1String(command) == QLatin1String("restore"))
+            args << backup.out.section(QStringLiteral("backup written: "), 1).section(QLatin1Char('\n'), 0, 0);
+        const Outcome wrongRoot = RunSuite(args << dir.filePath(QStringLiteral("no-such-root")));
+        EXPECT_EQ(wrongRoot.exitCode, 1) << command;
+        EXPECT_TRUE(wrongRoot.err.contains(QLatin1String("does not exist: it is no workstation root"))) << command << "\n"
+                                                                                                         << wrongRoot.err.toStdString();
+    }
+
+    // The headless report run from cron (no session, no runtime folder) prints nothing of Qt's.
+    QProcess rv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    rv.setProcessEnvironment(env);
+    rv.start(a + QStringLiteral("/bin/RV"), {QStringLiteral("--report"), QStringLiteral("detail"), QStringLiteral("--date"),
+                                             platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("--pdf"),
+                                             dir.filePath(QStringLiteral("day.pdf"))});
+    ASSERT_TRUE(rv.waitForFinished(120000));
+    const QString err = QString::fromUtf8(rv.readAllStandardError());
+    EXPECT_FALSE(err.contains(QLatin1String("XDG_RUNTIME_DIR"))) << err.toStdString();
+}
+
+// After an upgrade the login brings a root's copy of RV up to the installed one (the RV beside
+// rvsuite) before it starts it; a copy newer than the installed one is the root's own and stays.
+TEST(SuiteLogin, BringsTheRootsRvUpToTheInstalledOne)
+{
+    QTemporaryDir dir;
+    const QString installed = rv::test::BuildProgram("bin/RV");
+    const QByteArray old = "#!/bin/sh\necho 'RV 0.0'\n";
+    struct Case {
+        const char *name;
+        qint64 ageSeconds;   // of the root's copy against the installed program; negative: newer
+        bool replaced;
+    };
+    const Case cases[] = {{"an older copy", 86400, true}, {"a copy of its own, newer", -86400, false}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString root = dir.filePath(QStringLiteral("ws%1").arg(++n));
+        ASSERT_EQ(RunSuite({QStringLiteral("demo"), root, QStringLiteral("--rv"), installed}).exitCode, 0);
+        const QString copy = root + QStringLiteral("/bin/RV");
+        test::WriteBytes(copy, old);
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(installed).lastModified().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        f.close();
+        const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start")});
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err.toStdString();
+        EXPECT_EQ(test::ReadBytes(copy) == test::ReadBytes(installed), c.replaced) << c.name;
+        EXPECT_EQ(r.err.contains(QStringLiteral("(RV 0.0) brought up to the installed RV ")), c.replaced) << c.name << "\n"
+                                                                                                       << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(copy).isExecutable()) << c.name;
+        EXPECT_EQ(QDir(root + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".RV")), QStringList())
+            << c.name;
+    }
 }
 
 // ---- several workstations on one PostgreSQL -------------------------------------------------
@@ -762,6 +932,11 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
         ASSERT_TRUE(rv.waitForFinished(120000));
         EXPECT_EQ(rv.exitCode(), 0) << rv.readAllStandardError().toStdString();
         EXPECT_TRUE(QFile::exists(pdf));
+        // The root's tools reach the database with the password the login stored for it.
+        const Outcome doctor = RunSuite({QStringLiteral("doctor"), root});
+        EXPECT_TRUE(doctor.out.contains(QLatin1String("\nok    database reachable: "))) << doctor.out.toStdString();
+        const Outcome backup = RunSuite({QStringLiteral("backup"), root});
+        EXPECT_EQ(backup.exitCode, 0) << backup.err.toStdString();
 
         // A password inside a command line is taken but warned about; a menu connection with a
         // password of its own would be dropped, so it is refused.

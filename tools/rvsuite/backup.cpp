@@ -5,7 +5,9 @@
 #include "app/error_trail.h"
 #include "data/connection.h"
 #include "platform/clock.h"
+#include "platform/settings_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +99,36 @@ QString newBackupName(const QString &folder, const QString &suffix)
     }
 }
 
+// The SHA-256 of a file's bytes in hex, "" when it cannot be read.
+QString sha256Of(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return QString();
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The checksum of a backup beside it, in sha256sum's own format, so that "sha256sum -c" in the
+// backup folder checks a copy taken elsewhere as well. Written from the bytes the check read back.
+void writeChecksum(const QString &partial, const QString &file)
+{
+    const QString sum = sha256Of(partial);
+    if (sum.isEmpty())
+        fail(QStringLiteral("cannot read %1 back for its checksum").arg(partial));
+    const QString path = ChecksumFile(file);
+    QFile::remove(path);
+    createPrivateFile(path);
+    QFile f(path);
+    const QByteArray line = sum.toLatin1() + "  " + QFile::encodeName(QFileInfo(file).fileName()) + '\n';
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush())
+        fail(QStringLiteral("cannot write the checksum ") + path);
+    f.close();
+    syncToDisk(path);
+}
+
 // ---- SQLite ------------------------------------------------------------------------------
 
 // A connection of its own on one SQLite file, closed with the object.
@@ -155,14 +187,16 @@ BackupResult backupSqlite(const QString &database, const QString &folder)
                                 "run \"sqlite3 %1 'PRAGMA integrity_check'\"")
                      .arg(database, problem));
         syncToDisk(partial);
+        writeChecksum(partial, file);
         if (!QFile::rename(partial, file))
             fail(QStringLiteral("cannot name the backup ") + file);
         syncToDisk(file);
     } catch (const app::RvError &e) {
         QFile::remove(partial);
+        QFile::remove(ChecksumFile(file));
         fail(QStringLiteral("backup of %1 failed, nothing was kept: %2").arg(database, e.description()));
     }
-    return {file, {}};
+    return {file, {}, database, false};
 }
 
 // ---- PostgreSQL ------------------------------------------------------------------------------
@@ -223,8 +257,11 @@ QString archiveProblem(const QString &file, const DbTarget &target)
     return r.exitCode == 0 ? QString() : toldBy(QStringLiteral("pg_restore"), r);
 }
 
-BackupResult backupPostgres(const DbTarget &target, const QString &folder)
+BackupResult backupPostgres(const DbTarget &given, const QString &folder)
 {
+    // Every program of the backup reads the one server found here, and the backup says which.
+    const PinnedServer server = PinServer(given);
+    const DbTarget &target = server.target;
     const QString file = newBackupName(folder, QStringLiteral(".dump"));
     const QString partial = QFileInfo(file).dir().filePath(QLatin1Char('.') + QFileInfo(file).fileName() + QStringLiteral(".partial"));
     try {
@@ -239,14 +276,16 @@ BackupResult backupPostgres(const DbTarget &target, const QString &folder)
         if (const QString problem = archiveProblem(partial, target); !problem.isEmpty())
             fail(QStringLiteral("the archive does not read back: ") + problem);
         syncToDisk(partial);
+        writeChecksum(partial, file);
         if (!QFile::rename(partial, file))
             fail(QStringLiteral("cannot name the backup ") + file);
         syncToDisk(file);
     } catch (const app::RvError &e) {
         QFile::remove(partial);
+        QFile::remove(ChecksumFile(file));
         fail(QStringLiteral("backup of database %1 failed, nothing was kept: %2").arg(target.database, e.description()));
     }
-    return {file, {}};
+    return {file, {}, QStringLiteral("database %1 on %2").arg(target.database, server.where), server.standby};
 }
 
 QStringList removeBeyond(const QString &folder, const QString &suffix, int keep)
@@ -255,8 +294,10 @@ QStringList removeBeyond(const QString &folder, const QString &suffix, int keep)
     QStringList files = BackupFiles(folder, suffix);
     while (files.size() > keep) {
         const QString oldest = files.takeFirst();
-        if (QFile::remove(oldest))
+        if (QFile::remove(oldest)) {
             removed << oldest;
+            QFile::remove(ChecksumFile(oldest));
+        }
     }
     return removed;
 }
@@ -271,9 +312,25 @@ Workstation ResolveWorkstation(const QString &arg)
         ws.root = fi.absoluteFilePath();
         if (!QFileInfo::exists(RootConnectionFile(ws.root)) && !QFileInfo::exists(DemoDatabasePath(ws.root)))
             fail(QStringLiteral("%1 is no workstation root (it has no DAT/connection.txt)").arg(ws.root));
-        ws.target = ParseTarget(RootConnectionString(ws.root));
+        const QString connection = RootConnectionString(ws.root);
+        ws.target = ParseTarget(connection);
+        // The password the login stored with this very connection, so the tools reach the
+        // database as the root's boards do (standard input or libpq's ~/.pgpass still serve).
+        using platform::SettingsStore;
+        const QString apid = SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"));
+        if (ws.target.password.isEmpty() && !apid.isEmpty()
+            && SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid) == connection)
+            ws.target.password = data::Encrypt(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid),
+                                               data::PasswordKey());
     } else {
         ws.target = ParseTarget(arg);
+        // A plain path names a root or a database file; one that is neither is most often a root
+        // mistyped (a cron line), not a database to be made.
+        const bool plainPath = ws.target.dialect() == SqlDialect::SQLite && ws.target.database == arg.trimmed();
+        if (plainPath && !fi.exists())
+            fail(QStringLiteral("%1 does not exist: it is no workstation root (a folder with DAT/connection.txt) and no "
+                                "database file; check the path (sqlite:<file> names a database file to be made)")
+                     .arg(fi.absoluteFilePath()));
     }
     if (ws.target.dialect() == SqlDialect::SQLite)
         ws.target.database = QFileInfo(ws.target.database).absoluteFilePath();
@@ -346,6 +403,30 @@ QString PgConnInfo(const DbTarget &t, const QString &database)
     return parts.join(QLatin1Char(' '));
 }
 
+QString ChecksumFile(const QString &backup) { return backup + QStringLiteral(".sha256"); }
+
+QString ChecksumProblem(const QString &backup)
+{
+    const QString path = ChecksumFile(backup);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 has no checksum beside it (%2), so nothing shows that it is the copy the backup "
+                              "wrote").arg(backup, QFileInfo(path).fileName());
+    const QString line = QString::fromUtf8(f.readLine(4096)).trimmed();
+    const QString expected = line.section(QLatin1Char(' '), 0, 0).toLower();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!hex.match(expected).hasMatch())
+        return QStringLiteral("the checksum file %1 is damaged (no SHA-256 in it)").arg(path);
+    const QString found = sha256Of(backup);
+    if (found.isEmpty())
+        return QStringLiteral("%1 cannot be read").arg(backup);
+    if (found != expected)
+        return QStringLiteral("%1 has changed since it was written: its SHA-256 is %2, the backup wrote %3 into %4; "
+                              "the file is damaged or was altered")
+            .arg(backup, found, expected, QFileInfo(path).fileName());
+    return QString();
+}
+
 BackupResult Backup(const Workstation &ws, const QString &folder, int keep)
 {
     if (keep < 1)
@@ -374,8 +455,9 @@ std::unique_ptr<QLockFile> takeBoardLock(const QString &root)
     qint64 pid = 0;
     QString host, app;
     lock->getLockInfo(&pid, &host, &app);
+    const QString station = RootWorkstation(root);
     fail(QStringLiteral("a board of %1 is running (process %2 on %3 holds %4): close it first; nothing was restored")
-             .arg(root)
+             .arg(root + (station.isEmpty() ? QString() : QStringLiteral(" (workstation %1)").arg(station)))
              .arg(pid)
              .arg(host.isEmpty() ? QStringLiteral("this machine") : host, path));
 }
@@ -395,7 +477,12 @@ RestoreResult restoreSqlite(const QString &backup, const Workstation &ws)
     if (const QString problem = integrityProblem(backup); !problem.isEmpty())
         fail(QStringLiteral("%1 is no sound SQLite database (%2); nothing was restored").arg(backup, problem));
 
-    const QString stamp = stampNow();
+    // Two restores within one second each keep what they replaced.
+    QString stamp = stampNow();
+    for (int n = 2; QFileInfo::exists(live + QStringLiteral(".before-restore-") + stamp)
+                    || QFileInfo::exists(live + QStringLiteral(".restoring-") + stamp);
+         ++n)
+        stamp = stampNow().left(15) + QStringLiteral("-%1").arg(n);
     const QString restoring = live + QStringLiteral(".restoring-") + stamp;
     const QString kept = live + QStringLiteral(".before-restore-") + stamp;
     try {
@@ -574,39 +661,92 @@ void openMaintenance(const DbTarget &target, data::Connection &cn)
     fail(QStringLiteral("cannot reach the server's maintenance database (postgres or template1): ") + last);
 }
 
+bool inRecovery(data::Connection &cn)
+{
+    const QString v = cn.Open(QStringLiteral("SELECT pg_is_in_recovery()")).value(0);
+    return v == QLatin1String("true") || v == QLatin1String("t") || v == QLatin1String("1");
+}
+
+// Putting a database back means creating one and renaming two: the database's owner (with the
+// right to create databases) or a superuser. Told in words before anything is made.
+void requireOwner(data::Connection &cn, const QString &where)
+{
+    const data::Recordset rs = cn.Open(QStringLiteral(
+        "SELECT current_database(), pg_get_userbyid(d.datdba), current_user, r.rolsuper, r.rolcreatedb, "
+        "pg_has_role(current_user, d.datdba, 'MEMBER') FROM pg_database d, pg_roles r "
+        "WHERE d.datname = current_database() AND r.rolname = current_user"));
+    auto yes = [&](int i) {
+        const QString v = rs.value(i);
+        return v == QLatin1String("true") || v == QLatin1String("t") || v == QLatin1String("1");
+    };
+    if (yes(3) || (yes(4) && yes(5)))
+        return;
+    const QString db = rs.value(0), owner = rs.value(1), me = rs.value(2);
+    QString why;
+    if (!yes(5))
+        why = QStringLiteral("the restore connects as %1, who does not own it").arg(me);
+    else
+        why = QStringLiteral("%1 owns it but may not create databases (CREATEDB)").arg(me);
+    fail(QStringLiteral("database %1 on %2 belongs to %3 and %4: a restore makes a new database and renames both, "
+                        "which only the owner with CREATEDB or a superuser may do. Run it with the owner's "
+                        "connection (user=%3, --password-stdin for the password); nothing was restored")
+             .arg(db, where, owner, why));
+}
+
 RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
 {
     std::unique_ptr<QLockFile> lock;
     if (!ws.root.isEmpty())
         lock = takeBoardLock(ws.root);
-    QString db;
+    // The new database is made on the server found here and every later step reaches that one:
+    // another host of the list (a standby that has not replayed it yet) would not have it.
+    const PinnedServer server = PinServer(ws.target);
+    if (server.standby)
+        fail(QStringLiteral("%1 is a standby (in recovery), which takes no writes: give the connection of the primary, "
+                            "or target_session_attrs=read-write with every host; nothing was restored")
+                 .arg(server.where));
+    const DbTarget &target = server.target;
+    QString db, fresh, kept;
     DbProperties props;
     {
         data::Connection cn;
-        OpenTarget(ws.target, cn);
+        OpenTarget(target, cn);
+        if (inRecovery(cn))
+            fail(QStringLiteral("%1 is a standby (in recovery), which takes no writes: give the connection of the primary; "
+                                "nothing was restored")
+                     .arg(server.where));
+        requireOwner(cn, server.where);
         db = cn.Open(QStringLiteral("SELECT current_database()")).value(0);
         if (const QList<Session> others = otherSessions(cn, db); !others.isEmpty())
             fail(QStringLiteral("database %1 is in use by %2: close those boards and programs first; nothing was restored")
                      .arg(db, describe(others)));
         props = readProperties(cn, db);
+        // Two restores within one second each keep what they replaced.
+        const QString base = stampNow().replace(QLatin1Char('-'), QLatin1Char('_'));
+        for (int n = 1;; ++n) {
+            const QString stamp = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
+            fresh = dbName(db, QStringLiteral("_restoring_") + stamp);
+            kept = dbName(db, QStringLiteral("_before_restore_") + stamp);
+            if (cn.Open(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname IN (%1, %2)").arg(sqlText(fresh), sqlText(kept)))
+                    .value(0)
+                == QLatin1String("0"))
+                break;
+        }
         cn.close();
     }
-    const QString stamp = stampNow().replace(QLatin1Char('-'), QLatin1Char('_'));
-    const QString fresh = dbName(db, QStringLiteral("_restoring_") + stamp);
-    const QString kept = dbName(db, QStringLiteral("_before_restore_") + stamp);
 
     // The backup goes into a database of its own first, while the live one stays as it is; the
     // two change names only once that database is complete.
     data::Connection admin;
-    openMaintenance(ws.target, admin);
+    openMaintenance(target, admin);
     admin.Execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING %2 LC_COLLATE %3 LC_CTYPE %4")
                       .arg(pgIdent(fresh), sqlText(props.encoding), sqlText(props.collate), sqlText(props.ctype)));
     bool swapped = false;
     try {
         const Run r = runPg(QStringLiteral("pg_restore"),
                             {QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
-                             QStringLiteral("--dbname=") + PgConnInfo(ws.target, fresh), backup},
-                            ws.target);
+                             QStringLiteral("--dbname=") + PgConnInfo(target, fresh), backup},
+                            target);
         if (r.exitCode != 0)
             fail(toldBy(QStringLiteral("pg_restore"), r));
         applyProperties(admin, props, fresh);
@@ -636,12 +776,12 @@ RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
         }
         throw;
     }
-    return {kept};
+    return {kept, QStringLiteral("database %1 on %2").arg(db, server.where)};
 }
 
 } // namespace
 
-RestoreResult Restore(const QString &backupFile, const Workstation &ws)
+RestoreResult Restore(const QString &backupFile, const Workstation &ws, bool unchecked)
 {
     const QString backup = QFileInfo(backupFile).absoluteFilePath();
     if (!QFileInfo(backup).isFile())
@@ -652,6 +792,11 @@ RestoreResult Restore(const QString &backupFile, const Workstation &ws)
         fail(QStringLiteral("%1 is no PostgreSQL backup (pg_dump's custom format); nothing was restored").arg(backup));
     if (!pg && !magic.startsWith(QByteArrayLiteral("SQLite format 3")))
         fail(QStringLiteral("%1 is no SQLite backup; nothing was restored").arg(backup));
+    if (!unchecked) {
+        if (const QString problem = ChecksumProblem(backup); !problem.isEmpty())
+            fail(problem + QStringLiteral("; nothing was restored (a backup you have checked otherwise, or one made "
+                                          "before backups carried a checksum, restores with --unchecked)"));
+    }
     return pg ? restorePostgres(backup, ws) : restoreSqlite(backup, ws);
 }
 

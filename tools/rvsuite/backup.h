@@ -14,6 +14,7 @@ struct Workstation {
 };
 
 // A folder is a workstation root; anything else is read as a connection (ParseTarget's forms).
+// A root's password is the one the login stored with the root's connection, when it did.
 // Throws app::RvError for a folder that is no workstation root.
 Workstation ResolveWorkstation(const QString &rootOrConnection);
 
@@ -32,9 +33,18 @@ QStringList BackupFiles(const QString &folder, const QString &suffix = QString()
 struct BackupResult {
     QString file;          // the backup written
     QStringList removed;   // older backups the keep rule removed
+    QString source;        // what was read: the SQLite file, or "database <db> on <host>:<port>"
+    bool standby = false;  // PostgreSQL: that server was a standby in recovery
 };
 
-// Copies the database into a new backup in folder (made 0750 when missing; the file is 0640)
+// <backup>.sha256: the backup's SHA-256 written when it was made, in sha256sum's format.
+QString ChecksumFile(const QString &backup);
+
+// "" when the backup's bytes match the checksum written beside it; otherwise what is wrong (no
+// checksum, a damaged checksum file, or a backup whose bytes changed), in one sentence.
+QString ChecksumProblem(const QString &backup);
+
+// Copies the database into a new backup (and its checksum beside it) in folder (made 0750 when missing; the file is 0640)
 // while boards keep working: SQLite through VACUUM INTO, a consistent snapshot read beside the
 // writers, checked with PRAGMA integrity_check; PostgreSQL through the server's pg_dump in its
 // custom format, read back whole by pg_restore before it counts. A copy that fails is removed.
@@ -42,7 +52,8 @@ struct BackupResult {
 BackupResult Backup(const Workstation &ws, const QString &folder, int keep);
 
 struct RestoreResult {
-    QString kept;   // where the replaced database now is (a file, or a PostgreSQL database name)
+    QString kept;     // where the replaced database now is (a file, or a PostgreSQL database name)
+    QString server;   // PostgreSQL: "database <db> on <host>:<port>", the server it was put back on
 };
 
 // Puts a backup back in place of the workstation's database. Refuses (app::RvError, saying
@@ -50,7 +61,8 @@ struct RestoreResult {
 // another connection holds, other sessions on the PostgreSQL database. The replaced database is
 // kept beside the restored one: SQLite "<file>.before-restore-<stamp>", PostgreSQL
 // "<db>_before_restore_<stamp>".
-RestoreResult Restore(const QString &backupFile, const Workstation &ws);
+// The backup's checksum is checked first; unchecked skips that (a backup without one).
+RestoreResult Restore(const QString &backupFile, const Workstation &ws, bool unchecked = false);
 
 // A PostgreSQL client program: from the folder RV_PG_BIN names, else the newest
 // /usr/lib/postgresql/<version>/bin, else PATH. "" when none is found.

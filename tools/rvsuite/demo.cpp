@@ -9,11 +9,13 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include <optional>
 #include <vector>
@@ -446,12 +448,71 @@ QString RootConnectionString(const QString &root)
 
 namespace {
 
-void WriteConnectionFile(const QString &root, const QString &cs)
+// One line, replaced whole: a reader never sees half of it.
+void WriteLine(const QString &path, const QString &line)
 {
-    QSaveFile f(RootConnectionFile(root));
-    if (!f.open(QIODevice::WriteOnly) || f.write(cs.toUtf8() + '\n') < 0 || !f.commit())
-        throw app::RvError(-1, QStringLiteral("Cannot write ") + RootConnectionFile(root));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(line.toUtf8() + '\n') < 0 || !f.commit())
+        throw app::RvError(-1, QStringLiteral("Cannot write ") + path);
 }
+
+void WriteConnectionFile(const QString &root, const QString &cs) { WriteLine(RootConnectionFile(root), cs); }
+
+} // namespace
+
+void WriteRootConnection(const QString &root, const QString &connection) { WriteConnectionFile(root, connection); }
+
+QString RootWorkstationFile(const QString &root)
+{
+    return QDir(QFileInfo(root).absoluteFilePath()).filePath(QStringLiteral("DAT/workstation.txt"));
+}
+
+QString RootWorkstation(const QString &root)
+{
+    QFile f(RootWorkstationFile(root));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readLine(1024)).trimmed();
+}
+
+QString WorkstationNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("the workstation name is empty");
+    if (name.size() > 20)
+        return QStringLiteral("the workstation name \"%1\" is longer than 20 characters, which the booking history keeps")
+            .arg(name);
+    if (name != name.trimmed())
+        return QStringLiteral("the workstation name \"%1\" begins or ends with a blank").arg(name);
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("the workstation name holds a control character");
+    return QString();
+}
+
+void WriteRootWorkstation(const QString &root, const QString &name)
+{
+    if (const QString problem = WorkstationNameProblem(name); !problem.isEmpty())
+        throw app::RvError(-1, problem);
+    WriteLine(RootWorkstationFile(root), name);
+}
+
+QString DefaultWorkstationName(const QString &root)
+{
+    QString host;
+    for (const QChar c : QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'))
+            host += c;
+    if (host.isEmpty())
+        host = QStringLiteral("ws");
+    const QByteArray path = QFileInfo(root).absoluteFilePath().toUtf8();
+    const QString tag = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(4));
+    return host.left(15) + QLatin1Char('-') + tag;
+}
+
+namespace {
 
 bool HasSuiteTables(Connection &cn)
 {
@@ -485,9 +546,13 @@ DemoDatabase PrepareSharedDatabase(const DbTarget &target)
 
 } // namespace
 
-DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, const QString &connection)
+DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, const QString &connection,
+                            const QString &workstation)
 {
     const QDir root(QFileInfo(rootIn).absoluteFilePath());
+    const QString station = workstation.isEmpty() ? DefaultWorkstationName(root.path()) : workstation;
+    if (const QString problem = WorkstationNameProblem(station); !problem.isEmpty())
+        throw app::RvError(-1, problem);
     const QString dbPath = DemoDatabasePath(root.path());
     if (QFileInfo::exists(dbPath))
         throw app::RvError(-1, QStringLiteral("A demo database exists already: ") + dbPath);
@@ -514,6 +579,7 @@ DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, con
     }
     CreateMessageCatalogue(root.filePath(QStringLiteral("bin/IDMSG.MDB")));
     WriteIni(root.filePath(QStringLiteral("DAT/IDPARAM.INI")));
+    WriteRootWorkstation(root.path(), station);
 
     if (shared) {
         const DemoDatabase result = PrepareSharedDatabase(*shared);

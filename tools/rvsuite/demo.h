@@ -21,6 +21,22 @@ QString RootConnectionFile(const QString &root);
 // The root's connection string: the file's line, or the demo database of an older root without it.
 QString RootConnectionString(const QString &root);
 
+// Writes the root's connection file (the suite string, never a password). The login and the
+// demo write it; backup, restore and doctor read it, so they reach what the boards reach.
+void WriteRootConnection(const QString &root, const QString &connection);
+
+// The workstation name of a root (RV's POS ID, shown in the server's activity view, the booking
+// history and restore's refusals): <root>/DAT/workstation.txt, one line. "" when the root has none.
+QString RootWorkstationFile(const QString &root);
+QString RootWorkstation(const QString &root);
+void WriteRootWorkstation(const QString &root, const QString &name);
+// A name unique per root on this machine: the host name (up to 15 characters) and four hex
+// digits of the root's absolute path, "pos1-3fa2".
+QString DefaultWorkstationName(const QString &root);
+// "" when name can be a workstation name (1 to 20 characters, as the history keeps it, none a
+// control character, no blank at either end), else why not.
+QString WorkstationNameProblem(const QString &name);
+
 enum class DemoDatabase { Filled, Reused };
 
 // Builds a complete workstation root: bin/ (message catalogue IDMSG.MDB, and the RV program
@@ -32,8 +48,9 @@ enum class DemoDatabase { Filled, Reused };
 // reads) the suite tables are created there when missing and filled when they hold no table;
 // a database that holds tables already is left as it stands (Reused), so several roots can share
 // one server. Refuses (app::RvError) when the root is a workstation already.
+// The root's workstation name is workstation, or DefaultWorkstationName when empty.
 DemoDatabase CreateDemoRoot(const QString &root, const QString &rvProgram = QString(),
-                            const QString &connection = QString());
+                            const QString &connection = QString(), const QString &workstation = QString());
 
 // The message catalogue (table Msg) with the five messages RV asks for, as an SQLite file.
 void CreateMessageCatalogue(const QString &file);

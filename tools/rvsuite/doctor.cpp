@@ -283,7 +283,11 @@ Finding newestBackup(const QString &folder)
                                            "(systemctl --user status rv-backup.timer, or the crontab)")
                                 .arg(newest.absoluteFilePath())
                                 .arg(hours));
-    return ok(check, QStringLiteral("newest %1, %2 hours old").arg(newest.fileName()).arg(hours));
+    if (const QString problem = ChecksumProblem(newest.absoluteFilePath()); !problem.isEmpty())
+        return wrong(check, QStringLiteral("the newest backup cannot be trusted: %1; make a new one (rvsuite backup) and keep "
+                                           "this one aside")
+                                .arg(problem));
+    return ok(check, QStringLiteral("newest %1, %2 hours old, its checksum matches").arg(newest.fileName()).arg(hours));
 }
 
 } // namespace
@@ -306,7 +310,7 @@ QList<Finding> CheckWorkstation(const Workstation &ws, const QString &backupFold
 
     data::Connection cn;
     bool reached = false;
-    const QString where = pg ? QStringLiteral("database %1").arg(ws.target.database) : db;
+    QString where = pg ? QStringLiteral("database %1").arg(ws.target.database) : db;
     if (!pg && !QFileInfo(db).isFile()) {
         out << wrong(QStringLiteral("database reachable"),
                      QStringLiteral("%1 does not exist: restore a backup (rvsuite restore) or fix DAT/connection.txt").arg(db));
@@ -315,13 +319,21 @@ QList<Finding> CheckWorkstation(const Workstation &ws, const QString &backupFold
             DbTarget t = ws.target;
             if (strayWal)
                 t.options = QStringLiteral("QSQLITE_OPEN_READONLY");
-            OpenTarget(t, cn);
+            if (pg) {
+                // The server the boards' string reaches, named, and libpq's own words when none does:
+                // this check speaks to IT, in English like the rest of the tool.
+                const PinnedServer server = PinServer(t, true);
+                t = server.target;
+                where += QStringLiteral(" on %1%2").arg(server.where, server.standby ? QStringLiteral(" (a standby)") : QString());
+            }
+            cn.openDriver(t.driver, t.database, t.host, t.port, t.user, t.password, t.options);
             cn.Open(QStringLiteral("SELECT count(*) FROM TblBook"));
             reached = true;
             out << ok(QStringLiteral("database reachable"), where);
         } catch (const app::RvError &e) {
             out << wrong(QStringLiteral("database reachable"),
-                         QStringLiteral("%1: %2: check the server, the root's DAT/connection.txt and the password")
+                         QStringLiteral("%1: %2: check the server, the root's connection (rvsuite login <root> "
+                                        "--connection ..., kept in DAT/connection.txt) and the password")
                              .arg(where, e.description().simplified()));
         }
     }

@@ -3,9 +3,11 @@
 #include "rvsuite/demo.h"
 
 #include "app/error_trail.h"
+#include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/settings_store.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <cstring>
+#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -27,6 +30,17 @@ void WriteLogin(const LoginRequest &r)
     if (r.apid.trimmed().isEmpty())
         throw app::RvError(-1, QStringLiteral("No application ID given"));
     const QString apid = r.apid.trimmed();
+    QString station = r.workstation.isEmpty() ? RootWorkstation(r.root) : r.workstation;
+    if (station.isEmpty())
+        station = DefaultWorkstationName(r.root);
+    if (const QString problem = WorkstationNameProblem(station); !problem.isEmpty())
+        throw app::RvError(-1, problem);
+    // The root's own files first: backup, restore and doctor read them, and they must name what
+    // the boards started from here use.
+    if (!r.connection.isEmpty() && r.connection != RootConnectionString(r.root))
+        WriteRootConnection(r.root, r.connection);
+    if (station != RootWorkstation(r.root))
+        WriteRootWorkstation(r.root, station);
     const QString cnt = r.connection.isEmpty() ? RootConnectionString(r.root) : r.connection;
     const QString menu = r.menuConnection.isEmpty() ? cnt : r.menuConnection;
 
@@ -34,6 +48,7 @@ void WriteLogin(const LoginRequest &r)
     SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid,
                         data::Encrypt(r.password, data::PasswordKey()));
     SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), apid);
+    SettingsStore::save(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID"), station);
     // The report user stays for every later report; a board's one-start hand-over is not touched.
     const QString app = r.keep ? QStringLiteral("RV") : QStringLiteral("SYS");
     const QString section = r.keep ? QStringLiteral("Report") : QStringLiteral("ID");
@@ -65,6 +80,105 @@ ConnectionCheck CheckConnection(const QString &connection, const QString &passwo
     return out;
 }
 
+QString LoginUserProblem(const LoginRequest &r)
+{
+    const QString main = r.connection.isEmpty() ? RootConnectionString(r.root) : r.connection;
+    const QString menu = r.menuConnection.isEmpty() ? main : r.menuConnection;
+    // The board gives the menu connection the workstation's password only for the same database
+    // and user; the check reads with what the board will have.
+    const bool samePassword = data::SameDatabaseAndUser(menu, main);
+    const data::DriverSpec s = data::MapConnectionString(samePassword ? data::AppendPassword(menu, r.password) : menu);
+    if (!s.error.isEmpty() || (s.driver != QLatin1String("QSQLITE") && s.driver != QLatin1String("QPSQL")))
+        return QString();
+    QString options = s.options;
+    if (s.driver == QLatin1String("QSQLITE")) {
+        // Never made by a check: a file that is not there is the board's own message to give.
+        if (!QFileInfo(s.database).isFile())
+            return QString();
+        options = QStringLiteral("QSQLITE_OPEN_READONLY");
+    }
+    data::Connection cn;
+    try {
+        cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, options);
+    } catch (const app::RvError &) {
+        return QString();   // out of reach now: told by the connection check
+    }
+    try {
+        if (cn.Open(QStringLiteral("Select UserID from ID_User Where UserID = ") + app::SQLStr(r.user)).rows().isEmpty())
+            return QStringLiteral("there is no user \"%1\" in the users of the database (ID_User), so the board would stop "
+                                  "at its start: give --user of an existing user; nothing was stored")
+                .arg(r.user);
+        if (!r.keep
+            && cn.Open(QStringLiteral("Select GrpID from ID_Right Where GrpID = ") + app::SQLStr(r.group)
+                       + QStringLiteral(" And APID = ") + app::SQLStr(r.apid.trimmed())
+                       + QStringLiteral(" And ProgID = 'RV'"))
+                   .rows()
+                   .isEmpty())
+            return QStringLiteral("the group \"%1\" has no right to run RV under the application ID %2 (ID_Right), so the "
+                                  "board would stop at its start: give --group and --apid of a group with that right; "
+                                  "nothing was stored")
+                .arg(r.group, r.apid.trimmed());
+    } catch (const app::RvError &) {
+        // A database without the menu program's tables: the board says so itself.
+    }
+    return QString();
+}
+
+namespace {
+
+QString versionOf(const QString &program)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("--version")});
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("?");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.section(QLatin1Char(' '), 1).isEmpty() ? QStringLiteral("?") : out.section(QLatin1Char(' '), 1);
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+QString RefreshRootProgram(const QString &root, const QString &installed)
+{
+    const QString copy = RvProgramPath(root);
+    const QFileInfo from(installed), to(copy);
+    if (!from.isExecutable() || !to.exists() || from.canonicalFilePath() == to.canonicalFilePath())
+        return QString();
+    // A copy as new as the installed program or newer is the root's own (a build put there).
+    if (from.lastModified() <= to.lastModified())
+        return QString();
+    const QByteArray bytes = contentsOf(installed);
+    if (bytes.isEmpty() || bytes == contentsOf(copy))
+        return QString();
+    const QString before = versionOf(copy);
+    const QString next = QFileInfo(copy).dir().filePath(QStringLiteral(".RV.new"));
+    QFile::remove(next);
+    QFile out(next);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        throw app::RvError(-1, QStringLiteral("cannot bring %1 up to the installed %2 (writing %3 failed)").arg(copy, installed, next));
+    out.close();
+    // Closed to other users like everything else in the root.
+    QFile::setPermissions(next, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+#ifdef Q_OS_WIN
+    const bool replaced = QFile::remove(copy) && QFile::rename(next, copy);
+#else
+    // One step: the root never is without its RV, and a board running the old one keeps it.
+    const bool replaced = ::rename(QFile::encodeName(next).constData(), QFile::encodeName(copy).constData()) == 0;
+#endif
+    if (!replaced) {
+        QFile::remove(next);
+        throw app::RvError(-1, QStringLiteral("cannot replace %1 by the installed %2").arg(copy, installed));
+    }
+    return QStringLiteral("%1 (RV %2) brought up to the installed RV %3").arg(copy, before, versionOf(copy));
+}
+
 QString RvProgramPath(const QString &root)
 {
 #ifdef Q_OS_WIN
@@ -85,24 +199,8 @@ QString StartRv(const QString &root)
         return QStringLiteral("Cannot start ") + program;
     return QString();
 #else
-    // Qt wants a private runtime folder and complains at every start without one (a login from
-    // cron, su or a plain console has none): give RV one of its own, the user's alone.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray tmp = QFile::encodeName(QDir::tempPath());
-        QByteArray dir = tmp + "/rv-runtime-" + QByteArray::number(::getuid());
-        struct stat st {};
-        const bool ours = ::mkdir(dir.constData(), 0700) == 0
-                          || (::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-                              && (st.st_mode & 077) == 0);
-        if (!ours) {
-            // Someone else's, or open to others: one of our own beside it.
-            dir = tmp + "/rv-runtime-XXXXXX";
-            if (!::mkdtemp(dir.data()))
-                dir.clear();
-        }
-        if (!dir.isEmpty())
-            qputenv("XDG_RUNTIME_DIR", dir);
-    }
+    // A login from cron, su or a plain console has no runtime folder, which Qt complains of.
+    platform::EnsureRuntimeDir();
     const QByteArray path = QFile::encodeName(program);
     char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
     ::execv(path.constData(), argv);

@@ -12,6 +12,7 @@ struct LoginRequest {
     QString connection;       // suite string, libpq keywords or URI; empty: the root's own (RootConnectionString)
     QString menuConnection;   // menu database; empty: the same as connection
     QString password;         // database password, stored enciphered only
+    QString workstation;      // the root's workstation name; empty: the root's own (RootWorkstation)
     bool keep = false;        // store user and group as the lasting report user, not the hand-over
 };
 
@@ -19,6 +20,9 @@ struct LoginRequest {
 // program does: "DI_DIZ"/"ADOCntStr"/<APID>, "DI_DIZ"/"DBPWD"/<APID> (enciphered with the
 // suite's key), "SYS"/"ID"/"APID", and "SYS"/"ID"/"IDMENUCNTSTR", "GrpID", "UserID" — or, with
 // keep, the same three under "RV"/"Report", which RV's headless report reads without using up.
+// The root keeps what its tools read: a connection given is written to its connection file, a
+// workstation name to its workstation file (a root without one gets DefaultWorkstationName);
+// the name is handed to RV as its POS ID ("QN3"/"SYS"/"POSID").
 void WriteLogin(const LoginRequest &request);
 
 // What opening a PostgreSQL connection the login is about to store tells, in the operator's
@@ -31,6 +35,17 @@ struct ConnectionCheck {
     QString warning;
 };
 ConnectionCheck CheckConnection(const QString &connection, const QString &password);
+
+// Why the board would refuse the login's user at its start, read from the menu database the
+// login hands over: no such user in ID_User, or (for a board's hand-over) a group without the
+// right to run RV. "" when the user may start RV, or when the database cannot be read now.
+QString LoginUserProblem(const LoginRequest &request);
+
+// Brings the root's copy of RV up to the installed program (installed: the RV beside rvsuite)
+// when that one is newer and differs, so a root started after an upgrade runs the upgrade. The
+// copy is replaced whole (written beside it, then renamed over it). Returns what was done for the
+// operator ("" when nothing was); throws app::RvError when the copy cannot be replaced.
+QString RefreshRootProgram(const QString &root, const QString &installed);
 
 // <root>/bin/RV (RV.exe on Windows).
 QString RvProgramPath(const QString &root);

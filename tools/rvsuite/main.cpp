@@ -80,25 +80,35 @@ const std::vector<Command> &Commands()
          {{"password-stdin", false}, {"grant", true}}, 1, 1, InitDb},
         {"demo",
          "  rvsuite demo <root> [--connection C] [--password-stdin] [--rv <RV program>] [--site]\n"
+         "               [--workstation NAME]\n"
          "      builds a demo workstation root. Without --connection its database is an SQLite\n"
          "      file in the root; with one (SQLite or PostgreSQL) the suite tables are created and\n"
          "      filled with the demo day there, or, when they hold tables already, used as they are,\n"
          "      so several roots can share one server. The root then stands for that database.\n"
          "      --site makes it the site edition: CustApp ZAVQ, and <root>/CTK/CTK, the ticket\n"
          "      program RV starts, runs the stand-in \"rvsuite ticket\" on that database.\n"
-         "      --password-stdin reads the database password from standard input.\n",
-         {{"connection", true}, {"rv", true}, {"site", false}, {"password-stdin", false}}, 1, 1, Demo},
+         "      --password-stdin reads the database password from standard input.\n"
+         "      --workstation names the workstation (RV's POS ID, up to 20 characters), as the\n"
+         "      server's activity view, the booking history and restore's refusals show it;\n"
+         "      without it the root gets a name of its own: this machine's name and four hex digits.\n",
+         {{"connection", true}, {"rv", true}, {"site", false}, {"password-stdin", false}, {"workstation", true}}, 1, 1,
+         Demo},
         {"login",
          "  rvsuite login <root> [--user U] [--group G] [--apid ID] [--connection C]\n"
-         "                [--menu-connection C] [--password-stdin] [--no-start] [--keep]\n"
+         "                [--menu-connection C] [--password-stdin] [--workstation NAME]\n"
+         "                [--no-start] [--keep]\n"
          "      stores the connection (default: the root's own) and the hand-over as the menu\n"
          "      program does, then starts <root>/bin/RV (not with --no-start). A password given\n"
          "      inside the connection or on standard input is stored enciphered only.\n"
+         "      --connection becomes the root's connection (DAT/connection.txt), which backup,\n"
+         "      restore and doctor read too; --workstation the root's workstation name\n"
+         "      (DAT/workstation.txt), handed to RV as its POS ID. A user the database does not\n"
+         "      know, or a group without the right to run RV, is refused before anything is stored.\n"
          "      --keep stores the user and group as the workstation's report user instead: every\n"
          "      later \"RV --report\" runs as that user, the hand-over of the board is left alone,\n"
          "      and nothing is started.\n",
          {{"user", true}, {"group", true}, {"apid", true}, {"connection", true}, {"menu-connection", true},
-          {"password-stdin", false}, {"no-start", false}, {"keep", false}},
+          {"password-stdin", false}, {"no-start", false}, {"keep", false}, {"workstation", true}},
          1, 1, Login},
         {"ticket", rv::suite::kTicketUsage,
          {{"delay", true}, {"never", false}, {"short", false}, {"gotk", true}, {"idle", true}, {"pieces", true},
@@ -108,25 +118,30 @@ const std::vector<Command> &Commands()
          "  rvsuite backup <root | connection> [--to DIR] [--keep N] [--password-stdin]\n"
          "      copies the workstation's database while boards keep working: SQLite through VACUUM\n"
          "      INTO, checked with PRAGMA integrity_check; PostgreSQL through the server's pg_dump\n"
-         "      (custom format), read back whole by pg_restore. The copy is DIR/rv-YYYYMMDD-HHMMSS.db\n"
+         "      (custom format), read back whole by pg_restore, from the server of the connection's\n"
+         "      hosts that answers first (the primary with target_session_attrs=read-write), which it\n"
+         "      names. The copy is DIR/rv-YYYYMMDD-HHMMSS.db, its SHA-256 beside it (.sha256)\n"
          "      (.dump for PostgreSQL), DIR being <root>/BACKUP unless --to names another (a\n"
          "      connection needs --to); the oldest backups beyond N (default 14) are removed.\n"
          "      A copy that fails its check is removed and the command ends with exit code 1.\n",
          {{"to", true}, {"keep", true}, {"password-stdin", false}}, 1, 1, BackupCmd},
         {"restore",
-         "  rvsuite restore <backup> <root | connection> [--password-stdin]\n"
-         "      puts a backup back in place of the database. Refused while a board of the root runs,\n"
+         "  rvsuite restore <backup> <root | connection> [--password-stdin] [--unchecked]\n"
+         "      puts a backup back in place of the database. Refused when the backup's bytes differ\n"
+         "      from the checksum written beside it (<backup>.sha256; --unchecked skips that, for a\n"
+         "      backup made without one), while a board of the root runs,\n"
          "      or any other program has the database open (it says which). The replaced database\n"
          "      is kept: SQLite as <file>.before-restore-<stamp> beside it, PostgreSQL as the\n"
          "      database <db>_before_restore_<stamp>. Boards started afterwards show the restored day.\n",
-         {{"password-stdin", false}}, 2, 2, RestoreCmd},
+         {{"password-stdin", false}, {"unchecked", false}}, 2, 2, RestoreCmd},
         {"doctor",
          "  rvsuite doctor <root> [--backups DIR] [--password-stdin]\n"
          "      checks a workstation, one line per check, \"ok\" or what is wrong and what to do: the\n"
          "      root's file modes, the database reachable and writable (no read-only standby), RV's\n"
          "      own objects, SQLite's WAL mode and a -wal left beside a closed file, the report\n"
          "      faces, Qt's zh_TW catalogue, the clock against the server's, free disk space, and\n"
-         "      the newest backup (in <root>/BACKUP or DIR; older than 26 hours is wrong).\n"
+         "      the newest backup (in <root>/BACKUP or DIR; older than 26 hours, or not matching its\n"
+         "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
     };
@@ -296,7 +311,16 @@ int Demo(const Args &args)
     } else if (args.has("password-stdin")) {
         return UsageError(QStringLiteral("--password-stdin needs --connection"));
     }
-    const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, connection);
+    const rv::suite::DemoDatabase db = rv::suite::CreateDemoRoot(root, rv, connection, args.value("workstation"));
+    {
+        // RV's own objects (booking search and history) as a board's start makes them, so the
+        // root passes its check and keeps history from its first booking, before a board started.
+        rv::data::Connection cn;
+        rv::suite::OpenTarget(rv::suite::ParseTarget(connection.isEmpty() ? rv::suite::RootConnectionString(root) : connection),
+                              cn);
+        rv::booking::UpdateDB(cn);
+        cn.close();
+    }
     if (args.has("site"))
         rv::suite::MakeSiteDemo(root, QCoreApplication::applicationFilePath(), connection);
     const std::string where = QFileInfo(root).absoluteFilePath().toStdString();
@@ -328,6 +352,11 @@ int Login(const Args &args)
     }
     if (args.has("password-stdin"))
         r.password = PasswordFromStdin();
+    if (args.has("workstation")) {
+        r.workstation = args.value("workstation");
+        if (const QString problem = rv::suite::WorkstationNameProblem(r.workstation); !problem.isEmpty())
+            return UsageError(problem);
+    }
     // The hand-over has no place for a password of the menu connection's own; RV gives it the
     // workstation's password when both reach the same database as the same user. Anything else
     // would be dropped, and the board refused at its start for no reason it could tell.
@@ -347,11 +376,17 @@ int Login(const Args &args)
     if (!check.warning.isEmpty())
         std::cerr << "rvsuite: 警告: " << check.warning.toStdString() << "; 連線仍照原樣保存\n";
     r.keep = args.has("keep");
+    if (const QString problem = rv::suite::LoginUserProblem(r); !problem.isEmpty())
+        return Fail(problem);
     const bool start = !args.has("no-start") && !r.keep;
     // A hand-over that no RV reads would be taken by the next start instead.
     if (start && !QFileInfo(rv::suite::RvProgramPath(r.root)).isExecutable())
         return Fail(QStringLiteral("RV is not installed: ") + rv::suite::RvProgramPath(r.root));
     rv::suite::WriteLogin(r);
+    const QString refreshed = rv::suite::RefreshRootProgram(
+        r.root, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RV")));
+    if (!refreshed.isEmpty())
+        std::cerr << "rvsuite: " << refreshed.toStdString() << "\n";
     if (!start)
         return 0;
     return Fail(rv::suite::StartRv(r.root));
@@ -397,6 +432,9 @@ int BackupCmd(const Args &args)
     const QString folder = args.has("to") ? args.value("to") : rv::suite::DefaultBackupFolder(ws.root);
     const rv::suite::BackupResult r = rv::suite::Backup(ws, folder, keep);
     std::cout << "backup written: " << r.file.toStdString() << "\n";
+    std::cout << "read from " << r.source.toStdString()
+              << (r.standby ? " (a standby: the copy holds what it had replayed, which may lag the primary)" : "") << "\n";
+    std::cout << "checksum: " << rv::suite::ChecksumFile(r.file).toStdString() << "\n";
     for (const QString &f : r.removed)
         std::cout << "older backup removed: " << f.toStdString() << "\n";
     return 0;
@@ -405,9 +443,9 @@ int BackupCmd(const Args &args)
 int RestoreCmd(const Args &args)
 {
     const rv::suite::Workstation ws = WorkstationOf(args.positional.at(1), args);
-    const rv::suite::RestoreResult r = rv::suite::Restore(args.positional.at(0), ws);
+    const rv::suite::RestoreResult r = rv::suite::Restore(args.positional.at(0), ws, args.has("unchecked"));
     std::cout << "restored " << QFileInfo(args.positional.at(0)).fileName().toStdString() << " into "
-              << ws.target.database.toStdString() << "\n";
+              << (r.server.isEmpty() ? ws.target.database : r.server).toStdString() << "\n";
     if (!r.kept.isEmpty())
         std::cout << "the replaced database is kept as " << r.kept.toStdString() << "\n";
     return 0;
@@ -415,6 +453,9 @@ int RestoreCmd(const Args &args)
 
 int DoctorCmd(const Args &args)
 {
+    if (!QFileInfo::exists(args.positional.at(0)))
+        return Fail(QStringLiteral("%1 does not exist: it is no workstation root; check the path")
+                        .arg(QFileInfo(args.positional.at(0)).absoluteFilePath()));
     if (!QFileInfo(args.positional.at(0)).isDir())
         return UsageError(QStringLiteral("doctor checks a workstation root (a folder)"));
     const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);

@@ -139,6 +139,103 @@ void OpenTarget(const DbTarget &t, data::Connection &cn)
 
 namespace {
 
+// A list keyword of libpq's ("h1,h2", "5432,5433"), one entry per host; one value serves every host.
+QStringList entries(const QString &list, qsizetype hosts)
+{
+    QStringList out = list.split(QLatin1Char(','));
+    if (out.size() == 1 && hosts > 1)
+        out = QStringList(hosts, out.first());
+    return out;
+}
+
+QString quotedLibpq(QString v)
+{
+    v.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+bool inRecovery(data::Connection &cn)
+{
+    const QString v = cn.Open(QStringLiteral("SELECT pg_is_in_recovery()")).value(0);
+    return v == QLatin1String("true") || v == QLatin1String("t") || v == QLatin1String("1");
+}
+
+} // namespace
+
+PinnedServer PinServer(const DbTarget &t, bool driverWords)
+{
+    auto open = [driverWords](const DbTarget &one, data::Connection &cn) {
+        if (driverWords)
+            cn.openDriver(one.driver, one.database, one.host, one.port, one.user, one.password, one.options);
+        else
+            OpenTarget(one, cn);
+    };
+    PinnedServer out{t, {}, false};
+    if (t.dialect() != SqlDialect::PostgreSQL) {
+        out.where = t.database;
+        return out;
+    }
+    // The ports (and host addresses) of a list live among the other keywords.
+    QString ports = t.port > 0 ? QString::number(t.port) : QString();
+    QString hostaddrs;
+    QStringList rest;
+    for (const auto &[key, value] : data::ParsePgConnInfo(t.options).keywords) {
+        if (key == QLatin1String("port"))
+            ports = value;
+        else if (key == QLatin1String("hostaddr"))
+            hostaddrs = value;
+        else
+            rest << key + QLatin1Char('=') + quotedLibpq(value);
+    }
+    // libpq counts the servers by host, or by hostaddr when that alone is a list.
+    const qsizetype count = qMax(t.host.split(QLatin1Char(',')).size(), hostaddrs.split(QLatin1Char(',')).size());
+    const QStringList hosts = entries(t.host, count);
+    const QStringList addrs = hostaddrs.isEmpty() ? QStringList() : entries(hostaddrs, count);
+    const QStringList portList = ports.isEmpty() ? QStringList() : entries(ports, count);
+    auto named = [](const QString &host, const QString &port) {
+        const QString h = host.isEmpty() ? QStringLiteral("localhost") : host;
+        return h + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("5432") : port);
+    };
+    // One server: nothing to choose, and nothing asked of it here.
+    if (count < 2) {
+        out.where = named(t.host, portList.value(0));
+        return out;
+    }
+    QStringList answers;
+    for (qsizetype i = 0; i < count; ++i) {
+        DbTarget one = t;
+        one.host = hosts.at(i);
+        one.port = -1;
+        QStringList options = rest;
+        if (!portList.value(i).isEmpty()) {
+            bool numeric = false;
+            const int port = portList.value(i).toInt(&numeric);
+            if (numeric)
+                one.port = port;
+        }
+        if (!addrs.value(i).isEmpty())
+            options << QStringLiteral("hostaddr=") + quotedLibpq(addrs.value(i));
+        one.options = options.join(QLatin1Char(' '));
+        // Written back from the pinned parts: the given text still names every host.
+        one.connection.clear();
+        const QString where = named(one.host.isEmpty() ? addrs.value(i) : one.host, portList.value(i));
+        try {
+            data::Connection cn;
+            open(one, cn);
+            out.target = one;
+            out.where = where;
+            out.standby = inRecovery(cn);
+            return out;
+        } catch (const app::RvError &e) {
+            answers << where + QStringLiteral(": ") + e.description().simplified();
+        }
+    }
+    refuse(QStringLiteral("no server of the connection could be used (") + answers.join(QStringLiteral("; "))
+           + QLatin1Char(')'));
+}
+
+namespace {
+
 // A value of a suite string, quoted when the string's syntax would otherwise cut or trim it.
 QString SuiteValue(const QString &v)
 {

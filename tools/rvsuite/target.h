@@ -52,6 +52,25 @@ QString TargetSpec(const DbTarget &target);
 // reported in the operator's words, not the driver's.
 void OpenTarget(const DbTarget &target, data::Connection &cn);
 
+// One server of a PostgreSQL target: the target pinned to the host and port that answered (its
+// host and port lists cut to that entry, hostaddr too), so that every later connection and client
+// program reaches the same server; a single-host target is returned as it is. where names it
+// ("db2:5433"), and standby tells whether that server is in recovery (asked only of a server
+// chosen from a list).
+struct PinnedServer {
+    DbTarget target;
+    QString where;
+    bool standby = false;
+};
+
+// Tries the hosts of the target in libpq's order, each alone with the target's other keywords
+// (target_session_attrs among them, so a standby is passed over when the string asks for a
+// writable server), and pins the first that opens. A single server and SQLite targets come back
+// as they are, without a connection.
+// Throws app::RvError, with what each host answered (in the operator's words, or with driverWords
+// as libpq put it), when none opens.
+PinnedServer PinServer(const DbTarget &target, bool driverWords = false);
+
 // The connection string RV opens the target with, without the password (the password is kept
 // enciphered beside it, never inside the stored string): PostgreSQL given in libpq's forms as it
 // was given, otherwise a suite string. SQLite files are made absolute.
