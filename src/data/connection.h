@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rv::data {
 
 // The dialect values derived from the connection (see SetDBType).
@@ -80,6 +82,15 @@ public:
     // that names application_name itself keeps its own.
     void nameSession(const QString &name);
 
+    // Told while a PostgreSQL statement of Execute or a COMMIT waits on the server (a synchronous
+    // standby that is down, a server under load): with true once the wait has lasted
+    // kServerWaitNoticeMs and about once a second after that, with false once the answer came.
+    // The notice runs on this thread, in the middle of the statement, with no events processed:
+    // it may paint, nothing more.
+    static constexpr int kServerWaitNoticeMs = 3000;
+    using ServerWaitNotice = std::function<void(bool waiting)>;
+    void setServerWaitNotice(ServerWaitNotice notice) { m_serverWaitNotice = std::move(notice); }
+
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
 
@@ -118,6 +129,8 @@ private:
     bool serverReadOnly();
     QString masked(const QString &text) const;
     bool rawExec(const QString &sql, QSqlError *error = nullptr);
+    enum class Watched { NotUsed, Done, Failed };
+    Watched watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows = nullptr);
     void rememberFile();
     bool sameFile() const;
     void ensureOpen();
@@ -140,6 +153,7 @@ private:
     QString m_sessionName;            // application_name of a PostgreSQL session
     bool m_ownSessionName = false;    // the connection string names application_name itself
     QStringList m_session;
+    ServerWaitNotice m_serverWaitNotice;
     // The SQLite file as opened (device and inode where the system has them), so a file that was
     // replaced or removed under the open connection is noticed.
     QString m_fileKey;

@@ -25,9 +25,11 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace rv;
@@ -835,6 +837,61 @@ TEST_P(BoardFailover, ABoardOnAStandbyKnowsItIsReadOnlyAndComesBackWhenItIsPromo
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
     EXPECT_EQ(standbyRows(QStringLiteral("A2")), 1);
     EXPECT_FALSE(errLog().contains(QStringLiteral("read-only transaction"))) << errLog().toStdString();
+}
+
+// The synchronous standby is down: the primary holds every commit until one is back. The board,
+// which has one thread, says on its status line that it waits on the database instead of
+// looking frozen; here the administrator ends the wait by dropping the synchronous standby.
+TEST_P(BoardFailover, ABookingWaitingOnADownStandbyIsToldOnTheStatusLine)
+{
+    const QString kWaitText = QStringLiteral("等待資料庫回應…");
+    connectTo(bothServers());
+    auto &f = open();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // What the status line shows on the screen: recorded at each of its paints.
+    struct PaintWatch final : QObject {
+        data::ElasticPanel *panel = nullptr;
+        QStringList painted;
+        std::atomic<bool> waitShown{false};
+        QString waitText;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == panel && e->type() == QEvent::Paint) {
+                painted << panel->Caption();
+                if (panel->Caption() == waitText)
+                    waitShown = true;
+            }
+            return false;
+        }
+    } watch;
+    watch.panel = &f.elaMsg();
+    watch.waitText = kWaitText;
+    f.elaMsg().installEventFilter(&watch);
+    m_standby->stop();
+
+    std::atomic<bool> released{false};
+    std::thread admin([&] {
+        for (int i = 0; i < 600 && !watch.waitShown; ++i)
+            QThread::msleep(50);
+        m_server->sql(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = ''"));
+        m_server->sql(QStringLiteral("SELECT pg_reload_conf()"));
+        released = true;
+    });
+    const auto joined = qScopeGuard([&] { admin.join(); });
+
+    select(0, QStringLiteral("A1"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("等候中")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(watch.painted.contains(kWaitText)) << watch.painted.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(f.elaMsg().Caption(), kWaitText) << "the line is given back once the server answered";
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A1")), 1);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("等候中"));
+    f.elaMsg().removeEventFilter(&watch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardFailover, ::testing::Values(std::string("pg")));
