@@ -42,7 +42,12 @@ QString FmRV::linkDownText() const
 {
     if (readOnlyNow())
         return kReadOnly;
-    return m_bookDraft && m_draftForLink ? kLinkDown + QStringLiteral("；") + kDraftKeptForLink : kLinkDown;
+    // A server that answers but turns the board away (a password changed, a certificate that no
+    // longer verifies) is no outage that waiting cures: the line names it, for whoever must act.
+    QString down = kLinkDown;
+    if (const QString why = data::gCN().refusal(); !why.isEmpty())
+        down += QStringLiteral("（原因：") + why + QStringLiteral("）");
+    return m_bookDraft && m_draftForLink ? down + QStringLiteral("；") + kDraftKeptForLink : down;
 }
 
 void FmRV::noteLink()

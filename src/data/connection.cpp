@@ -577,9 +577,21 @@ bool Connection::reopen(int connectTimeoutSeconds)
         opts = pgOptions(opts, qMax(2, connectTimeoutSeconds), m_ownSessionName, m_sessionName);
     m_db.setConnectOptions(opts);
     // A read-only session given up for another try is an outage until a server answers again.
+    m_refusal.clear();
     const auto failed = [this] {
+        const QString why = m_db.lastError().text().trimmed();
         if (!m_lost)
-            markLost(QStringLiteral("No server answered: ") + m_db.lastError().text().trimmed());
+            markLost(QStringLiteral("No server answered: ") + why);
+        if (m_driver == QLatin1String("QPSQL")) {
+            const PgFailure f = DescribePgFailure(why);
+            if (f.kind == PgFailureKind::Refused) {
+                // Said once in the log when it begins, not at every retry.
+                if (f.reason != m_lastLoggedRefusal)
+                    app::WriteLog(QStringLiteral("資料庫拒絕連線: ") + f.reason);
+                m_lastLoggedRefusal = f.reason;
+                m_refusal = f.reason;
+            }
+        }
         return false;
     };
     if (!m_db.open())
@@ -603,6 +615,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
         return false;
     }
     m_readOnly = false;
+    m_lastLoggedRefusal.clear();
     app::WriteLog(QStringLiteral("資料庫連線已恢復"));
     return true;
 }
@@ -618,6 +631,8 @@ void Connection::close()
     m_txDepth = 0;
     m_lost = false;
     m_readOnly = false;
+    m_refusal.clear();
+    m_lastLoggedRefusal.clear();
     m_opened = false;
     m_fileKey.clear();
     m_filePath.clear();

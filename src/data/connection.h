@@ -59,6 +59,9 @@ public:
     // openDriver and the remembered session settings; true when it is back.
     bool isLost() const { return m_lost; }
     bool reopen(int connectTimeoutSeconds = 3);
+    // Why the last reopen() failed when the server turned it down (authentication, the server's
+    // certificate, pg_hba.conf) rather than not answering, in the operator's words; "" otherwise.
+    QString refusal() const { return m_refusal; }
     // A PostgreSQL server that takes no writes (a standby in recovery, a session held read-only):
     // found after every open, and by any write the server refuses as read-only (SQLSTATE 25006),
     // which raises an RvError with linkLost set. Reads still work; reopen() then connects again
@@ -154,6 +157,8 @@ private:
     bool m_ownSessionName = false;    // the connection string names application_name itself
     QStringList m_session;
     ServerWaitNotice m_serverWaitNotice;
+    QString m_refusal;
+    QString m_lastLoggedRefusal;
     // The SQLite file as opened (device and inode where the system has them), so a file that was
     // replaced or removed under the open connection is noticed.
     QString m_fileKey;

@@ -205,6 +205,7 @@ public:
     // libpq keywords, as the test programs take a server.
     QString server() const { return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=rv").arg(m_port); }
     int port() const { return m_port; }
+    QString hbaFile() const { return data() + QStringLiteral("/pg_hba.conf"); }
     QByteArray log() const { return ReadBytesOf(m_dir.filePath(QStringLiteral("server.log"))); }
 
 private:
@@ -405,6 +406,65 @@ TEST_P(BoardLink, AnOutageIsOneStateCommandsWaitAndTheBoardComesBackByItself)
     EXPECT_FALSE(f.linkDown());
     EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
     EXPECT_EQ(errEntries(), 1) << "one entry for the one outage";
+}
+
+// The server still answers but turns the board away: the retries go on, and the status line says
+// why in the operator's words, so that someone can act; once the server lets it in again, the
+// board is back by itself.
+TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetries)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a server's refusal";
+    struct Case {
+        const char *hba;       // the server's access rules from now on
+        const char *reason;    // what the status line adds
+    } const cases[] = {
+        {"host all all 127.0.0.1/32 scram-sha-256\n", "資料庫的使用者或密碼錯誤"},
+        {"hostssl all all 127.0.0.1/32 trust\n", "資料庫伺服器不允許此工作站以此使用者連線 (pg_hba.conf)"},
+    };
+    auto &f = open();
+    QFile hba(m_server->hbaFile());
+    ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
+    const QByteArray original = hba.readAll();
+    hba.close();
+    // A password of the role's own that the board's connection does not carry.
+    ASSERT_TRUE(m_server->sql(QStringLiteral("ALTER ROLE rv PASSWORD 'not-the-boards'")));
+    const auto rewrite = [&](const QByteArray &text) {
+        QFile out(m_server->hbaFile());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+        out.close();
+        ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_reload_conf()")));
+        QThread::msleep(300);   // the postmaster takes the reload a moment later
+    };
+    const auto restore = qScopeGuard([&] {
+        QFile out(m_server->hbaFile());
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(original);
+        out.close();
+        m_server->sql(QStringLiteral("SELECT pg_reload_conf()"));
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        // The test's own statements go to the postgres database, which stays open to it.
+        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba);
+        ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                 "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                      .arg(m_db->scratch().database())));
+        runFor(31 + data::ReconnectPlan::kMaxDelaySeconds + 1);   // the 30-second check finds the session gone
+        EXPECT_TRUE(f.linkDown());
+        EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("（原因：") + QString::fromUtf8(c.reason) + QStringLiteral("）"));
+        runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
+        EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("（原因：") + QString::fromUtf8(c.reason) + QStringLiteral("）"))
+            << "still retrying, still named";
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+
+        rewrite(original);
+        runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
+        EXPECT_FALSE(f.linkDown());
+        EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    }
+    EXPECT_FALSE(errLog().contains(kPassword));
 }
 
 // The connection dies inside a booking's transaction, after its first table was written: the
