@@ -129,9 +129,7 @@ as_role "$P1" pos -c "SELECT pnonextstr FROM getnonext('POS', 'T1')" >/dev/null 
 as_role "$P1" pos -c "INSERT INTO tblbook (bookno, custname, status) VALUES ('POS-1', 'pos', '1')" || fail "the POS cannot book"
 
 # ---- the standby --------------------------------------------------------------------------------
-runuser -u postgres -- "$PGBIN/pg_ctl" -D "$T/db1/data" -o "-p $P1 -k $T/db1/sock -c listen_addresses=127.0.0.1" \
-  -l "$T/db1/data/log" restart -w >/dev/null
-run_next db1          # the replication role and pg_hba.conf
+run_next db1          # restarted to listen for the standby; the replication role and pg_hba.conf
 run_next "db1 db2"    # the password files
 run_next db2          # the copy, started as a standby
 run_next db1          # synchronous
