@@ -458,16 +458,17 @@ QSqlError pgError(PGconn *c, const PGresult *r)
 } // namespace
 
 // The board has one thread, and Qt's driver waits for an answer inside libpq where nothing else
-// can run. A statement that may wait on the server (a write, whose COMMIT waits for a synchronous
-// standby) is sent here instead, on the driver's own libpq connection, and its answer awaited on
-// the socket, so that a long wait can be told on the screen while it lasts. No event is processed
-// meanwhile: a click or a timer cannot start anything in the middle of the statement. NotUsed
-// when the driver's connection is not free for it (Qt's driver still reading a result): the
-// caller then runs the statement through the driver as usual.
+// can run. Any statement may wait on the server (every commit waits for a synchronous standby,
+// a read that commits by itself too), so where a wait notice is installed the statements are
+// sent here instead, on the driver's own libpq connection, and the answer awaited on its socket,
+// so that a long wait can be told on the screen while it lasts. No event is processed meanwhile:
+// a click or a timer cannot start anything in the middle of the statement. NotUsed when the
+// driver's connection is not free for it (Qt's driver still reading a result): the caller then
+// runs the statement through the driver as usual. A statement inside a transaction that reads
+// rows goes through the driver: it commits nothing, so it waits on no standby.
 Connection::Watched Connection::watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows)
 {
 #ifdef Q_OS_UNIX
-
     if (!m_serverWaitNotice || !m_dialect.isPostgres())
         return Watched::NotUsed;
     PGconn *c = pgConnection(m_db);
