@@ -584,14 +584,13 @@ bool Connection::reopen(int connectTimeoutSeconds)
         if (!m_lost)
             markLost(QStringLiteral("No server answered: ") + why);
         if (m_driver == QLatin1String("QPSQL")) {
-            const PgFailure f = DescribePgFailure(why);
-            if (f.kind == PgFailureKind::Refused) {
-                // Said once in the log when it begins, not at every retry.
-                if (f.reason != m_lastLoggedRefusal)
-                    app::WriteLog(QStringLiteral("資料庫拒絕連線: ") + f.reason);
-                m_lastLoggedRefusal = f.reason;
-                m_refusal = f.reason;
-            }
+            const QString refusal = PgRefusal(masked(why));
+            // Said once in the log when it begins, not at every retry.
+            if (!refusal.isEmpty() && refusal != m_lastLoggedRefusal)
+                app::WriteLog(QStringLiteral("資料庫拒絕連線: ") + refusal);
+            if (!refusal.isEmpty())
+                m_lastLoggedRefusal = refusal;
+            m_refusal = refusal;
         }
         return false;
     };

@@ -421,6 +421,11 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
     } const cases[] = {
         {"host all all 127.0.0.1/32 scram-sha-256\n", "資料庫的使用者或密碼錯誤"},
         {"hostssl all all 127.0.0.1/32 trust\n", "資料庫伺服器不允許此工作站以此使用者連線 (pg_hba.conf)"},
+        // Words the board does not know: the server's own, since it answered.
+        {"host all all 127.0.0.1/32 reject\n", "資料庫伺服器拒絕連線: pg_hba.conf rejects connection for host"},
+    };
+    const auto named = [](const QString &caption, const char *reason) {
+        return caption.startsWith(kDownText + QStringLiteral("（原因：") + QString::fromUtf8(reason)) && caption.endsWith(QStringLiteral("）"));
     };
     auto &f = open();
     QFile hba(m_server->hbaFile());
@@ -453,10 +458,9 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
                                       .arg(m_db->scratch().database())));
         runFor(31 + data::ReconnectPlan::kMaxDelaySeconds + 1);   // the 30-second check finds the session gone
         EXPECT_TRUE(f.linkDown());
-        EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("（原因：") + QString::fromUtf8(c.reason) + QStringLiteral("）"));
+        EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << f.elaMsg().Caption().toStdString();
         runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
-        EXPECT_EQ(f.elaMsg().Caption(), kDownText + QStringLiteral("（原因：") + QString::fromUtf8(c.reason) + QStringLiteral("）"))
-            << "still retrying, still named";
+        EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << "still retrying, still named: " << f.elaMsg().Caption().toStdString();
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
 
         rewrite(original);

@@ -164,6 +164,32 @@ TEST(LinkState, LostLinkIsToldFromOrdinaryErrors)
     }
 }
 
+// A server that answered and said no is a refusal, whether its words are known or not; a server
+// that did not answer, or is only starting, stopping or full, is not.
+TEST(LinkState, ARefusalIsAServerThatAnsweredNo)
+{
+    struct Case {
+        const char *driverText;
+        const char *refusal;   // what the refusal says ("" for none)
+    } const cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password authentication failed for user \"rv\"\n"
+         "QPSQL: Unable to connect", "資料庫的使用者或密碼錯誤"},
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  pg_hba.conf rejects connection for host "
+         "\"127.0.0.1\", user \"rv\", database \"rv\", no encryption\nQPSQL: Unable to connect",
+         "資料庫伺服器拒絕連線: pg_hba.conf rejects connection for host \"127.0.0.1\", user \"rv\", database \"rv\", no encryption"},
+        {"connection to server at \"h\", port 5432 failed: FATAL:  the database system is not yet accepting connections\n"
+         "DETAIL:  Consistent recovery state has not been yet reached.", ""},
+        {"connection to server at \"h\", port 5432 failed: FATAL:  remaining connection slots are reserved for superusers", ""},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host?", ""},
+        {"connection to server at \"10.9.9.9\", port 5432 failed: timeout expired", ""},
+        {"something else entirely", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driverText);
+        EXPECT_EQ(data::PgRefusal(QString::fromUtf8(c.driverText)), QString::fromUtf8(c.refusal));
+    }
+}
+
 TEST(LinkState, RetriesBackOffToABound)
 {
     data::ReconnectPlan plan;

@@ -114,6 +114,17 @@ for refused in "wrong-password|host=127.0.0.1 port=$P1 dbname=rv user=rv_ws1" \
   fi
   [ "$(stored)" = "$before" ] || fail "a refused login ($why) changed the stored connection"
 done
+# A refusal in words rvsuite does not know is a refusal all the same.
+printf "CREATE ROLE rv_shut LOGIN PASSWORD '%s';\n" "${SECRET//\'/\'\'}" | psql_on "$P1" rv -q -v ON_ERROR_STOP=1
+sed -i "1i host all rv_shut 127.0.0.1/32 reject" "$T/db1/data/pg_hba.conf"
+psql_on "$P1" postgres -qAt -c "SELECT pg_reload_conf()" >/dev/null
+sleep 0.3
+if printf '%s\n' "$SECRET" | XDG_CONFIG_HOME=$T/work/ws1/config "$BUILD/bin/rvsuite" login "$T/work/ws1" --no-start \
+     --connection "host=127.0.0.1 port=$P1 dbname=rv user=rv_shut" --password-stdin >"$T/login.out" 2>&1; then
+  fail "a login pg_hba.conf rejects was taken: $(cat "$T/login.out")"
+fi
+grep -q "pg_hba.conf rejects" "$T/login.out" || fail "the rejection is not named: $(cat "$T/login.out")"
+[ "$(stored)" = "$before" ] || fail "a rejected login changed the stored connection"
 printf '%s\n' "$SECRET" | XDG_CONFIG_HOME=$T/work/ws1/config "$BUILD/bin/rvsuite" login "$T/work/ws1" --no-start \
   --connection "host=127.0.0.1 port=1 dbname=rv user=rv_ws1" --password-stdin >"$T/login.out" 2>&1 \
   || fail "a server out of reach is stored with a warning: $(cat "$T/login.out")"
