@@ -127,6 +127,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
         }
     });
 
+    data::gCN().setServerWaitNotice([this](bool waiting) { showServerWait(waiting); });
+
     // The list tab writes on this workstation's connection, which neither SQLite's data_version
     // nor a notification of our own reports: it asks for the refresh itself.
     connect(m_listTab, &booking::ListTab::rowsChanged, this, &FmRV::requestRefresh);
@@ -141,7 +143,11 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     });
 }
 
-FmRV::~FmRV() { data::SetWaitNotice({}); }
+FmRV::~FmRV()
+{
+    data::SetWaitNotice({});
+    data::gCN().setServerWaitNotice({});
+}
 
 void FmRV::buildHeader(QWidget *parent)
 {

@@ -232,6 +232,7 @@ private:
     QHash<int, QHash<QString, int>> m_textWidths;   // point size -> text -> width in pixels
     void applyBoardColour();
     void showLinkState();
+    void showServerWait(bool waiting);
     QString linkDownText() const;
     bool tryReconnect();
     void watchLinkDuringCommand();
@@ -278,6 +279,8 @@ private:
     data::ElasticPanel *m_elaHead = nullptr;
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
+    QString m_captionBeforeWait;   // the status line a wait on the server covers, put back after it
+    bool m_serverWaitShown = false;
     QTabWidget *m_tabPage = nullptr;
     booking::ListTab *m_listTab = nullptr;
     QWidget *m_board = nullptr;

@@ -17,6 +17,7 @@ const QString kCut = QStringLiteral("資料庫連線中斷，本次作業未完�
 const QString kReadOnly = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，正在尋找可寫入的伺服器…");
 const QString kReadOnlyRefused = QStringLiteral("資料庫為唯讀(備援伺服器)，暫時無法作業，請待可寫入的伺服器恢復後再試");
 const QString kReadOnlyCut = QStringLiteral("資料庫為唯讀(備援伺服器)，本次作業未完成，資料沒有寫入");
+const QString kServerWait = QStringLiteral("等待資料庫回應…");
 const QString kDraftKeptForLink = QStringLiteral("訂位資料已保留，連線恢復後於同一桌按F2即可帶回");
 
 bool readOnlyNow() { return data::gCN().isReadOnly() && !data::gCN().isLost(); }
@@ -41,7 +42,12 @@ QString FmRV::linkDownText() const
 {
     if (readOnlyNow())
         return kReadOnly;
-    return m_bookDraft && m_draftForLink ? kLinkDown + QStringLiteral("；") + kDraftKeptForLink : kLinkDown;
+    // A server that answers but turns the board away (a password changed, a certificate that no
+    // longer verifies) is no outage that waiting cures: the line names it, for whoever must act.
+    QString down = kLinkDown;
+    if (const QString why = data::gCN().refusal(); !why.isEmpty())
+        down += QStringLiteral("（原因：") + why + QStringLiteral("）");
+    return m_bookDraft && m_draftForLink ? down + QStringLiteral("；") + kDraftKeptForLink : down;
 }
 
 void FmRV::noteLink()
@@ -109,6 +115,29 @@ void FmRV::commandCut()
     m_draftForLink = m_bookDraft.has_value();
     app::frmMsg().SHOWMSG(app::G().gvMsg);
     showLinkState();
+}
+
+// Called in the middle of a statement that waits on the server (see Connection::
+// setServerWaitNotice): nothing runs but this, so the status line and the clock are painted at
+// once, and the operator sees that the board waits on the database rather than hangs.
+void FmRV::showServerWait(bool waiting)
+{
+    if (waiting) {
+        if (!m_serverWaitShown) {
+            m_serverWaitShown = true;
+            m_captionBeforeWait = m_elaMsg->Caption();
+            m_elaMsg->setCaption(kServerWait);
+            m_elaMsg->repaint();
+        }
+        m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
+        m_elaMode->repaint();
+        return;
+    }
+    if (!m_serverWaitShown)
+        return;
+    m_serverWaitShown = false;
+    if (m_elaMsg->Caption() == kServerWait)
+        m_elaMsg->setCaption(m_captionBeforeWait);
 }
 
 // While a command holds the board (a dialog open over it), the board's timer is off: this watch

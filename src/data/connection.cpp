@@ -16,11 +16,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
 #include <memory>
 #include <unordered_map>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -372,6 +380,161 @@ bool Connection::rawExec(const QString &sql, QSqlError *error)
     return false;
 }
 
+namespace {
+PGconn *pgConnection(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// A value as the rest of RV reads it through Qt's driver: the driver's QVariant, as text.
+QString pgValueText(Oid type, const char *value, int length)
+{
+    const QString text = QString::fromUtf8(value, length);
+    switch (type) {
+    case 16:   // bool
+        return QVariant(text == QLatin1String("t")).toString();
+    case 700:    // float4
+    case 701:    // float8
+    case 1700: { // numeric: the driver's default precision policy reads it as a double
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        return ok ? QVariant(d).toString() : text;
+    }
+    case 1083:   // time
+        return QVariant(QTime::fromString(text, Qt::ISODate)).toString();
+    case 1114:   // timestamp
+        return QVariant(QDateTime::fromString(text, Qt::ISODate)).toString();
+    case 1184: { // timestamptz, shown in this machine's time as the driver does
+        QString t = text;
+        const qsizetype n = t.size();
+        if (n > 3 && (t.at(n - 3) == QLatin1Char('+') || t.at(n - 3) == QLatin1Char('-')))
+            t += QLatin1String(":00");
+        return QVariant(QDateTime::fromString(t, Qt::ISODate).toLocalTime()).toString();
+    }
+    case 17: {   // bytea
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &n);
+        const QByteArray bytes(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(n));
+        PQfreemem(raw);
+        return QVariant(bytes).toString();
+    }
+    default:
+        return text;
+    }
+}
+
+Recordset pgRows(const PGresult *r)
+{
+    const int columns = PQnfields(r), count = PQntuples(r);
+    QStringList fields;
+    fields.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        fields << QString::fromUtf8(PQfname(r, c));
+    QList<QStringList> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << (PQgetisnull(r, i, c) ? QString() : pgValueText(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
+        rows << row;
+    }
+    return Recordset(fields, rows);
+}
+
+QSqlError pgError(PGconn *c, const PGresult *r)
+{
+    const bool gone = PQstatus(c) == CONNECTION_BAD;
+    QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
+                     gone ? QSqlError::ConnectionError : QSqlError::StatementError, state);
+}
+} // namespace
+
+// The board has one thread, and Qt's driver waits for an answer inside libpq where nothing else
+// can run. Any statement may wait on the server (every commit waits for a synchronous standby,
+// a read that commits by itself too), so where a wait notice is installed the statements are
+// sent here instead, on the driver's own libpq connection, and the answer awaited on its socket,
+// so that a long wait can be told on the screen while it lasts. No event is processed meanwhile:
+// a click or a timer cannot start anything in the middle of the statement. NotUsed when the
+// driver's connection is not free for it (Qt's driver still reading a result): the caller then
+// runs the statement through the driver as usual. A statement inside a transaction that reads
+// rows goes through the driver: it commits nothing, so it waits on no standby.
+Connection::Watched Connection::watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows)
+{
+#ifdef Q_OS_UNIX
+    if (!m_serverWaitNotice || !m_dialect.isPostgres())
+        return Watched::NotUsed;
+    PGconn *c = pgConnection(m_db);
+    if (!c || PQstatus(c) != CONNECTION_OK || PQisBusy(c) || PQtransactionStatus(c) == PQTRANS_ACTIVE)
+        return Watched::NotUsed;
+    if (!PQsendQuery(c, sql.toUtf8().constData())) {
+        *error = pgError(c, nullptr);
+        return Watched::Failed;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    while (PQisBusy(c)) {
+        const qint64 due = told ? 1000 : kServerWaitNoticeMs - waited.elapsed();
+        pollfd p{PQsocket(c), POLLIN, 0};
+        const int n = p.fd < 0 ? -1 : ::poll(&p, 1, static_cast<int>(qMax<qint64>(0, due)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !PQconsumeInput(c)))
+            break;   // the socket failed: PQgetResult says how
+        if (n == 0) {
+            told = true;
+            m_serverWaitNotice(true);
+        }
+    }
+    Watched out = Watched::Done;
+    while (PGresult *r = PQgetResult(c)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+            if (out == Watched::Done)
+                *error = pgError(c, r);
+            out = Watched::Failed;
+        } else if (out == Watched::Done) {
+            *affected = QByteArray(PQcmdTuples(r)).toLongLong();   // the last statement's, as the driver counts
+            if (rows && st == PGRES_TUPLES_OK)
+                *rows = pgRows(r);
+            // A COMMIT of a transaction the server had already aborted answers ROLLBACK.
+            if (qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0 && sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
+                *error = QSqlError(QStringLiteral("QPSQL: Could not commit transaction"),
+                                   QStringLiteral("The transaction was rolled back by the server"),
+                                   QSqlError::TransactionError, QStringLiteral("40000"));
+                out = Watched::Failed;
+            }
+        }
+        PQclear(r);
+        if (PQstatus(c) == CONNECTION_BAD)
+            break;
+    }
+    if (out == Watched::Failed && !error->isValid())
+        *error = pgError(c, nullptr);
+    if (told)
+        m_serverWaitNotice(false);
+    // Qt's driver hands notifications on when its socket turns readable; what this wait read
+    // from the socket already is handed on from the event loop, as the driver does after its own
+    // statements.
+    if (QSqlDriver *d = m_db.driver(); d && !d->subscribedToNotifications().isEmpty())
+        QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection);
+    return out;
+#else
+    Q_UNUSED(sql);
+    Q_UNUSED(affected);
+    Q_UNUSED(error);
+    return Watched::NotUsed;
+#endif
+}
+
 bool Connection::probe(bool ping)
 {
     if (m_lost)
@@ -415,9 +578,20 @@ bool Connection::reopen(int connectTimeoutSeconds)
         opts = pgOptions(opts, qMax(2, connectTimeoutSeconds), m_ownSessionName, m_sessionName);
     m_db.setConnectOptions(opts);
     // A read-only session given up for another try is an outage until a server answers again.
+    m_refusal.clear();
     const auto failed = [this] {
+        const QString why = m_db.lastError().text().trimmed();
         if (!m_lost)
-            markLost(QStringLiteral("No server answered: ") + m_db.lastError().text().trimmed());
+            markLost(QStringLiteral("No server answered: ") + why);
+        if (m_driver == QLatin1String("QPSQL")) {
+            const QString refusal = PgRefusal(masked(why));
+            // Said once in the log when it begins, not at every retry.
+            if (!refusal.isEmpty() && refusal != m_lastLoggedRefusal)
+                app::WriteLog(QStringLiteral("資料庫拒絕連線: ") + refusal);
+            if (!refusal.isEmpty())
+                m_lastLoggedRefusal = refusal;
+            m_refusal = refusal;
+        }
         return false;
     };
     if (!m_db.open())
@@ -441,6 +615,7 @@ bool Connection::reopen(int connectTimeoutSeconds)
         return false;
     }
     m_readOnly = false;
+    m_lastLoggedRefusal.clear();
     app::WriteLog(QStringLiteral("資料庫連線已恢復"));
     return true;
 }
@@ -456,6 +631,8 @@ void Connection::close()
     m_txDepth = 0;
     m_lost = false;
     m_readOnly = false;
+    m_refusal.clear();
+    m_lastLoggedRefusal.clear();
     m_opened = false;
     m_fileKey.clear();
     m_filePath.clear();
@@ -470,6 +647,16 @@ long long Connection::Execute(const QString &sql)
     if (m_lost)
         raiseLost();
     ensureOpen();
+    long long affected = 0;
+    QSqlError error;
+    switch (watchedExec(sql, &affected, &error)) {
+    case Watched::Done:
+        return affected;
+    case Watched::Failed:
+        raise(error, sql);
+    case Watched::NotUsed:
+        break;
+    }
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         raise(q.lastError(), sql);
@@ -482,6 +669,21 @@ Recordset Connection::Open(const QString &sql)
     if (m_lost)
         raiseLost();
     ensureOpen();
+    // Outside a transaction a statement commits by itself, and a commit may wait on the server
+    // (a synchronous standby): such a read is awaited where the wait can be told.
+    if (m_txDepth == 0) {
+        long long affected = 0;
+        QSqlError error;
+        Recordset rows;
+        switch (watchedExec(sql, &affected, &error, &rows)) {
+        case Watched::Done:
+            return rows.isOpen() ? rows : Recordset(QStringList(), {});
+        case Watched::Failed:
+            raise(error, sql);
+        case Watched::NotUsed:
+            break;
+        }
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -661,7 +863,12 @@ void Connection::commit()
                 raiseLost();
             ensureOpen();
             record(QStringLiteral("COMMIT"));
-            if (!m_db.commit())
+            long long affected = 0;
+            QSqlError error;
+            const Watched w = watchedExec(QStringLiteral("COMMIT"), &affected, &error);
+            if (w == Watched::Failed)
+                raise(error, QStringLiteral("COMMIT"));
+            if (w == Watched::NotUsed && !m_db.commit())
                 raise(m_db.lastError(), QStringLiteral("COMMIT"));
         }
     } catch (...) {

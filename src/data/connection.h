@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rv::data {
 
 // The dialect values derived from the connection (see SetDBType).
@@ -57,6 +59,9 @@ public:
     // openDriver and the remembered session settings; true when it is back.
     bool isLost() const { return m_lost; }
     bool reopen(int connectTimeoutSeconds = 3);
+    // Why the last reopen() failed when the server turned it down (authentication, the server's
+    // certificate, pg_hba.conf) rather than not answering, in the operator's words; "" otherwise.
+    QString refusal() const { return m_refusal; }
     // A PostgreSQL server that takes no writes (a standby in recovery, a session held read-only):
     // found after every open, and by any write the server refuses as read-only (SQLSTATE 25006),
     // which raises an RvError with linkLost set. Reads still work; reopen() then connects again
@@ -79,6 +84,15 @@ public:
     // activity view tells which program, workstation and operator hold it. A connection string
     // that names application_name itself keeps its own.
     void nameSession(const QString &name);
+
+    // Told while a PostgreSQL statement of Execute or a COMMIT waits on the server (a synchronous
+    // standby that is down, a server under load): with true once the wait has lasted
+    // kServerWaitNoticeMs and about once a second after that, with false once the answer came.
+    // The notice runs on this thread, in the middle of the statement, with no events processed:
+    // it may paint, nothing more.
+    static constexpr int kServerWaitNoticeMs = 3000;
+    using ServerWaitNotice = std::function<void(bool waiting)>;
+    void setServerWaitNotice(ServerWaitNotice notice) { m_serverWaitNotice = std::move(notice); }
 
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
@@ -118,6 +132,8 @@ private:
     bool serverReadOnly();
     QString masked(const QString &text) const;
     bool rawExec(const QString &sql, QSqlError *error = nullptr);
+    enum class Watched { NotUsed, Done, Failed };
+    Watched watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows = nullptr);
     void rememberFile();
     bool sameFile() const;
     void ensureOpen();
@@ -140,6 +156,9 @@ private:
     QString m_sessionName;            // application_name of a PostgreSQL session
     bool m_ownSessionName = false;    // the connection string names application_name itself
     QStringList m_session;
+    ServerWaitNotice m_serverWaitNotice;
+    QString m_refusal;
+    QString m_lastLoggedRefusal;
     // The SQLite file as opened (device and inode where the system has them), so a file that was
     // replaced or removed under the open connection is noticed.
     QString m_fileKey;

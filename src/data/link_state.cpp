@@ -1,4 +1,7 @@
 #include "data/link_state.h"
+#include "data/connection_string.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -77,6 +80,22 @@ bool IsLinkLost(const QString &driver, const QSqlError &error)
 bool IsReadOnlyRefusal(const QString &driver, const QSqlError &error)
 {
     return driver == QLatin1String("QPSQL") && error.isValid() && error.nativeErrorCode().trimmed() == QLatin1String("25006");
+}
+
+QString PgRefusal(const QString &driverText)
+{
+    const PgFailure f = DescribePgFailure(driverText);
+    if (f.kind == PgFailureKind::Refused)
+        return f.reason;
+    if (f.kind == PgFailureKind::OutOfReach)
+        return QString();
+    static const QRegularExpression fatal(QStringLiteral("FATAL:\\s*([^\\n]+)"));
+    // The server's states that pass by themselves (starting, shutting down, recovering, full).
+    static const QRegularExpression passing(QStringLiteral("^(?:the database system is|remaining connection slots|sorry, too many clients)"));
+    const auto m = fatal.match(driverText);
+    if (!m.hasMatch() || passing.match(m.captured(1)).hasMatch())
+        return QString();
+    return QStringLiteral("資料庫伺服器拒絕連線: ") + m.captured(1).trimmed();
 }
 
 void ReconnectPlan::start(const QDateTime &now)

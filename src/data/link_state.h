@@ -16,6 +16,13 @@ bool IsLinkLost(const QString &driver, const QSqlError &error);
 // read_only_sql_transaction, 25006: a standby, or a session held read-only).
 bool IsReadOnlyRefusal(const QString &driver, const QSqlError &error);
 
+// Why a PostgreSQL server that was reached turned a connection down, in the operator's words:
+// the reasons DescribePgFailure knows, or, for one it does not know, the server's own message (a
+// "FATAL:" the server sent: it answered, so this is no outage that waiting cures). "" when no
+// server answered (out of reach, starting up, full) or nothing says why. driverText: the
+// driver's text of the failed open.
+QString PgRefusal(const QString &driverText);
+
 // When to try the next reconnect: 1, 2 and 4 seconds after the loss and after each failed
 // attempt, then every 5 seconds for as long as the outage lasts.
 class ReconnectPlan final {

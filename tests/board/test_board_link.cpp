@@ -25,9 +25,11 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace rv;
@@ -203,6 +205,7 @@ public:
     // libpq keywords, as the test programs take a server.
     QString server() const { return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=rv").arg(m_port); }
     int port() const { return m_port; }
+    QString hbaFile() const { return data() + QStringLiteral("/pg_hba.conf"); }
     QByteArray log() const { return ReadBytesOf(m_dir.filePath(QStringLiteral("server.log"))); }
 
 private:
@@ -403,6 +406,69 @@ TEST_P(BoardLink, AnOutageIsOneStateCommandsWaitAndTheBoardComesBackByItself)
     EXPECT_FALSE(f.linkDown());
     EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
     EXPECT_EQ(errEntries(), 1) << "one entry for the one outage";
+}
+
+// The server still answers but turns the board away: the retries go on, and the status line says
+// why in the operator's words, so that someone can act; once the server lets it in again, the
+// board is back by itself.
+TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetries)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a server's refusal";
+    struct Case {
+        const char *hba;       // the server's access rules from now on
+        const char *reason;    // what the status line adds
+    } const cases[] = {
+        {"host all all 127.0.0.1/32 scram-sha-256\n", "資料庫的使用者或密碼錯誤"},
+        {"hostssl all all 127.0.0.1/32 trust\n", "資料庫伺服器不允許此工作站以此使用者連線 (pg_hba.conf)"},
+        // Words the board does not know: the server's own, since it answered.
+        {"host all all 127.0.0.1/32 reject\n", "資料庫伺服器拒絕連線: pg_hba.conf rejects connection for host"},
+    };
+    const auto named = [](const QString &caption, const char *reason) {
+        return caption.startsWith(kDownText + QStringLiteral("（原因：") + QString::fromUtf8(reason)) && caption.endsWith(QStringLiteral("）"));
+    };
+    auto &f = open();
+    QFile hba(m_server->hbaFile());
+    ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
+    const QByteArray original = hba.readAll();
+    hba.close();
+    // A password of the role's own that the board's connection does not carry.
+    ASSERT_TRUE(m_server->sql(QStringLiteral("ALTER ROLE rv PASSWORD 'not-the-boards'")));
+    const auto rewrite = [&](const QByteArray &text) {
+        QFile out(m_server->hbaFile());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+        out.close();
+        ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_reload_conf()")));
+        QThread::msleep(300);   // the postmaster takes the reload a moment later
+    };
+    const auto restore = qScopeGuard([&] {
+        QFile out(m_server->hbaFile());
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(original);
+        out.close();
+        m_server->sql(QStringLiteral("SELECT pg_reload_conf()"));
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        // The test's own statements go to the postgres database, which stays open to it.
+        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba);
+        ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                 "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                      .arg(m_db->scratch().database())));
+        runFor(31 + data::ReconnectPlan::kMaxDelaySeconds + 1);   // the 30-second check finds the session gone
+        EXPECT_TRUE(f.linkDown());
+        EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << f.elaMsg().Caption().toStdString();
+        runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
+        EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << "still retrying, still named: " << f.elaMsg().Caption().toStdString();
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+
+        rewrite(original);
+        runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
+        EXPECT_FALSE(f.linkDown());
+        EXPECT_EQ(f.elaMsg().Caption(), kBackText);
+    }
+    EXPECT_FALSE(errLog().contains(kPassword));
 }
 
 // The connection dies inside a booking's transaction, after its first table was written: the
@@ -835,6 +901,61 @@ TEST_P(BoardFailover, ABoardOnAStandbyKnowsItIsReadOnlyAndComesBackWhenItIsPromo
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
     EXPECT_EQ(standbyRows(QStringLiteral("A2")), 1);
     EXPECT_FALSE(errLog().contains(QStringLiteral("read-only transaction"))) << errLog().toStdString();
+}
+
+// The synchronous standby is down: the primary holds every commit until one is back. The board,
+// which has one thread, says on its status line that it waits on the database instead of
+// looking frozen; here the administrator ends the wait by dropping the synchronous standby.
+TEST_P(BoardFailover, ABookingWaitingOnADownStandbyIsToldOnTheStatusLine)
+{
+    const QString kWaitText = QStringLiteral("等待資料庫回應…");
+    connectTo(bothServers());
+    auto &f = open();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // What the status line shows on the screen: recorded at each of its paints.
+    struct PaintWatch final : QObject {
+        data::ElasticPanel *panel = nullptr;
+        QStringList painted;
+        std::atomic<bool> waitShown{false};
+        QString waitText;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == panel && e->type() == QEvent::Paint) {
+                painted << panel->Caption();
+                if (panel->Caption() == waitText)
+                    waitShown = true;
+            }
+            return false;
+        }
+    } watch;
+    watch.panel = &f.elaMsg();
+    watch.waitText = kWaitText;
+    f.elaMsg().installEventFilter(&watch);
+    m_standby->stop();
+
+    std::atomic<bool> released{false};
+    std::thread admin([&] {
+        for (int i = 0; i < 600 && !watch.waitShown; ++i)
+            QThread::msleep(50);
+        m_server->sql(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = ''"));
+        m_server->sql(QStringLiteral("SELECT pg_reload_conf()"));
+        released = true;
+    });
+    const auto joined = qScopeGuard([&] { admin.join(); });
+
+    select(0, QStringLiteral("A1"));
+    FakeSeat::instance().confirm(typed(QStringLiteral("等候中")));
+    f.cmdBook_Click();
+    f.Timer1().stop();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(watch.painted.contains(kWaitText)) << watch.painted.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(f.elaMsg().Caption(), kWaitText) << "the line is given back once the server answered";
+    EXPECT_EQ(FakeSeat::instance().takeOpenings().size(), 1);
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(rowsOfTable(QStringLiteral("A1")), 1);
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("等候中"));
+    f.elaMsg().removeEventFilter(&watch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardFailover, ::testing::Values(std::string("pg")));

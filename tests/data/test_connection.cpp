@@ -5,6 +5,8 @@
 #include "support/test_util.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QSqlError>
 
 using namespace rv;
@@ -56,6 +58,72 @@ TEST_P(ConnectionTest, PostgresBackslashCannotEndALiteral)
     EXPECT_EQ(rs.value(0), QStringLiteral("a\\"));
 }
 
+// A board has the server's waits told on its status line: its statements then travel on libpq's
+// socket instead of through Qt's driver. They must read, count and fail exactly as the driver's
+// do, and a statement that waits on the server is told while it waits.
+TEST(PostgresServerWait, StatementsReadAndFailAsThroughTheDriverAndALongWaitIsTold)
+{
+    const auto kinds = rv::test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    rv::test::ScratchDatabase sdb("pg");
+    data::Connection plain, told;
+    sdb.open(plain);
+    sdb.open(told);
+    QList<bool> notices;
+    told.setServerWaitNotice([&](bool waiting) { notices << waiting; });
+    plain.Execute(QStringLiteral("CREATE TABLE T (K varchar(10) PRIMARY KEY, N numeric(10,2), D date, TS timestamp, "
+                                 "TZ timestamptz, TM time, B boolean, F float8, I int, X text, Y bytea)"));
+    plain.Execute(QStringLiteral("INSERT INTO T VALUES ('a', 12.50, '2026-03-05', '2026-03-05 19:30:05.25', "
+                                 "'2026-03-05 19:30:00+08', '19:30', true, 1.25, -7, '王 \\ ''x''', '\\x41ff'), "
+                                 "('b', NULL, NULL, NULL, NULL, NULL, false, 1e20, 0, '', '')"));
+    for (const char *sql : {"SELECT * FROM T ORDER BY K", "SELECT count(*), sum(N), max(TS) - min(TS) FROM T",
+                            "SELECT K FROM T WHERE false", "SELECT 'x' AS a, 2 AS a"}) {
+        data::Recordset x = plain.Open(QString::fromUtf8(sql)), y = told.Open(QString::fromUtf8(sql));
+        ASSERT_EQ(x.recordCount(), y.recordCount()) << sql;
+        EXPECT_EQ(x.fieldCount(), y.fieldCount()) << sql;
+        for (; !x.eof(); x.moveNext(), y.moveNext())
+            for (int c = 0; c < x.fieldCount(); ++c)
+                EXPECT_EQ(x.value(c), y.value(c)) << sql << " column " << c;
+    }
+    // Counts, and failures with the state the retries and the link watch go by.
+    EXPECT_EQ(told.Execute(QStringLiteral("UPDATE T SET I = I + 1")), 2);
+    struct Failing {
+        const char *sql;
+        const char *state;
+    } const failing[] = {
+        {"INSERT INTO T (K) VALUES ('a')", "23505"},
+        {"SELECT * FROM NoSuchTable", "42P01"},
+        {"SELEC 1", "42601"},
+    };
+    for (const Failing &f : failing)
+        for (const bool open : {false, true}) {
+            try {
+                if (open)
+                    told.Open(QString::fromLatin1(f.sql));
+                else
+                    told.Execute(QString::fromLatin1(f.sql));
+                ADD_FAILURE() << f.sql << " raised nothing";
+            } catch (const data::DbError &e) {
+                EXPECT_EQ(e.state(), QString::fromLatin1(f.state)) << f.sql;
+                EXPECT_TRUE(e.description().contains(QString::fromLatin1(f.sql))) << e.description().toStdString();
+            }
+        }
+    {   // a COMMIT of a transaction the server aborted is no success
+        data::Transaction tx(told);
+        told.Execute(QStringLiteral("UPDATE T SET I = 5 WHERE K = 'a'"));
+        EXPECT_THROW(told.Execute(QStringLiteral("SELECT 1/0")), data::DbError);
+        EXPECT_THROW(tx.commit(), app::RvError);
+    }
+    EXPECT_EQ(plain.Open(QStringLiteral("SELECT I FROM T WHERE K = 'a'")).value(0), QStringLiteral("-6"));
+    EXPECT_EQ(notices, QList<bool>()) << "nothing waited";
+
+    told.Execute(QStringLiteral("SELECT pg_sleep(3.5)"));
+    ASSERT_GE(notices.size(), 2);
+    EXPECT_TRUE(notices.first());
+    EXPECT_FALSE(notices.last()) << "the end of the wait is told";
+}
+
 // Which failures mean that the database is out of reach (the connection must be reopened) and
 // which are errors of the statement, a busy SQLite lock among them.
 TEST(LinkState, LostLinkIsToldFromOrdinaryErrors)
@@ -93,6 +161,32 @@ TEST(LinkState, LostLinkIsToldFromOrdinaryErrors)
     for (const Case &c : cases) {
         const QSqlError e(QString(), QString::fromUtf8(c.text), c.type, QString::fromLatin1(c.code));
         EXPECT_EQ(data::IsLinkLost(QString::fromLatin1(c.driver), e), c.lost) << c.driver << " " << c.code << " " << c.text;
+    }
+}
+
+// A server that answered and said no is a refusal, whether its words are known or not; a server
+// that did not answer, or is only starting, stopping or full, is not.
+TEST(LinkState, ARefusalIsAServerThatAnsweredNo)
+{
+    struct Case {
+        const char *driverText;
+        const char *refusal;   // what the refusal says ("" for none)
+    } const cases[] = {
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password authentication failed for user \"rv\"\n"
+         "QPSQL: Unable to connect", "資料庫的使用者或密碼錯誤"},
+        {"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  pg_hba.conf rejects connection for host "
+         "\"127.0.0.1\", user \"rv\", database \"rv\", no encryption\nQPSQL: Unable to connect",
+         "資料庫伺服器拒絕連線: pg_hba.conf rejects connection for host \"127.0.0.1\", user \"rv\", database \"rv\", no encryption"},
+        {"connection to server at \"h\", port 5432 failed: FATAL:  the database system is not yet accepting connections\n"
+         "DETAIL:  Consistent recovery state has not been yet reached.", ""},
+        {"connection to server at \"h\", port 5432 failed: FATAL:  remaining connection slots are reserved for superusers", ""},
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host?", ""},
+        {"connection to server at \"10.9.9.9\", port 5432 failed: timeout expired", ""},
+        {"something else entirely", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driverText);
+        EXPECT_EQ(data::PgRefusal(QString::fromUtf8(c.driverText)), QString::fromUtf8(c.refusal));
     }
 }
 

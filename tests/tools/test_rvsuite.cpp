@@ -951,6 +951,49 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
     }
 }
 
+// init-db names who may connect as the server decides it: a role granted earlier (a POS), and a
+// member of a granted role, are named beside the workstation's role; a role that only PUBLIC let
+// in is not, and cannot connect.
+TEST(SuiteInitDb, NamesEveryRoleThatMayConnect)
+{
+    const auto kinds = test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    test::ScratchDatabase sdb("pg");
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString ws3 = QStringLiteral("rvws3_") + suffix, pos = QStringLiteral("rvpos_") + suffix,
+                  member = QStringLiteral("rvmem_") + suffix, other = QStringLiteral("rvoth_") + suffix,
+                  group = QStringLiteral("rvgrp_") + suffix;
+    data::Connection admin;
+    sdb.open(admin);
+    for (const QString &r : {ws3, pos, member, other})
+        admin.Execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
+    admin.Execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(group));
+    admin.Execute(QStringLiteral("GRANT %1 TO %2").arg(group, member));
+    const app::Finally dropRoles([&] {
+        for (const QString &r : {ws3, pos, member, other, group})
+            try {
+                admin.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(sdb.database(), r));
+                admin.Execute(QStringLiteral("DROP OWNED BY %1").arg(r));
+                admin.Execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+            } catch (...) {
+            }
+    });
+    admin.Execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2, %3").arg(sdb.database(), pos, group));
+    const QString spec = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
+    const Outcome init = RunSuite({QStringLiteral("init-db"), spec, QStringLiteral("--grant"), ws3});
+    ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    const QString line = init.out.section(QStringLiteral("roles that may connect to ") + sdb.database() + QStringLiteral(": "), 1).section(QLatin1Char('\n'), 0, 0);
+    const QStringList named = line.split(QStringLiteral(", "));
+    for (const QString &r : {ws3, pos, member})
+        EXPECT_TRUE(named.contains(r)) << r.toStdString() << " in: " << init.out.toStdString();
+    EXPECT_FALSE(line.contains(other)) << init.out.toStdString();
+    EXPECT_TRUE(line.contains(sdb.pgUser() + QStringLiteral(" ("))) << "the test server's superuser: " << init.out.toStdString();
+    EXPECT_FALSE(init.out.contains(QLatin1String("only the owner"))) << init.out.toStdString();
+    data::Connection cn;
+    EXPECT_THROW(cn.openDriver(QStringLiteral("QPSQL"), sdb.database(), sdb.pgHost(), sdb.pgPort(), other), app::RvError);
+}
+
 // A connection in libpq's forms goes whole from the command line to the board: a host list whose
 // first server is dead, with target_session_attrs, reaches the live one for rvsuite and for RV
 // started on the stored connection. A server that cannot give what the string asks for

@@ -6,6 +6,7 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
+#include "data/link_state.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
 
@@ -71,11 +72,13 @@ ConnectionCheck CheckConnection(const QString &connection, const QString &passwo
     try {
         cn.openDriver(s.driver, s.database, s.host, s.port, s.user, s.password, s.options);
     } catch (const app::RvError &e) {
-        const data::PgFailure f = data::DescribePgFailure(e.description());
-        if (f.kind == data::PgFailureKind::Refused)
-            out.refusal = f.reason;
-        else
+        // Only a server that did not answer is "out of reach"; one that answered with a refusal
+        // RV would meet at every start, whether or not its words are known here.
+        out.refusal = data::PgRefusal(e.description());
+        if (out.refusal.isEmpty()) {
+            const data::PgFailure f = data::DescribePgFailure(e.description());
             out.warning = f.reason.isEmpty() ? QStringLiteral("目前無法連上資料庫") : f.reason;
+        }
     }
     return out;
 }

@@ -285,8 +285,10 @@ int InitDb(const Args &args)
             std::cerr << "rvsuite: " << refused.toStdString() << "\n";
             return 1;
         }
-        std::cout << "only the owner" << (roles.isEmpty() ? "" : " and " + roles.join(QStringLiteral(", ")).toStdString())
-                  << " may connect to " << target.database.toStdString() << "\n";
+        // Said as the server decides it: earlier grants, PUBLIC given back by someone, or
+        // membership in a granted role let others in beside the roles named here.
+        std::cout << "roles that may connect to " << target.database.toStdString() << ": "
+                  << rv::suite::RolesThatMayConnect(cn).join(QStringLiteral(", ")).toStdString() << "\n";
         if (!roles.isEmpty())
             std::cout << roles.join(QStringLiteral(", ")).toStdString()
                       << " may read and write the suite's tables and the booking history\n";

@@ -192,6 +192,23 @@ QString RestrictConnect(data::Connection &cn, const QStringList &roles)
     return QString();
 }
 
+QStringList RolesThatMayConnect(data::Connection &cn)
+{
+    QStringList out;
+    auto rs = cn.Open(QStringLiteral("SELECT r.rolname, r.rolsuper, r.oid = d.datdba FROM pg_roles r, pg_database d "
+                                     "WHERE d.datname = current_database() AND r.rolcanlogin "
+                                     "AND (r.rolsuper OR has_database_privilege(r.oid, d.oid, 'CONNECT')) ORDER BY r.rolname"));
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList why;
+        if (rs.value(2) == QLatin1String("true"))
+            why << QStringLiteral("owner");
+        if (rs.value(1) == QLatin1String("true"))
+            why << QStringLiteral("superuser");
+        out << rs.value(0) + (why.isEmpty() ? QString() : QStringLiteral(" (") + why.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return out;
+}
+
 bool HasSuiteTables(data::Connection &cn)
 {
     for (const char *table : {"TblBook", "xxParam"}) {

@@ -29,6 +29,12 @@ void ApplySchema(data::Connection &cn);
 // each of the roles (the owner keeps it). "" when done, else why not, in words for the operator.
 QString RestrictConnect(data::Connection &cn, const QStringList &roles);
 
+// PostgreSQL: every role that can log in and may connect to the current database, as the server
+// decides it (grants made earlier, to PUBLIC or to a role it is a member of, the owner, every
+// superuser), each with "(owner)" or "(superuser)" where that is why. pg_hba.conf may still keep
+// some of them out.
+QStringList RolesThatMayConnect(data::Connection &cn);
+
 // True when the database holds the suite's tables already (TblBook and xxParam).
 bool HasSuiteTables(data::Connection &cn);
 
