@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -241,6 +242,8 @@ bool Startup::Main()
         const QString session = QStringLiteral("RV %1 %2").arg(g.gsPOSID, g.gsUserID);
         data::SetSessionName(session);
         data::gCN().nameSession(session);
+        if (m_options.ensureSchema)
+            schema::Ensure(data::gCN());
         if (m_options.loadBoard && !m_options.loadBoard(m_board.get()))
             return;   // the board could not start (the first date was not chosen)
         m_board->show();

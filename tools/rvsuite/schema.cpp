@@ -2,7 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
-#include "data/change_signal.h"
+#include "schema/change_signal.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -149,8 +149,8 @@ void ApplySchema(data::Connection &cn, SqlDialect dialect)
     for (const QString &s : statements)
         cn.Execute(s);
     if (dialect == SqlDialect::PostgreSQL) {
-        cn.Execute(data::ChangeSignalFunction());
-        for (const data::ChangeSignalTrigger &t : data::ChangeSignalTriggers())
+        cn.Execute(schema::ChangeSignalFunction());
+        for (const schema::ChangeSignalTrigger &t : schema::ChangeSignalTriggers())
             cn.Execute(t.create);
     }
     tx.commit();
