@@ -2,13 +2,16 @@
 // is missing at every start, and nothing that stands in the way of another program's writes.
 #include "app/text_helpers.h"
 #include "booking/booking_history.h"
+#include "data/suite_connection.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 #include "schema/schema.h"
+#include "rvsuite/schema.h"
 #include "support/build_programs.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace rv;
 
@@ -174,6 +177,37 @@ TEST_P(SchemaTest, AnotherProgramsWritesPassAfterTheStart)
     for (const auto &e : booking::BookingHistory(cn, QStringLiteral("P-1")))
         kinds << e.kind;
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("刪除"), QStringLiteral("換桌"), QStringLiteral("新增")}));
+}
+
+// A workstation's login as init-db grants it is no owner of RV's objects: it reads their
+// versions, so its start looks only for what is missing, as the installer's does.
+TEST_P(SchemaTest, AWorkstationLoginReadsTheVersionsItMayNotWrite)
+{
+    if (!pg())
+        GTEST_SKIP() << "a SQLite file has no logins";
+    rv::test::SuiteDb db(GetParam());
+    schema::Ensure(data::gCN());
+    const QString role = QStringLiteral("ws_%1").arg(QCoreApplication::applicationPid());
+    exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+    exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
+    ASSERT_EQ(suite::GrantWorkstation(data::gCN(), {role}), QString());
+    QStringList trace;
+    {
+        QString cs = db.connString();
+        cs.replace(QRegularExpression(QStringLiteral("User ID=[^;]*")), QStringLiteral("User ID=") + role);
+        data::Connection ws;
+        ASSERT_TRUE(data::ConnectADO(cs, ws));
+        data::SetDBType(&ws, cs);
+        ASSERT_EQ(ws.Open(QStringLiteral("Select current_user")).value(0), role);
+        ws.clearTrace();
+        schema::Ensure(ws);
+        trace = ws.trace();
+        EXPECT_EQ(schema::Check(ws), QStringList{});
+    }
+    exec(QStringLiteral("DROP OWNED BY ") + role);
+    exec(QStringLiteral("DROP ROLE ") + role);
+    EXPECT_EQ(writes(trace), QStringList{}) << trace.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(trace.size(), 8) << trace.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -247,6 +247,10 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
     if (history)
         statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
+    // A workstation reads the versions of RV's objects, so that its start skips the upgrade steps
+    // that already ran; only the installer's start writes them.
+    if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_schema' And schemaname = current_schema()")).eof())
+        statements << QStringLiteral("GRANT SELECT ON TABLE rv_schema TO %1").arg(to);
     try {
         data::Transaction tx(cn);
         for (const QString &s : statements)
