@@ -29,4 +29,9 @@ inline const QString kVersionTable = QStringLiteral("rv_schema");
 // The five optional TblBook columns (CustMark, AreaName, Contact, SalesRep, PAmtNote).
 bool AddTblBookColumns(data::Connection &cn);
 
+// The suite parameters' loader's upgrade of two suite tables (MATLIST.MatType to 20 characters,
+// VIPPointI.OldVIPNo), each only where missing; failures are left for the next start, unlogged.
+// Runs where start-up loads the parameters, before the rights check, not in Ensure.
+void UpgradeSuiteTables(data::Connection &cn);
+
 } // namespace rv::schema
