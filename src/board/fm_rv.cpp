@@ -489,7 +489,7 @@ bool FmRV::InitForm()
 {
     bool ok = false;
     app::RunTrail(QStringLiteral("fmRV_InitForm"), [&] {
-        UpdateDB(data::gCN());
+        // RV's objects in the database are start-up's (schema::Ensure), made before the board loads.
         m_settings->LoadFlagCaptions();
         m_bookingDialog = app::G().gsCustApp == QLatin1String("ZAVQ") ? QStringLiteral("fmSeat_ZAVQ")
                                                                        : QStringLiteral("fmSeat");

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include "schema/history.h"
+
 namespace rv::data { class Connection; }
 
 namespace rv::booking {
@@ -16,12 +18,10 @@ struct HistoryEntry {
     QString changes;   // the fields before → after
 };
 
-// The booking history kept by the database itself: a side table rv_bookhist and triggers on
-// TblBook, so every write is recorded in the transaction that makes it, by RV or by any other
-// program of the suite, and a rolled-back write leaves nothing. Created when missing; a login
-// that may not create them leaves the board without history. Logs one line per object.
-void AddHistoryLog(data::Connection &cn);
-bool HasHistoryLog(data::Connection &cn);
+// The booking history is kept by the database itself (see schema/history.h); its objects are
+// made at start-up by schema::Ensure and known here under the names the callers use.
+using schema::AddHistoryLog;
+using schema::HasHistoryLog;
 
 // A booking's history, newest first. Throws the connection's errors.
 QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo);

@@ -1,5 +1,4 @@
 #include "booking/booking_row.h"
-#include "data/change_signal.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/text_helpers.h"
@@ -7,9 +6,8 @@
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
 #include "data/retry.h"
-#include "booking/booking_history.h"
-#include "booking/booking_search.h"
 #include "booking/table_lock.h"
+#include "schema/schema.h"
 
 #include <QRegularExpression>
 
@@ -126,91 +124,7 @@ TblBookRecord RowOnTable(const TblBookRecord &model, const TableRef &table)
     return r;
 }
 
-namespace { void AddChangeSignal(data::Connection &cn); }
-
-namespace {
-// The columns of TblBook as the database has them (lower case); empty when they cannot be read,
-// in which case each column is tried.
-QStringList tblBookColumns(data::Connection &cn)
-{
-    QStringList names;
-    try {
-        QString sql;
-        if (cn.dialect().isSQLite())
-            sql = QStringLiteral("Select name From pragma_table_info('TblBook')");
-        else if (cn.dialect().isPostgres())
-            sql = QStringLiteral("Select column_name From information_schema.columns Where table_name = 'tblbook' "
-                                 "And table_schema = current_schema()");
-        else
-            sql = QStringLiteral("Select COLUMN_NAME From INFORMATION_SCHEMA.COLUMNS Where TABLE_NAME = 'TblBook'");
-        for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())
-            names << rs.value(0).toLower();
-    } catch (...) {
-        names.clear();
-    }
-    return names;
-}
-} // namespace
-
-void UpdateDB(data::Connection &cn)
-{
-    struct Column { const char *name; int size; };
-    static const Column columns[] = {
-        {"CustMark", 40}, {"AreaName", 20}, {"Contact", 20}, {"SalesRep", 20}, {"PAmtNote", 20}};
-    // Only a missing column is added: an ALTER of the shared table waits for every open
-    // transaction on it, and every other program's statements on it queue behind that wait.
-    const QStringList present = tblBookColumns(cn);
-    for (const auto &c : columns) {
-        const QString name = QString::fromLatin1(c.name);
-        if (present.contains(name.toLower()))
-            continue;
-        QString sql = QStringLiteral("ALTER TABLE TblBook ADD [%1] nvarchar (%2) NULL ").arg(name).arg(c.size);
-        if (cn.dialect().isPostgres())
-            sql = QStringLiteral("ALTER TABLE TblBook ADD %1 varchar (%2) NULL ").arg(name).arg(c.size);
-        try {
-            cn.Execute(sql);
-            app::WriteLog(QStringLiteral("更新TblBook:新增欄位:(") + name + QStringLiteral(")"));
-        } catch (...) {
-            app::WriteLog(QStringLiteral("更新TblBook:無法新增欄位(") + name + QStringLiteral(")"));
-        }
-    }
-    if (cn.dialect().isPostgres())
-        AddChangeSignal(cn);
-    AddSearchIndex(cn);
-    AddHistoryLog(cn);
-}
-
-namespace {
-// Databases made before the board listened for changes get the triggers here; a login without
-// the right to create them leaves the board on its 30-second check.
-void AddChangeSignal(data::Connection &cn)
-{
-    QStringList present;
-    try {
-        auto rs = cn.Open(QStringLiteral("Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
-                                         "Where t.tgname like 'rv\\_%\\_notify' And c.relnamespace = current_schema()::regnamespace"));
-        for (; !rs.eof(); rs.moveNext())
-            present << rs.value(0);
-    } catch (...) {
-        return;
-    }
-    bool functionDone = false;
-    for (const auto &t : data::ChangeSignalTriggers()) {
-        const QString &name = t.name;
-        if (present.contains(name))
-            continue;
-        try {
-            if (!functionDone)
-                cn.Execute(data::ChangeSignalFunction());
-            functionDone = true;
-            cn.Execute(t.create);
-            app::WriteLog(QStringLiteral("更新資料庫:新增觸發程序(") + name + QStringLiteral(")"));
-        } catch (...) {
-            app::WriteLog(QStringLiteral("更新資料庫:無法新增觸發程序(") + name + QStringLiteral(")"));
-        }
-    }
-}
-} // namespace
+void UpdateDB(data::Connection &cn) { schema::Ensure(cn); }
 
 bool NextPeriod(data::Connection &cn, const QString &code, QString *nextCode, QString *nextName)
 {

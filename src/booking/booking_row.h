@@ -73,8 +73,8 @@ TblBookRecord ReadTblBook(const data::Recordset &rs);
 struct TableRef;
 TblBookRecord RowOnTable(const TblBookRecord &model, const TableRef &table);
 
-// Adds the five optional TblBook columns, logging one line per column to the program log, then
-// the booking search's indexes (AddSearchIndex).
+// The start-up upgrade of the database under its old name: RV's objects, the five optional
+// TblBook columns first (schema::Ensure).
 void UpdateDB(data::Connection &cn);
 
 // The meal period after the given code: true with its code and name, false when there is none.

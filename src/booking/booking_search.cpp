@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
+#include "schema/search.h"
 
 #include <QHash>
 
@@ -24,19 +25,6 @@ bool isTelSeparator(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char(')')
            || c == QLatin1Char('+') || c == QLatin1Char('.');
 }
-
-// The telephone column with its separators dropped, in SQL every engine has. The same text keeps
-// the SQLite side table, so the two always agree.
-QString telDigitsSql(const QString &column)
-{
-    QString e = QStringLiteral("coalesce(%1,'')").arg(column);
-    for (const char *sep : {"-", " ", "(", ")", "+", "."})
-        e = QStringLiteral("replace(%1,'%2','')").arg(e, QLatin1String(sep));
-    return e;
-}
-
-// The expression PostgreSQL's telephone index is built on; a query must spell it the same way.
-const QString kPgTelDigits = QStringLiteral("regexp_replace(tel, '[^0-9]', '', 'g')");
 
 QString storageDate(const QString &value)
 {
@@ -92,7 +80,7 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
         if (nameToo)
             ors << QStringLiteral("custname ILike ") + contains.sql;
         else
-            ors << kPgTelDigits + QStringLiteral(" Like ") + telContains;
+            ors << schema::PgTelDigits() + QStringLiteral(" Like ") + telContains;
         ors << QStringLiteral("bookno Like ") + contains.sql;
         return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
     }
@@ -111,7 +99,7 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
         if (side && t.digits.size() >= 3)
             fromSide << QStringLiteral("Select rowid From rv_booksearch Where tel Like ") + telContains;
         else
-            ors << telDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telContains;
+            ors << schema::TelDigitsSql(QStringLiteral("Tel")) + QStringLiteral(" Like ") + telContains;
     }
     if (side && longText)
         fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains.sql;
@@ -147,7 +135,7 @@ QString removedCondition(data::Connection &cn, const SearchTerms &t)
     if (t.digits.isEmpty())
         ors << (pg ? QStringLiteral("custname ILike ") : QStringLiteral("O_CustName Like ")) + contains.sql;
     else
-        ors << (pg ? QStringLiteral("regexp_replace(coalesce(tel,''), '[^0-9]', '', 'g')") : telDigitsSql(QStringLiteral("O_Tel")))
+        ors << (pg ? QStringLiteral("regexp_replace(coalesce(tel,''), '[^0-9]', '', 'g')") : schema::TelDigitsSql(QStringLiteral("O_Tel")))
                    + QStringLiteral(" Like ") + telContains;
     ors << QStringLiteral("BookNo Like ") + contains.sql;
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
@@ -347,85 +335,9 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     return result;
 }
 
-namespace {
-
-// The triggers on TblBook that note which rows the search's index must read again. They are core
-// SQL writing one plain table, so a program whose SQLite lacks FTS5 (or that was built before the
-// trigram tokenizer) writes TblBook as before; RV brings its full-text table up to date from the
-// noted rows before each search.
-struct NoteTrigger { const char *name; const char *sql; };
-const NoteTrigger kNoteTriggers[] = {
-    {"rv_searchq_ins", "CREATE TRIGGER rv_searchq_ins AFTER INSERT ON TblBook BEGIN "
-                       "INSERT INTO rv_searchq (RNo) VALUES (new.RNo); END"},
-    {"rv_searchq_del", "CREATE TRIGGER rv_searchq_del AFTER DELETE ON TblBook BEGIN "
-                       "INSERT INTO rv_searchq (RNo) VALUES (old.RNo); END"},
-    {"rv_searchq_upd", "CREATE TRIGGER rv_searchq_upd AFTER UPDATE OF RNo, CustName, Tel, BookNo ON TblBook BEGIN "
-                       "INSERT INTO rv_searchq (RNo) VALUES (old.RNo); "
-                       "INSERT INTO rv_searchq (RNo) SELECT new.RNo WHERE new.RNo IS NOT old.RNo; END"},
-};
-// Triggers of earlier versions that wrote the full-text table themselves: every other program's
-// write of TblBook then needed FTS5.
-const char *const kOldTriggers[] = {"rv_booksearch_ins", "rv_booksearch_del", "rv_booksearch_upd"};
-
-QString indexedValues(const QString &row)
-{
-    return QStringLiteral("coalesce(%1CustName,''), ").arg(row) + telDigitsSql(row + QStringLiteral("Tel"))
-           + QStringLiteral(", coalesce(%1BookNo,'')").arg(row);
-}
-
-QStringList sqliteObjects(data::Connection &cn, const QString &type)
-{
-    QStringList names;
-    auto rs = cn.Open(QStringLiteral("Select name From sqlite_master Where type = ") + SQLStr(type)
-                      + QStringLiteral(" And (name Like 'rv\\_search%' Escape '\\' Or name Like 'rv\\_booksearch%' Escape '\\')"));
-    for (; !rs.eof(); rs.moveNext())
-        names << rs.value(0);
-    return names;
-}
-
-// Whether this process's SQLite has FTS5 with the trigram tokenizer (3.34 and later). A matter of
-// the library this program runs on, asked once.
-bool canUseFts5(data::Connection &cn)
-{
-    static int known = -1;
-    if (known < 0) {
-        try {
-            auto rs = cn.Open(QStringLiteral("Select sqlite_compileoption_used('ENABLE_FTS5'), sqlite_version()"));
-            const QStringList v = rs.value(1).split(QLatin1Char('.'));
-            const int version = v.value(0).toInt() * 1000000 + v.value(1).toInt() * 1000 + v.value(2).toInt();
-            known = rs.value(0) == QLatin1String("1") && version >= 3034000 ? 1 : 0;
-        } catch (...) {
-            return false;
-        }
-    }
-    return known == 1;
-}
-
-} // namespace
-
-bool HasSearchTable(data::Connection &cn)
-{
-    if (!cn.dialect().isSQLite())
-        return false;
-    try {
-        // The index answers only while every trigger that feeds it is in place: a program that
-        // rebuilt TblBook has dropped them, and the index no longer sees new rows.
-        const QStringList tables = sqliteObjects(cn, QStringLiteral("table"));
-        if (!tables.contains(QStringLiteral("rv_booksearch")) || !tables.contains(QStringLiteral("rv_searchq")))
-            return false;
-        const QStringList triggers = sqliteObjects(cn, QStringLiteral("trigger"));
-        for (const NoteTrigger &t : kNoteTriggers)
-            if (!triggers.contains(QLatin1String(t.name)))
-                return false;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool CatchUpSearchTable(data::Connection &cn)
 {
-    if (!canUseFts5(cn))
+    if (!schema::CanUseFts5(cn))
         return false;
     try {
         if (cn.Open(QStringLiteral("Select RNo From rv_searchq Limit 1")).eof())
@@ -433,156 +345,13 @@ bool CatchUpSearchTable(data::Connection &cn)
         data::Transaction tx(cn);
         cn.Execute(QStringLiteral("Delete From rv_booksearch Where rowid In (Select RNo From rv_searchq)"));
         cn.Execute(QStringLiteral("Insert Into rv_booksearch (rowid, name, tel, bookno) Select RNo, ")
-                   + indexedValues(QString()) + QStringLiteral(" From TblBook Where RNo In (Select RNo From rv_searchq)"));
+                   + schema::SearchIndexedValues(QString()) + QStringLiteral(" From TblBook Where RNo In (Select RNo From rv_searchq)"));
         cn.Execute(QStringLiteral("Delete From rv_searchq"));
         tx.commit();
         return true;
     } catch (...) {
         // A SQLite without FTS5, a read-only file: the search reads TblBook itself.
         return false;
-    }
-}
-
-namespace {
-
-void logAdded(const QString &name, bool done)
-{
-    app::WriteLog((done ? QStringLiteral("更新資料庫:新增索引(") : QStringLiteral("更新資料庫:無法新增索引(")) + name
-                  + QStringLiteral(")"));
-}
-
-// A trigram full-text table beside TblBook (its rowid is the row's RNo), filled from TblBook and
-// kept up to date from the rows the triggers note. Only what is missing is made; when any feeding
-// trigger was missing, rows may have changed unnoticed and the table is filled afresh.
-void addSQLiteSearch(data::Connection &cn)
-{
-    QStringList tables, triggers;
-    try {
-        tables = sqliteObjects(cn, QStringLiteral("table"));
-        triggers = sqliteObjects(cn, QStringLiteral("trigger"));
-    } catch (...) {
-        return;
-    }
-    QStringList statements, added;
-    for (const char *old : kOldTriggers)
-        if (triggers.contains(QLatin1String(old)))
-            statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old);
-    const bool hasIndex = tables.contains(QStringLiteral("rv_booksearch"));
-    if (!hasIndex) {
-        statements << QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')");
-        added << QStringLiteral("rv_booksearch");
-    }
-    if (!tables.contains(QStringLiteral("rv_searchq"))) {
-        statements << QStringLiteral("CREATE TABLE rv_searchq (RNo INTEGER NULL)");
-        added << QStringLiteral("rv_searchq");
-    }
-    bool refill = !hasIndex;
-    for (const NoteTrigger &t : kNoteTriggers) {
-        if (triggers.contains(QLatin1String(t.name)))
-            continue;
-        statements << QString::fromLatin1(t.sql);
-        added << QLatin1String(t.name);
-        refill = true;
-    }
-    if (statements.isEmpty())
-        return;
-    if (!canUseFts5(cn)) {
-        // This process cannot make or write the full-text table: the search scans TblBook, and a
-        // workstation that can will make what is missing. An earlier version's triggers go all
-        // the same, as they make every write of TblBook here fail.
-        try {
-            for (const char *old : kOldTriggers)
-                if (triggers.contains(QLatin1String(old)))
-                    cn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old));
-        } catch (...) {
-        }
-        logAdded(QStringLiteral("rv_booksearch"), false);
-        return;
-    }
-    if (refill) {
-        if (hasIndex)
-            statements << QStringLiteral("Delete From rv_booksearch");
-        statements << QStringLiteral("Delete From rv_searchq")
-                   << QStringLiteral("Insert Into rv_booksearch (rowid, name, tel, bookno) Select RNo, ")
-                          + indexedValues(QString()) + QStringLiteral(" From TblBook");
-    }
-    try {
-        data::Transaction tx(cn);
-        for (const QString &s : statements)
-            cn.Execute(s);
-        tx.commit();
-        for (const QString &name : added)
-            logAdded(name, true);
-        if (added.isEmpty())
-            logAdded(QStringLiteral("rv_booksearch"), true);
-    } catch (...) {
-        // A SQLite without FTS5 or its trigram tokenizer: the search scans TblBook instead.
-        logAdded(QStringLiteral("rv_booksearch"), false);
-    }
-}
-
-void addPostgresSearch(data::Connection &cn)
-{
-    struct Index { const char *name; QString on; };
-    const Index indexes[] = {
-        {"rv_tblbook_name_trgm", QStringLiteral("custname gin_trgm_ops")},
-        {"rv_tblbook_tel_trgm", QStringLiteral("(") + kPgTelDigits + QStringLiteral(") gin_trgm_ops")},
-        {"rv_tblbook_bookno_trgm", QStringLiteral("bookno gin_trgm_ops")},
-    };
-    QStringList present;
-    try {
-        auto rs = cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname like 'rv\\_tblbook\\_%\\_trgm'"));
-        for (; !rs.eof(); rs.moveNext())
-            present << rs.value(0);
-    } catch (...) {
-        return;
-    }
-    bool extension = false;
-    for (const Index &i : indexes) {
-        const QString name = QString::fromLatin1(i.name);
-        if (present.contains(name))
-            continue;
-        try {
-            if (!extension)
-                cn.Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-            extension = true;
-            cn.Execute(QStringLiteral("CREATE INDEX ") + name + QStringLiteral(" ON tblbook USING gin (") + i.on
-                       + QStringLiteral(")"));
-            logAdded(name, true);
-        } catch (...) {
-            // No right to add the extension or the index: the same queries run as plain scans.
-            logAdded(name, false);
-        }
-    }
-}
-
-} // namespace
-
-void AddSearchIndex(data::Connection &cn)
-{
-    if (cn.dialect().isSQLite())
-        addSQLiteSearch(cn);
-    else if (cn.dialect().isPostgres())
-        addPostgresSearch(cn);
-    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
-        return;
-    try {
-        const bool present = cn.dialect().isSQLite()
-            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
-            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
-        if (present)
-            return;
-    } catch (...) {
-        return;
-    }
-    try {
-        // Partial, so that only the search (which asks for a booking number) can use it: the
-        // board's own reads of a date and period keep the plan, and the row order, they had.
-        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "
-                                  "WHERE BookNo IS NOT NULL"));
-        logAdded(QStringLiteral("rv_tblbook_search_order"), true);
-    } catch (...) {
-        logAdded(QStringLiteral("rv_tblbook_search_order"), false);
     }
 }
 

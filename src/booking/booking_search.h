@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "schema/search.h"
+
 namespace rv::data { class Connection; }
 
 namespace rv::booking {
@@ -53,15 +55,10 @@ QString StatusWords(const QString &status);
 // True for the statuses the search leaves out unless cancelled bookings are asked for.
 bool IsCancelledStatus(const QString &status);
 
-// Makes substring search over the bookings fast where the database allows it: on SQLite a
-// trigram full-text side table kept by triggers, on PostgreSQL pg_trgm GIN indexes. A login that
-// may not create them leaves the search on plain scans. Logs one line per object it adds or
-// cannot add; objects already present are left alone.
-void AddSearchIndex(data::Connection &cn);
+// The search's objects (made at start-up by schema::Ensure) under the names its callers know.
+using schema::AddSearchIndex;
+using schema::HasSearchTable;
 
-// True when the SQLite side table for the search and every trigger that feeds it are present on
-// this connection's database.
-bool HasSearchTable(data::Connection &cn);
 // Reads into the SQLite side table the rows that changed since it was last brought up to date
 // (by any program: the triggers note them). False when it cannot (no FTS5 here, a read-only
 // file): the search then reads TblBook itself.

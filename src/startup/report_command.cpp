@@ -178,6 +178,7 @@ int RunReportCommand(const QStringList &arguments)
     int code = kReportFailed;
     MainOptions options;
     options.singleInstance = false;
+    options.ensureSchema = false;
     options.checkRight = checkReportRight;
     options.createBoard = [] {
         auto w = std::make_unique<QWidget>();

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -47,25 +48,6 @@ void ResetComPort(const QString &port, const QString &baud = QStringLiteral("960
     const QStringList cmd = platform::SerialModeCommand(port, baud);
     if (!cmd.isEmpty())
         platform::RunWait(cmd.first(), cmd.mid(1));
-}
-
-// A failing upgrade is expected on a database that already has it; start-up goes on.
-void tryExecute(const QString &sql)
-{
-    try {
-        data::gCN().Execute(sql);
-    } catch (...) {
-    }
-}
-
-bool probe(const QString &sql)
-{
-    try {
-        data::gCN().Open(sql);
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 std::unique_ptr<QWidget> emptyBoard()
@@ -161,28 +143,8 @@ void InitQN3()
 
         g.gsCustApp = param("CustApp").toUpper();
 
-        // Table upgrades. SQLite does not bind a column's declared length, so MatType needs none.
-        // Only a column still narrower than 20 is altered: the ALTER locks the suite's table
-        // against every other program until it ends.
-        const auto narrow = [&](const QString &sql) {
-            try {
-                const data::Recordset rs = cn.Open(sql);
-                return !rs.eof() && rs.value(0).toInt() > 0 && rs.value(0).toInt() < 20;
-            } catch (...) {
-                return true;
-            }
-        };
-        if (pg && narrow(QStringLiteral("Select character_maximum_length From information_schema.columns "
-                                        "Where table_name = 'matlist' And column_name = 'mattype' And table_schema = current_schema()")))
-            tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) "));
-        else if (!pg && !cn.dialect().isSQLite()
-                 && narrow(QStringLiteral("Select CHARACTER_MAXIMUM_LENGTH From INFORMATION_SCHEMA.COLUMNS "
-                                          "Where TABLE_NAME = 'MATLIST' And COLUMN_NAME = 'MatType'")))
-            tryExecute(QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL "));
-        if (probe(QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 "))
-            && !probe(QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 ")))
-            tryExecute(pg ? QStringLiteral("ALTER TABLE vippointi ADD COLUMN oldvipno varchar(15) NULL")
-                          : QStringLiteral("ALTER TABLE VIPPointI ADD OldVIPNo nvarChar(15) NULL "));
+        // Two suite tables that the suite's older databases have narrower or without a column.
+        schema::UpgradeSuiteTables(cn);
     });
 }
 
@@ -241,6 +203,8 @@ bool Startup::Main()
         const QString session = QStringLiteral("RV %1 %2").arg(g.gsPOSID, g.gsUserID);
         data::SetSessionName(session);
         data::gCN().nameSession(session);
+        if (m_options.ensureSchema)
+            schema::Ensure(data::gCN());
         if (m_options.loadBoard && !m_options.loadBoard(m_board.get()))
             return;   // the board could not start (the first date was not chosen)
         m_board->show();

@@ -20,6 +20,9 @@ struct MainOptions {
     std::function<bool(QWidget *)> loadBoard;
     // Off for a run that shows no board (the headless report): it may run beside the board.
     bool singleInstance = true;
+    // Makes what is missing of RV's objects in the database (schema::Ensure) once the right is
+    // known, before the board loads. Off for the headless report, which only reads.
+    bool ensureSchema = true;
     // Checks the user's right instead of the menu program's one-start hand-over (the headless
     // report's lasting report user); false with the reason in message ends the program.
     std::function<bool(QWidget *board, QString &message)> checkRight;

@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "dialogs/basic_dialogs.h"
+#include "schema/schema.h"
 #include "startup/startup.h"
 
 #include <QLockFile>
@@ -154,6 +155,7 @@ TEST_P(StartupTest, MainShowsTheBoardForAUserWithTheRight)
     EXPECT_EQ(app::G().gsOPDate, QStringLiteral("2024/03/05"));
     EXPECT_EQ(data::DV().gsAPID, QStringLiteral("QN3"));
     EXPECT_EQ(data::gCN().dialect().name, db.scratch().isPostgres() ? QStringLiteral("PG_SQL") : QStringLiteral("SQLITE"));
+    EXPECT_EQ(schema::Check(data::gCN()), QStringList{}) << "start-up makes RV's objects, whatever board it loads";
 
     // A second instance in the same root ends without a word and without touching anything.
     app::G().gsUserID = QStringLiteral("first");

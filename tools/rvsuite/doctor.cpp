@@ -1,9 +1,9 @@
 #include "rvsuite/doctor.h"
 
 #include "app/error_trail.h"
-#include "data/change_signal.h"
 #include "data/connection.h"
 #include "platform/clock.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,21 +29,6 @@ using State = Finding::State;
 Finding ok(const QString &check, const QString &text = QString()) { return {State::Ok, check, text}; }
 Finding wrong(const QString &check, const QString &text) { return {State::Wrong, check, text}; }
 Finding notChecked(const QString &check, const QString &why) { return {State::NotChecked, check, why}; }
-
-// RV's own objects beside the suite's tables, as its start-up makes them (booking history, the
-// search's change notes, and on PostgreSQL the boards' change signal).
-struct Object {
-    const char *kind;   // trigger, table, function
-    const char *name;
-};
-const Object kSqliteObjects[] = {
-    {"trigger", "rv_bookhist_ins"}, {"trigger", "rv_bookhist_upd"}, {"trigger", "rv_bookhist_del"},
-    {"trigger", "rv_searchq_ins"},  {"trigger", "rv_searchq_upd"},  {"trigger", "rv_searchq_del"},
-    {"table", "rv_bookhist"},       {"table", "rv_histctx"},        {"table", "rv_searchq"},
-};
-const Object kPgObjects[] = {
-    {"function", "rv_bookhist_log"}, {"trigger", "rv_bookhist_log"}, {"table", "rv_bookhist"}, {"function", "rv_board_notify"},
-};
 
 QString octal(unsigned mode) { return QStringLiteral("0%1").arg(mode, 3, 8, QLatin1Char('0')); }
 
@@ -104,42 +89,10 @@ bool sqliteFileHeld(const QString &path)
 #endif
 }
 
-QStringList names(data::Connection &cn, const QString &sql)
-{
-    QStringList out;
-    const data::Recordset rs = cn.Open(sql);
-    for (const QStringList &row : rs.rows())
-        out << row.value(0).toLower();
-    return out;
-}
-
 Finding rvObjects(data::Connection &cn, bool pg, const QString &connection)
 {
     const QString check = QStringLiteral("RV's objects");
-    QStringList missing;
-    if (pg) {
-        const QStringList triggers = names(cn, QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                                              "WHERE c.relnamespace = current_schema()::regnamespace AND NOT t.tgisinternal"));
-        const QStringList tables = names(cn, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"));
-        const QStringList functions = names(cn, QStringLiteral("SELECT proname FROM pg_proc WHERE pronamespace = current_schema()::regnamespace"));
-        for (const Object &o : kPgObjects) {
-            const QString kind = QString::fromLatin1(o.kind), name = QString::fromLatin1(o.name);
-            const QStringList &have = kind == QLatin1String("trigger") ? triggers : kind == QLatin1String("table") ? tables : functions;
-            if (!have.contains(name))
-                missing << kind + QLatin1Char(' ') + name + (kind == QLatin1String("function") ? QStringLiteral("()") : QString());
-        }
-        for (const data::ChangeSignalTrigger &t : data::ChangeSignalTriggers())
-            if (!triggers.contains(t.name))
-                missing << QStringLiteral("trigger ") + t.name;
-    } else {
-        const QStringList triggers = names(cn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND lower(tbl_name) = 'tblbook'"));
-        const QStringList tables = names(cn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-        for (const Object &o : kSqliteObjects) {
-            const QString kind = QString::fromLatin1(o.kind), name = QString::fromLatin1(o.name);
-            if (!(kind == QLatin1String("trigger") ? triggers : tables).contains(name))
-                missing << kind + QLatin1Char(' ') + name + (kind == QLatin1String("trigger") ? QStringLiteral(" on TblBook") : QString());
-        }
-    }
+    const QStringList missing = schema::Check(cn);
     if (missing.isEmpty())
         return ok(check, QStringLiteral("booking history, search notes%1 in place").arg(pg ? QStringLiteral(" and change signal") : QString()));
     return wrong(check, QStringLiteral("missing %1 (another program may have rebuilt TblBook): start a board of this root, whose "

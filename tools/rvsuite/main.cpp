@@ -10,12 +10,11 @@
 #include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
-#include "booking/booking_history.h"
-#include "booking/booking_row.h"
-#include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/system.h"
+#include "schema/history.h"
+#include "schema/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -275,8 +274,8 @@ int InitDb(const Args &args)
     }
     // RV's own objects beside the suite's, made by the very steps RV's start-up runs, so a
     // database prepared here searches fast and keeps the booking history from its first booking.
-    rv::booking::UpdateDB(cn);
-    if (rv::booking::HasHistoryLog(cn))
+    rv::schema::Ensure(cn);
+    if (rv::schema::HasHistoryLog(cn))
         std::cout << "booking search and history objects in place\n";
     if (target.dialect() == rv::suite::SqlDialect::PostgreSQL) {
         QString refused = rv::suite::RestrictConnect(cn, roles);

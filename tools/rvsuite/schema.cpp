@@ -2,7 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
-#include "data/change_signal.h"
+#include "schema/change_signal.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -149,8 +149,8 @@ void ApplySchema(data::Connection &cn, SqlDialect dialect)
     for (const QString &s : statements)
         cn.Execute(s);
     if (dialect == SqlDialect::PostgreSQL) {
-        cn.Execute(data::ChangeSignalFunction());
-        for (const data::ChangeSignalTrigger &t : data::ChangeSignalTriggers())
+        cn.Execute(schema::ChangeSignalFunction());
+        for (const schema::ChangeSignalTrigger &t : schema::ChangeSignalTriggers())
             cn.Execute(t.create);
     }
     tx.commit();
@@ -264,6 +264,10 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
     if (history)
         statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
+    // A workstation reads the versions of RV's objects, so that its start skips the upgrade steps
+    // that already ran; only the installer's start writes them.
+    if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_schema' And schemaname = current_schema()")).eof())
+        statements << QStringLiteral("GRANT SELECT ON TABLE rv_schema TO %1").arg(to);
     try {
         data::Transaction tx(cn);
         for (const QString &s : statements)

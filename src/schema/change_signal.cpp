@@ -1,6 +1,9 @@
-#include "data/change_signal.h"
+#include "schema/change_signal.h"
+#include "app/logs.h"
+#include "data/connection.h"
+#include "data/recordset.h"
 
-namespace rv::data {
+namespace rv::schema {
 
 QString ChangeSignalFunction()
 {
@@ -43,4 +46,38 @@ const std::vector<ChangeSignalTrigger> &ChangeSignalTriggers()
     return triggers;
 }
 
-} // namespace rv::data
+// Databases made before the board listened for changes get the triggers here; a login without
+// the right to create them leaves the board on its 30-second check.
+bool AddChangeSignal(data::Connection &cn)
+{
+    if (!cn.dialect().isPostgres())
+        return true;
+    QStringList present;
+    try {
+        auto rs = cn.Open(QStringLiteral("Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
+                                         "Where t.tgname like 'rv\\_%\\_notify' And c.relnamespace = current_schema()::regnamespace"));
+        for (; !rs.eof(); rs.moveNext())
+            present << rs.value(0);
+    } catch (...) {
+        return false;
+    }
+    bool functionDone = false, allDone = true;
+    for (const auto &t : ChangeSignalTriggers()) {
+        const QString &name = t.name;
+        if (present.contains(name))
+            continue;
+        try {
+            if (!functionDone)
+                cn.Execute(ChangeSignalFunction());
+            functionDone = true;
+            cn.Execute(t.create);
+            app::WriteLog(QStringLiteral("更新資料庫:新增觸發程序(") + name + QStringLiteral(")"));
+        } catch (...) {
+            app::WriteLog(QStringLiteral("更新資料庫:無法新增觸發程序(") + name + QStringLiteral(")"));
+            allDone = false;
+        }
+    }
+    return allDone;
+}
+
+} // namespace rv::schema

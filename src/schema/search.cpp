@@ -1,0 +1,58 @@
+#include "schema/search.h"
+#include "schema/search_engines.h"
+#include "app/logs.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+
+namespace rv::schema {
+
+QString TelDigitsSql(const QString &column)
+{
+    QString e = QStringLiteral("coalesce(%1,'')").arg(column);
+    for (const char *sep : {"-", " ", "(", ")", "+", "."})
+        e = QStringLiteral("replace(%1,'%2','')").arg(e, QLatin1String(sep));
+    return e;
+}
+
+QString PgTelDigits() { return QStringLiteral("regexp_replace(tel, '[^0-9]', '', 'g')"); }
+
+QString SearchIndexedValues(const QString &row)
+{
+    return QStringLiteral("coalesce(%1CustName,''), ").arg(row) + TelDigitsSql(row + QStringLiteral("Tel"))
+           + QStringLiteral(", coalesce(%1BookNo,'')").arg(row);
+}
+
+void detail::LogSearchObject(const QString &name, bool done)
+{
+    app::WriteLog((done ? QStringLiteral("更新資料庫:新增索引(") : QStringLiteral("更新資料庫:無法新增索引(")) + name
+                  + QStringLiteral(")"));
+}
+
+bool AddSearchIndex(data::Connection &cn)
+{
+    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
+        return true;
+    bool allDone = cn.dialect().isSQLite() ? detail::AddSQLiteSearch(cn) : detail::AddPostgresSearch(cn);
+    try {
+        const bool present = cn.dialect().isSQLite()
+            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
+            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
+        if (present)
+            return allDone;
+    } catch (...) {
+        return false;
+    }
+    try {
+        // Partial, so that only the search (which asks for a booking number) can use it: the
+        // board's own reads of a date and period keep the plan, and the row order, they had.
+        cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "
+                                  "WHERE BookNo IS NOT NULL"));
+        detail::LogSearchObject(QStringLiteral("rv_tblbook_search_order"), true);
+    } catch (...) {
+        detail::LogSearchObject(QStringLiteral("rv_tblbook_search_order"), false);
+        allDone = false;
+    }
+    return allDone;
+}
+
+} // namespace rv::schema

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace rv::data { class Connection; }
+
+// Inside the schema library: the search's objects of each engine.
+namespace rv::schema::detail {
+
+bool AddSQLiteSearch(data::Connection &cn);
+bool AddPostgresSearch(data::Connection &cn);
+// One line in the program log for an index object made or refused.
+void LogSearchObject(const QString &name, bool done);
+
+} // namespace rv::schema::detail

@@ -1,0 +1,152 @@
+#include "schema/search.h"
+#include "schema/search_engines.h"
+#include "app/text_helpers.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+
+#include <QStringList>
+
+namespace rv::schema {
+
+namespace {
+
+// The triggers on TblBook that note which rows the search's index must read again. They are core
+// SQL writing one plain table, so a program whose SQLite lacks FTS5 (or that was built before the
+// trigram tokenizer) writes TblBook as before; RV brings its full-text table up to date from the
+// noted rows before each search.
+struct NoteTrigger { const char *name; const char *sql; };
+const NoteTrigger kNoteTriggers[] = {
+    {"rv_searchq_ins", "CREATE TRIGGER rv_searchq_ins AFTER INSERT ON TblBook BEGIN "
+                       "INSERT INTO rv_searchq (RNo) VALUES (new.RNo); END"},
+    {"rv_searchq_del", "CREATE TRIGGER rv_searchq_del AFTER DELETE ON TblBook BEGIN "
+                       "INSERT INTO rv_searchq (RNo) VALUES (old.RNo); END"},
+    {"rv_searchq_upd", "CREATE TRIGGER rv_searchq_upd AFTER UPDATE OF RNo, CustName, Tel, BookNo ON TblBook BEGIN "
+                       "INSERT INTO rv_searchq (RNo) VALUES (old.RNo); "
+                       "INSERT INTO rv_searchq (RNo) SELECT new.RNo WHERE new.RNo IS NOT old.RNo; END"},
+};
+// Triggers of earlier versions that wrote the full-text table themselves: every other program's
+// write of TblBook then needed FTS5.
+const char *const kOldTriggers[] = {"rv_booksearch_ins", "rv_booksearch_del", "rv_booksearch_upd"};
+
+QStringList sqliteObjects(data::Connection &cn, const QString &type)
+{
+    QStringList names;
+    auto rs = cn.Open(QStringLiteral("Select name From sqlite_master Where type = ") + app::SQLStr(type)
+                      + QStringLiteral(" And (name Like 'rv\\_search%' Escape '\\' Or name Like 'rv\\_booksearch%' Escape '\\')"));
+    for (; !rs.eof(); rs.moveNext())
+        names << rs.value(0);
+    return names;
+}
+
+} // namespace
+
+bool CanUseFts5(data::Connection &cn)
+{
+    // A matter of the library this program runs on, asked once.
+    static int known = -1;
+    if (known < 0) {
+        try {
+            auto rs = cn.Open(QStringLiteral("Select sqlite_compileoption_used('ENABLE_FTS5'), sqlite_version()"));
+            const QStringList v = rs.value(1).split(QLatin1Char('.'));
+            const int version = v.value(0).toInt() * 1000000 + v.value(1).toInt() * 1000 + v.value(2).toInt();
+            known = rs.value(0) == QLatin1String("1") && version >= 3034000 ? 1 : 0;
+        } catch (...) {
+            return false;
+        }
+    }
+    return known == 1;
+}
+
+bool HasSearchTable(data::Connection &cn)
+{
+    if (!cn.dialect().isSQLite())
+        return false;
+    try {
+        // The index answers only while every trigger that feeds it is in place: a program that
+        // rebuilt TblBook has dropped them, and the index no longer sees new rows.
+        const QStringList tables = sqliteObjects(cn, QStringLiteral("table"));
+        if (!tables.contains(QStringLiteral("rv_booksearch")) || !tables.contains(QStringLiteral("rv_searchq")))
+            return false;
+        const QStringList triggers = sqliteObjects(cn, QStringLiteral("trigger"));
+        for (const NoteTrigger &t : kNoteTriggers)
+            if (!triggers.contains(QLatin1String(t.name)))
+                return false;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A trigram full-text table beside TblBook (its rowid is the row's RNo), filled from TblBook and
+// kept up to date from the rows the triggers note. Only what is missing is made; when any feeding
+// trigger was missing, rows may have changed unnoticed and the table is filled afresh.
+bool detail::AddSQLiteSearch(data::Connection &cn)
+{
+    QStringList tables, triggers;
+    try {
+        tables = sqliteObjects(cn, QStringLiteral("table"));
+        triggers = sqliteObjects(cn, QStringLiteral("trigger"));
+    } catch (...) {
+        return false;
+    }
+    QStringList statements, added;
+    for (const char *old : kOldTriggers)
+        if (triggers.contains(QLatin1String(old)))
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old);
+    const bool hasIndex = tables.contains(QStringLiteral("rv_booksearch"));
+    if (!hasIndex) {
+        statements << QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')");
+        added << QStringLiteral("rv_booksearch");
+    }
+    if (!tables.contains(QStringLiteral("rv_searchq"))) {
+        statements << QStringLiteral("CREATE TABLE rv_searchq (RNo INTEGER NULL)");
+        added << QStringLiteral("rv_searchq");
+    }
+    bool refill = !hasIndex;
+    for (const NoteTrigger &t : kNoteTriggers) {
+        if (triggers.contains(QLatin1String(t.name)))
+            continue;
+        statements << QString::fromLatin1(t.sql);
+        added << QLatin1String(t.name);
+        refill = true;
+    }
+    if (statements.isEmpty())
+        return true;
+    if (!CanUseFts5(cn)) {
+        // This process cannot make or write the full-text table: the search scans TblBook, and a
+        // workstation that can will make what is missing. An earlier version's triggers go all
+        // the same, as they make every write of TblBook here fail.
+        try {
+            for (const char *old : kOldTriggers)
+                if (triggers.contains(QLatin1String(old)))
+                    cn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old));
+        } catch (...) {
+        }
+        LogSearchObject(QStringLiteral("rv_booksearch"), false);
+        return false;
+    }
+    if (refill) {
+        if (hasIndex)
+            statements << QStringLiteral("Delete From rv_booksearch");
+        statements << QStringLiteral("Delete From rv_searchq")
+                   << QStringLiteral("Insert Into rv_booksearch (rowid, name, tel, bookno) Select RNo, ")
+                          + SearchIndexedValues(QString()) + QStringLiteral(" From TblBook");
+    }
+    try {
+        data::Transaction tx(cn);
+        for (const QString &s : statements)
+            cn.Execute(s);
+        tx.commit();
+        for (const QString &name : added)
+            LogSearchObject(name, true);
+        if (added.isEmpty())
+            LogSearchObject(QStringLiteral("rv_booksearch"), true);
+        return true;
+    } catch (...) {
+        // A SQLite without FTS5 or its trigram tokenizer: the search scans TblBook instead.
+        LogSearchObject(QStringLiteral("rv_booksearch"), false);
+        return false;
+    }
+}
+
+} // namespace rv::schema
