@@ -320,7 +320,7 @@ int Demo(const Args &args)
         rv::data::Connection cn;
         rv::suite::OpenTarget(rv::suite::ParseTarget(connection.isEmpty() ? rv::suite::RootConnectionString(root) : connection),
                               cn);
-        rv::booking::UpdateDB(cn);
+        rv::schema::Ensure(cn);
         cn.close();
     }
     if (args.has("site"))
