@@ -8,6 +8,7 @@
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
 #include "app/error_trail.h"
+#include "app/window_helpers.h"
 #include "board/board_search.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
@@ -75,6 +76,9 @@ void FmRV::setUpKeys()
         const QKeySequence seq(k.key);
         b->setText(seq.toString(QKeySequence::NativeText) + b->text());
         b->setToolTip(seq.toString(QKeySequence::NativeText));
+        // A button needs room for its caption, not the style's wide default: the whole row then
+        // fits a 1024-pixel touch screen, and each button stays a touch target.
+        b->setMinimumWidth(std::max(app::TwipsToPixelsX(720), b->fontMetrics().horizontalAdvance(b->text()) + 16));
         // Heard wherever the focus is in the board's window (the header, the status strip); a
         // button of the board tab is hidden while another tab shows, so the list tab and the
         // settings tab keep their own keys.
