@@ -1,6 +1,6 @@
 // Several workstations (processes of this program) run random board commands against one
 // database for a bounded time, through the real command code with scripted dialogs: book, cancel,
-// edit, change tables, move and join by drag, release one table of a booking, list bookings added (as the list tab writes them)
+// edit, change tables, move and join by drag, release one table of a booking, the hand-over to the POS, list bookings added (as the list tab writes them)
 // and given a table by "轉入批次資料", and the board's 30-second check with its status updates,
 // each on a board that is sometimes refreshed and sometimes as old as an operator's. The rows are checked while they run and at the end:
 //
@@ -134,7 +134,14 @@ struct Worker {
         auto &dialogs = test::FakeDialogs::instance();
         ++serial;
         Cell c{}, d{};
-        switch (rng.bounded(10)) {
+        switch (rng.bounded(11)) {
+        case 10:
+            // "轉入POS桌況畫面": the period's tables marked for the POS, so the commands beside it
+            // move and clear the marks.
+            what = QStringLiteral("handover");
+            dialogs.answer(-1);
+            form.cmdToPOS01_Click();
+            break;
         case 9:
             // "拆桌": one table of a booking given up (refused for its last table).
             what = QStringLiteral("release");
