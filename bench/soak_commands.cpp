@@ -1,6 +1,6 @@
 // Several workstations (processes of this program) run random board commands against one
 // database for a bounded time, through the real command code with scripted dialogs: book, cancel,
-// edit, change tables, move and join by drag, list bookings added (as the list tab writes them)
+// edit, change tables, move and join by drag, release one table of a booking, the hand-over to the POS, list bookings added (as the list tab writes them)
 // and given a table by "轉入批次資料", and the board's 30-second check with its status updates,
 // each on a board that is sometimes refreshed and sometimes as old as an operator's. The rows are checked while they run and at the end:
 //
@@ -134,7 +134,23 @@ struct Worker {
         auto &dialogs = test::FakeDialogs::instance();
         ++serial;
         Cell c{}, d{};
-        switch (rng.bounded(9)) {
+        switch (rng.bounded(11)) {
+        case 10:
+            // "轉入POS桌況畫面": the period's tables marked for the POS, so the commands beside it
+            // move and clear the marks.
+            what = QStringLiteral("handover");
+            dialogs.answer(-1);
+            form.cmdToPOS01_Click();
+            break;
+        case 9:
+            // "拆桌": one table of a booking given up (refused for its last table).
+            what = QStringLiteral("release");
+            if (!pick(true, c))
+                return {};
+            click(c);
+            dialogs.answer(-1);
+            form.cmdSplitTbl_Click();
+            break;
         case 6: {
             // A telephone booking without a table, as the list tab's "新增" writes it.
             what = QStringLiteral("listadd");
@@ -278,7 +294,7 @@ int runWorker(const QString &cs, int me, qint64 until)
         ++commands[what];
         const auto prompts = test::FakeDialogs::instance().takePrompts();
         // A cancel is done when its question was the only thing the operator saw.
-        if (!cancelled.isEmpty() && prompts.size() == 1 && prompts[0].text == QStringLiteral("要取消訂位嗎?"))
+        if (!cancelled.isEmpty() && prompts.size() == 1 && prompts[0].text.startsWith(QStringLiteral("要取消 ")))
             std::printf("CANCELLED %s\n", qPrintable(cancelled));
         for (const auto &p : prompts) {
             if (p.form == QLatin1String("SysMsgBox"))

@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
+#include "board/pos_marks.h"
 #include "booking/table_lock.h"
 #include "booking/seat_dialog.h"
 #include "data/connection.h"
@@ -86,9 +87,18 @@ WriteResult writeBooking(data::Connection &cn, TblBookRecord rec, const QList<Ta
     return WriteResult::Written;
 }
 
+// The refusal of a cancel for a party at its table.
+QString SeatedCancelMessage(const QString &name)
+{
+    return (name.isEmpty() ? QString() : name + QLatin1Char(' '))
+           + QStringLiteral("已入座，不能取消訂位；客人離場後請在POS清桌");
+}
+
 // The carry-over revert of a cancel: the booking's rows of other periods that were carried
-// over become seated again when none of its rows is left in the board period.
-enum class CancelResult { Cancelled, Gone };
+// over become seated again when none of its rows is left in the board period. A party the POS
+// has seated or settled in the period is not the board's to remove: its table is cleared at the
+// POS, and a cancel here would show the table free while the guests sit at it.
+enum class CancelResult { Cancelled, Gone, Seated };
 
 CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term)
 {
@@ -97,9 +107,22 @@ CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QS
     // The delete and the carry-over revert stand or fall together.
     data::Transaction tx(cn, QStringLiteral("取消"));
     LockBooking(cn, bookNo);
-    const long long rows = LeadingNumber(cn.Open(QStringLiteral("Select Count(*) from tblbook ") + where).value(0));
+    // Read under the booking's lock: the POS may have seated the party since the board showed it.
+    auto rs = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName from tblbook ") + where);
+    long long rows = 0;
+    QList<TableRef> tables;
+    for (; !rs.eof(); rs.moveNext()) {
+        ++rows;
+        const QString st = rs.value(0);
+        if (st == status::Seated || st == status::Settled)
+            return CancelResult::Seated;
+        if (!rs.value(3).trimmed().isEmpty())
+            tables.append({rs.value(1), rs.value(2), rs.value(3), QString()});
+    }
     if (rows == 0)
         return CancelResult::Gone;
+    // The tables it frees lose its hand-over mark, in the same transaction.
+    const QList<TableMark> marks = MarksFollow(date) ? LockTablesReadingMarks(cn, tables) : QList<TableMark>();
     // The booking is locked: exactly the rows counted go. Anything else means a lock did not hold,
     // and the cancel starts again rather than leave a row of the booking on a table.
     if (cn.Execute(QStringLiteral("Delete from TblBook ") + where) != rows)
@@ -110,6 +133,7 @@ CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QS
                    + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")
                    + SQLStr(status::Carried) + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled)
                    + QStringLiteral(")"));
+    FollowMarks(cn, marks, {});
     tx.commit();
     return CancelResult::Cancelled;
 }
@@ -353,7 +377,15 @@ void FmRV::cmdCancelBook_Click()
             app::frmMsg().SHOWMSG(g.gvMsg);
             return;
         }
-        g.gvMsg = QStringLiteral("要取消訂位嗎?");
+        // The host sees what is cancelled: the guest and every table of the booking on the board.
+        const BoardBooking shown = boardBooking(bookNo);
+        if (shown.seated) {
+            g.gvMsg = SeatedCancelMessage(shown.name);
+            app::frmMsg().SHOWMSG(g.gvMsg);
+            return;
+        }
+        g.gvMsg = QStringLiteral("要取消 ") + shown.name + QStringLiteral(" 的訂位(") + shown.tables.join(QLatin1Char(','))
+                  + QStringLiteral(")嗎?");
         if (app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
                                    QStringLiteral("取消")) == 0)
             return;
@@ -367,13 +399,35 @@ void FmRV::cmdCancelBook_Click()
             app::frmMsg().SHOWMSG(data::BusyMessage());
             return;
         }
-        if (result == CancelResult::Gone) {
+        if (result == CancelResult::Seated) {
+            // Seated at the POS after the board showed the booking.
+            g.gvMsg = SeatedCancelMessage(shown.name);
+            app::frmMsg().SHOWMSG(g.gvMsg);
+        } else if (result == CancelResult::Gone) {
             // Cancelled or moved to other tables by another workstation meanwhile.
             g.gvMsg = BookingGoneMessage();
             app::frmMsg().SHOWMSG(g.gvMsg);
         }
         QryData();
     }, false);
+}
+
+FmRV::BoardBooking FmRV::boardBooking(const QString &bookNo) const
+{
+    BoardBooking out;
+    for (int i = 0; i < kAreaGrids; ++i) {
+        const data::FlexGrid &grid = fgListTbl(i);
+        for (int r = 1; r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, ColBookNo) != bookNo)
+                continue;
+            out.tables << grid.TextMatrix(r, ColTblName);
+            if (out.name.isEmpty())
+                out.name = grid.TextMatrix(r, ColName);
+            const QString st = grid.TextMatrix(r, ColStatus);
+            out.seated = out.seated || st == status::Seated || st == status::Settled;
+        }
+    }
+    return out;
 }
 
 } // namespace rv::board

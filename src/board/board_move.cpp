@@ -7,6 +7,7 @@
 #include "booking/booking_row.h"
 #include "booking/table_lock.h"
 #include "board/change_tbl_dialog.h"
+#include "board/pos_marks.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/retry.h"
@@ -102,7 +103,15 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
     TblBookRecord model;
     if (!bookingRow(bookNo, date, term, &model))
         return refusal(BookingGoneMessage());
-    LockTables(cn, {src.ref()});
+    // On the business day the booking's hand-over mark comes along to the joined table; its
+    // table's row is locked with the new one, in the order every command locks.
+    const TableRef own{model.AreaNo, model.TblNo, model.TblName, QString()};
+    const bool marks = MarksFollow(date);
+    QList<TableMark> read;
+    if (marks)
+        read = LockTablesReadingMarks(cn, {src.ref(), own});
+    else
+        LockTables(cn, {src.ref()});
     // The board may be old: the dragged table must still be free.
     if (!holders(src, date, term).isEmpty())
         return refusal(QStringLiteral("此桌已有人訂位或入座"));
@@ -136,6 +145,8 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
         if (!ADD_TblBook(rec, cn))
             return {};
     }
+    if (marks)
+        FollowMarks(cn, MarksOf(read, {own}), MarksOf(read, {own, src.ref()}));
     tx.commit();
     return {true, {}};
 }
@@ -154,7 +165,14 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
         || row.value(QStringLiteral("Status")) == status::Ignored)
         return refusal(BookingGoneMessage());
     const QString st = row.value(QStringLiteral("Status"));
-    LockTables(cn, {tgt.ref()});
+    // On the business day the table's hand-over mark moves with the row: both tables' rows are
+    // locked, in the order every command locks.
+    const bool marks = MarksFollow(date);
+    QList<TableMark> read;
+    if (marks)
+        read = LockTablesReadingMarks(cn, {src.ref(), tgt.ref()});
+    else
+        LockTables(cn, {tgt.ref()});
     // The board may be old: the target must still be free when the row moves onto it.
     if (!holders(tgt, date, term).isEmpty())
         return refusal(QStringLiteral("要轉入的桌子已有人坐"));
@@ -185,6 +203,8 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
     else
         sql += QStringLiteral(" Where Rno = ") + src.rno;
     cn.Execute(sql);
+    if (marks)
+        FollowMarks(cn, MarksOf(read, {src.ref()}), MarksOf(read, {tgt.ref()}));
     tx.commit();
     return {true, {}};
 }

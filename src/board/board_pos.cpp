@@ -26,7 +26,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("訊息視窗");
 
-enum class MarkResult { Marked, Missing, InUse };
+enum class MarkResult { Marked, AlreadyMarked, Missing, InUse };
 
 // The booking row a table is handed over for.
 struct HandedRow {
@@ -43,13 +43,16 @@ MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString 
     const QString where = QStringLiteral(" where areano = ") + QString::number(LeadingNumber(areaNo))
                           + QStringLiteral("   and tblname = ") + SQLStr(tblName);
     data::Transaction tx(cn);
-    const auto rs = cn.Open(QStringLiteral("Select SeqCount from tblinfo") + data::sql::LockHint(d) + QStringLiteral(" ")
-                            + where + data::sql::ForUpdate(d));
+    const auto rs = cn.Open(QStringLiteral("Select SeqCount , Remark from tblinfo") + data::sql::LockHint(d)
+                            + QStringLiteral(" ") + where + data::sql::ForUpdate(d));
     if (rs.eof())
         return MarkResult::Missing;
     seqCount = rs.value(0);
     if (LeadingNumber(seqCount) > 0)
         return MarkResult::InUse;
+    // Handed over before (a second hand-over of the period): the POS already shows it so.
+    if (LeadingNumber(seqCount) == -1 && rs.value(1) == mark)
+        return MarkResult::AlreadyMarked;
     cn.Execute(QStringLiteral("update tblinfo set seqcount = -1 ") + QStringLiteral(" , remark = ") + SQLStr(mark) + where);
     RecordHistory(cn, row.bookNo, row.opDate, row.term, tblName, QStringLiteral("轉POS"), QStringLiteral("轉入POS桌況畫面"));
     tx.commit();
@@ -63,20 +66,26 @@ const QString kIgnored = QStringLiteral("此筆訂位不轉入");
 const QString kMissing = QStringLiteral("找不到該桌的設定資料");
 const QString kInUse = QStringLiteral("此桌已入座");
 const QString kStopped = QStringLiteral("轉入已中止");
+const QString kSeated = QStringLiteral("客人已入座");
 
 struct Skipped {
     QString key;      // area/table; "" for a booking without a table
     QString label;    // what the operator reads: the table, or the booking without one
     QString reason;
+    bool past = false;   // the row's party has left (or the row does not count): not the table's holder
 };
 
 // The lines that name what was not handed over, in the order met; a table that another row of
-// the period did hand over is not named, and each table and reason is named once.
-QString notHandedOver(const QList<Skipped> &skipped, const QSet<QString> &marked)
+// the period did hand over is not named, and each table and reason is named once. A table is
+// named with the reason of the row that holds it now: an earlier party's row that has left is
+// no reason when another party holds the table (`held`).
+QString notHandedOver(const QList<Skipped> &skipped, const QSet<QString> &marked, const QSet<QString> &held)
 {
     QStringList lines;
     for (const Skipped &s : skipped) {
         if (!s.key.isEmpty() && marked.contains(s.key))
+            continue;
+        if (!s.key.isEmpty() && s.past && held.contains(s.key))
             continue;
         const QString line = s.label + QLatin1Char(':') + s.reason;
         if (!lines.contains(line))
@@ -131,44 +140,67 @@ void FmRV::cmdToPOS01_Click()
         QList<Skipped> skipped;
         QSet<QString> marked;
         QString inUse;
+        // The period's rows first, so that each table's holder now is known before any reason is.
+        struct Row {
+            QString areaNo, tblName, status, bookNo, custName, custMark, cflag, opDate, term;
+        };
+        QList<Row> rows;
+        QSet<QString> held;
+        const auto keyOf = [](const QString &areaNo, const QString &tblName) {
+            return QString::number(LeadingNumber(areaNo)) + QLatin1Char('/') + tblName;
+        };
         for (; !rs.eof(); rs.moveNext()) {
-            const QString areaNo = rs.value(QStringLiteral("AreaNo"));
-            const QString tblName = rs.value(QStringLiteral("TblName"));
-            const QString st = rs.value(QStringLiteral("Status"));
-            const QString key = QString::number(LeadingNumber(areaNo)) + QLatin1Char('/') + tblName;
-            const QString label = tblName.trimmed().isEmpty()
-                                      ? rs.value(QStringLiteral("BookNo")) + QLatin1Char(' ') + rs.value(QStringLiteral("CustName"))
-                                      : tblName;
+            rows.append({rs.value(QStringLiteral("AreaNo")), rs.value(QStringLiteral("TblName")),
+                         rs.value(QStringLiteral("Status")), rs.value(QStringLiteral("BookNo")),
+                         rs.value(QStringLiteral("CustName")), rs.value(QStringLiteral("CustMark")),
+                         rs.value(QStringLiteral("CFlag")), rs.value(QStringLiteral("OPDate")),
+                         rs.value(QStringLiteral("BookTerm"))});
+            const Row &r = rows.last();
+            if (!r.status.isEmpty() && r.status != status::Ignored && !r.tblName.trimmed().isEmpty())
+                held.insert(keyOf(r.areaNo, r.tblName));
+        }
+        for (const Row &row : std::as_const(rows)) {
+            const QString &areaNo = row.areaNo;
+            const QString &tblName = row.tblName;
+            const QString &st = row.status;
+            const QString key = keyOf(areaNo, tblName);
+            const QString label = tblName.trimmed().isEmpty() ? row.bookNo + QLatin1Char(' ') + row.custName : tblName;
             if (tblName.trimmed().isEmpty()) {
                 skipped.append({QString(), label, kNoTable});
                 continue;
             }
             if (st.isEmpty() || st == status::Ignored) {
-                skipped.append({key, label, st.isEmpty() ? kLeft : kIgnored});
+                skipped.append({key, label, st.isEmpty() ? kLeft : kIgnored, true});
                 continue;
             }
             if (!inUse.isEmpty()) {
                 skipped.append({key, label, kStopped});
                 continue;
             }
-            QString mark = rs.value(QStringLiteral("CustMark")) + QLatin1Char('/') + rs.value(QStringLiteral("CFlag"));
+            QString mark = row.custMark + QLatin1Char('/') + row.cflag;
             if (mark == QLatin1String("/"))
                 mark.clear();
             QString seqCount;
-            const HandedRow handed{rs.value(QStringLiteral("BookNo")), rs.value(QStringLiteral("OPDate")),
-                                   rs.value(QStringLiteral("BookTerm"))};
+            const HandedRow handed{row.bookNo, row.opDate, row.term};
             switch (markTable(cn, areaNo, tblName, mark, handed, seqCount)) {
             case MarkResult::Missing:
                 app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
                 skipped.append({key, label, kMissing});
                 break;
             case MarkResult::InUse:
+                // The POS has the party of this very row at the table: nothing to hand over, and
+                // no reason to stop for the tables after it.
+                if (status::isSeatedLike(st)) {
+                    skipped.append({key, label, kSeated});
+                    break;
+                }
                 app::WriteLog(QStringLiteral("此桌已入座,無法轉入訂位資料:") + areaNo + QLatin1Char('/') + tblName
                               + QStringLiteral("/SeqCount=") + seqCount);
                 inUse = tblName;
                 skipped.append({key, label, kInUse});
                 break;
             case MarkResult::Marked:
+            case MarkResult::AlreadyMarked:
                 marked.insert(key);
                 break;
             }
@@ -179,7 +211,7 @@ void FmRV::cmdToPOS01_Click()
             g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
         else
             g.gvMsg = QStringLiteral("已轉入") + termName + QStringLiteral("的訂位資料");
-        g.gvMsg += notHandedOver(skipped, marked);
+        g.gvMsg += notHandedOver(skipped, marked, held);
         app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));
         QryData();
     });

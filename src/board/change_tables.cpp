@@ -7,6 +7,7 @@
 #include "booking/table_lock.h"
 #include "board/change_tbl_dialog.h"
 #include "board/fm_rv.h"
+#include "board/pos_marks.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/retry.h"
@@ -117,14 +118,29 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
     TblBookRecord model;
     if (!bookingRow(request, &model))
         return {Outcome::Gone, BookingGoneMessage()};
-    const int replaced = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + periodWhere(request)).value(0).toInt();
+    // The tables it leaves, read with the rows that go.
+    int replaced = 0;
+    QList<TableRef> old;
+    for (auto rs = cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName From TblBook ") + periodWhere(request)); !rs.eof();
+         rs.moveNext()) {
+        ++replaced;
+        if (!rs.value(2).trimmed().isEmpty())
+            old.append({rs.value(0), rs.value(1), rs.value(2), QString()});
+    }
 
     const Lookup found = knownTables(names);
     if (!found.elsewhere.isEmpty())
         return {Outcome::Refused, elsewhereMessage(found.elsewhere)};
     if (found.tables.isEmpty())
         return {Outcome::Refused, QStringLiteral("找不到要轉入的桌子")};
-    LockTables(cn, found.tables);
+    // On the business day the hand-over mark goes with the booking: its old tables' rows are
+    // locked with the new ones, in the order every command locks.
+    const bool marks = MarksFollow(request.date);
+    QList<TableMark> read;
+    if (marks)
+        read = LockTablesReadingMarks(cn, old + found.tables);
+    else
+        LockTables(cn, found.tables);
     // The tests before the question may be old: another workstation may have taken a table.
     for (const QString &name : names)
         if (tableTaken(name, request.date, request.term))
@@ -142,6 +158,8 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
         if (!ADD_TblBook(rec, cn))
             return {Outcome::Refused, QString()};
     }
+    if (marks)
+        FollowMarks(cn, MarksOf(read, old), MarksOf(read, found.tables));
     tx.commit();
     return {};
 }

@@ -268,7 +268,8 @@ QWidget *FmRV::buildBoardTab()
     static const Btn buttons[] = {
         {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
         {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
-        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"}};
+        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"},
+        {"cmdSplitTbl", "拆桌"}};
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     for (const auto &b : buttons) {
@@ -294,6 +295,7 @@ QWidget *FmRV::buildBoardTab()
     });
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdSplitTbl")), &QPushButton::clicked, this, &FmRV::cmdSplitTbl_Click);
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
                                    [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
     // The board panel passes the focus on to the grid the keys last worked in.

@@ -198,6 +198,17 @@ public:
     // booked table among the marked ones and the current table, each after its confirmation, as
     // a drag of the table onto the booking does.
     void cmdJoinTbl_Click();
+    // "拆桌" (Alt+S): the current table leaves its joined booking; the booking's other tables of
+    // the period stay. Its last table is refused: that is a cancel.
+    void cmdSplitTbl_Click();
+    // A booking as the board shows it: its guest, its tables in board order, and whether the POS
+    // has seated or settled a party on one of them.
+    struct BoardBooking {
+        QString name;
+        QStringList tables;
+        bool seated = false;
+    };
+    BoardBooking boardBooking(const QString &bookNo) const;
     // "歷程" on the board (Alt+H): the history of the search list's current booking while the list
     // is open, else of the current table's booking.
     void showHistory();

@@ -8,6 +8,7 @@
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
 #include "app/error_trail.h"
+#include "app/window_helpers.h"
 #include "board/board_search.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
@@ -61,12 +62,13 @@ private:
 
 void FmRV::setUpKeys()
 {
-    struct Key { const char *button; Qt::Key key; };
+    struct Key { const char *button; QKeyCombination key; };
     // F3 (with Ctrl+F) is the booking search's, as in most programs; the buttons go round it.
+    // The function keys are all taken (F1 stays help's): "拆桌" beside "併桌" takes Alt+S.
     static const Key keys[] = {{"cmdBook", Qt::Key_F2},     {"cmdCancelBook", Qt::Key_F4}, {"cmdChangeTbl", Qt::Key_F5},
                                {"cmdQry", Qt::Key_F6},      {"cmdUpdate", Qt::Key_F7},     {"cmdAsignTbl", Qt::Key_F8},
                                {"cmdPrintA", Qt::Key_F9},   {"cmdPrintList", Qt::Key_F10}, {"cmdToPOS01", Qt::Key_F11},
-                               {"cmdJoinTbl", Qt::Key_F12}};
+                               {"cmdJoinTbl", Qt::Key_F12}, {"cmdSplitTbl", Qt::ALT | Qt::Key_S}};
     for (const Key &k : keys) {
         QPushButton *b = m_buttons.value(QLatin1String(k.button));
         if (!b)
@@ -74,12 +76,15 @@ void FmRV::setUpKeys()
         const QKeySequence seq(k.key);
         b->setText(seq.toString(QKeySequence::NativeText) + b->text());
         b->setToolTip(seq.toString(QKeySequence::NativeText));
+        // A button needs room for its caption, not the style's wide default: the whole row then
+        // fits a 1024-pixel touch screen, and each button stays a touch target.
+        b->setMinimumWidth(std::max(app::TwipsToPixelsX(720), b->fontMetrics().horizontalAdvance(b->text()) + 16));
         // Heard wherever the focus is in the board's window (the header, the status strip); a
         // button of the board tab is hidden while another tab shows, so the list tab and the
         // settings tab keep their own keys.
         auto *shortcut = new QShortcut(seq, this);
         shortcut->setContext(Qt::WindowShortcut);
-        const bool book = k.key == Qt::Key_F2;
+        const bool book = k.key == QKeyCombination(Qt::Key_F2);
         connect(shortcut, &QShortcut::activated, b, [this, b, book] {
             if (!b->isEnabled() || !b->isVisible())
                 return;

@@ -432,7 +432,7 @@ TEST_P(BoardMouse, StatusStripClearsAfterACommandAndAPeriodChange)
     ASSERT_EQ(f.elaMsg().Caption(), shown);
     dialogs().answer(0);
     press("cmdCancelBook");
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 王小明 的訂位(A1)嗎?"))});
     EXPECT_EQ(f.elaMsg().Caption(), QString()) << "after a cancelled command";
 
     click(0, QStringLiteral("A1"));

@@ -375,7 +375,7 @@ TEST_P(BoardBooking, CancelRemovesThePeriodsTablesAndRevertsTheCarryOver)
     dialogs().answer(0);
     f.cmdCancelBook_Click();
     f.Timer1().stop();
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 二桌 的訂位(B1,C1)嗎?"))});
     EXPECT_EQ(count(), 5);
     EXPECT_EQ(platform::ClipboardText(), QStringLiteral("before"));
 
@@ -384,7 +384,7 @@ TEST_P(BoardBooking, CancelRemovesThePeriodsTablesAndRevertsTheCarryOver)
     dialogs().answer(-1);
     f.cmdCancelBook_Click();
     f.Timer1().stop();
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 二桌 的訂位(B1,C1)嗎?"))});
     EXPECT_EQ(count(QStringLiteral("BookNo = '20260305-011'")), 0);
     EXPECT_EQ(platform::ClipboardText(), QStringLiteral("二桌"));
     EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColBookNo), QString()) << "the board was refreshed";
@@ -394,7 +394,7 @@ TEST_P(BoardBooking, CancelRemovesThePeriodsTablesAndRevertsTheCarryOver)
     dialogs().answer(-1);
     f.cmdCancelBook_Click();
     f.Timer1().stop();
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 跨餐客 的訂位(A1)嗎?"))});
     EXPECT_EQ(rowsOf(QStringLiteral("2")), QStringList());
     EXPECT_EQ(rowsOf(QStringLiteral("1")), (QStringList{QStringLiteral("A1|20260305-010|2"), QStringLiteral("A2|20260305-010|2")}));
     EXPECT_TRUE(f.isEnabled());
@@ -414,7 +414,7 @@ TEST_P(BoardBooking, CancelOfABookingCancelledElsewhereIsRefused)
     dialogs().answer(-1);
     f.cmdCancelBook_Click();
     f.Timer1().stop();
-    EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?")),
+    EXPECT_EQ(dialogs().takePrompts(), (QList<Prompt>{SureQuestion(QStringLiteral("要取消 跨餐客 的訂位(A1)嗎?")),
                                                       MsgNotice(QStringLiteral("此訂位已被取消或異動，請重新查詢"))}));
     EXPECT_EQ(rowsOf(QStringLiteral("1")), QStringList{QStringLiteral("A1|20260305-010|3")});
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColBookNo), QString()) << "the board shows the booking gone";
@@ -527,11 +527,21 @@ TEST_P(BoardBooking, APartyWrittenByAnotherProgramHoldsItsTableInEveryDateForm)
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("所選擇的桌子，並非空桌"))});
         EXPECT_EQ(rowsOf(), QStringList{QStringLiteral("A1|POS-1|2")});
 
+        // The seated party is not the board's to cancel; once it is a booking again, the cancel
+        // reaches its row.
+        makeCurrent(0, QStringLiteral("A1"));
+        f.cmdCancelBook_Click();
+        f.Timer1().stop();
+        EXPECT_EQ(dialogs().takePrompts(),
+                  QList<Prompt>{MsgNotice(QStringLiteral("現場客 已入座，不能取消訂位；客人離場後請在POS清桌"))});
+        EXPECT_EQ(count(), 1);
+        exec(QStringLiteral("Update TblBook Set Status = '1'"));
+        f.QryData();
         makeCurrent(0, QStringLiteral("A1"));
         dialogs().answer(-1);
         f.cmdCancelBook_Click();
         f.Timer1().stop();
-        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+        EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 現場客 的訂位(A1)嗎?"))});
         EXPECT_EQ(count(), 0) << "the cancel reaches the row";
     }
 }

@@ -262,7 +262,7 @@ TEST_P(BoardKeys, ABookingCancelledWithF4IsFoundByKeysAndItsHistoryOpens)
     key(Qt::Key_Down);
     dialogs().answer(-1);
     key(Qt::Key_F4);
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 林 的訂位(A3)嗎?"))});
     ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'S-1'")), QStringLiteral("0"));
 
     key(Qt::Key_F3);

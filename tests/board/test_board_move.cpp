@@ -143,7 +143,9 @@ TEST_P(DragDetails, TheFreeTableIsReadAgainUnderTheWriteLockBeforeTheRowMoves)
     const int begin = indexOf(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     const QString bookingLock = QStringLiteral("Select RNo From TblBook Where BookNo = '") + kLee
                                 + QStringLiteral("' Order by RNo") + (pg ? QStringLiteral(" FOR UPDATE") : QString());
-    const QString tableLock = QStringLiteral("Select AreaNo , TblNo From TblInfo Where ( AreaNo = 3 And TblNo = 1 ) "
+    // On the business day both tables are locked, so the POS's hand-over mark can move with the row.
+    const QString tableLock = QStringLiteral("Select AreaNo , TblNo , SeqCount , Remark From TblInfo Where "
+                                             "( AreaNo = 2 And TblNo = 1 ) Or ( AreaNo = 3 And TblNo = 1 ) "
                                              "Order by AreaNo , TblNo")
                               + (pg ? QStringLiteral(" FOR UPDATE") : QString());
     const int booking = static_cast<int>(trace.indexOf(bookingLock));

@@ -216,10 +216,10 @@ bool expectedPrompt(const Prompt &p)
     static const QStringList refusals{
         QStringLiteral("此訂位已被取消或異動，請重新查詢"), QStringLiteral("此桌已有人訂位或入座"),
         QStringLiteral("所選擇的桌子，並非空桌"), QStringLiteral("要轉入的桌子已有人坐"),
-        QStringLiteral("要取消訂位嗎?"), QStringLiteral("要換桌嗎?")};
+        QStringLiteral("要換桌嗎?")};
     return p.form != QLatin1String("SysMsgBox")
            && (refusals.contains(p.text) || p.text.contains(QStringLiteral("要加入"))
-               || p.text.startsWith(QStringLiteral("要將")));
+               || p.text.startsWith(QStringLiteral("要將")) || p.text.startsWith(QStringLiteral("要取消 ")));
 }
 
 // ---- the race -------------------------------------------------------------------------------------

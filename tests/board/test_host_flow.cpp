@@ -159,7 +159,7 @@ TEST_P(HostFlow, TheBoardIsWorkedByKeyboard)
     key(Qt::Key_Up);
     dialogs().answer(0);
     key(Qt::Key_F4);
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 林 的訂位(B1)嗎?"))});
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = 'B1'")), QStringLiteral("1"));
 }
 
@@ -226,7 +226,7 @@ TEST_P(HostFlow, CommandKeysActOnTheMarkedTableAfterARefresh)
     EXPECT_EQ(openings[0].in.pvCustName, QStringLiteral("林"));
     dialogs().answer(0);
     key(Qt::Key_F4);
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{SureQuestion(QStringLiteral("要取消 林 的訂位(A3)嗎?"))});
 }
 
 // Alt+Z ends the program at once from the board; with an edit of the list open it asks first.

@@ -199,7 +199,7 @@ TEST_P(LiveBoard, RefreshWaitsForTheCommandUnderWayAndFollowsItsEnd)
     dialogs().answer(0);   // the operator keeps the booking
     f.cmdCancelBook_Click();
     ASSERT_TRUE(asked);
-    EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureQuestion(QStringLiteral("要取消訂位嗎?"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureQuestion(QStringLiteral("要取消 要取消 的訂位(A1)嗎?"))});
     ASSERT_TRUE(shows(1, QStringLiteral("B1"), QStringLiteral("指令中"))) << "the held refresh follows the command";
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("要取消"));
 }

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -243,6 +245,42 @@ TEST_F(MsgSureTest, EnterPressesTheFocusedButtonSoItClosesANotice)
         EXPECT_FALSE(sure.isVisible());
         EXPECT_EQ(sure.answer(), -1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A hand-over that passes over many tables says so in a long notice: the text scrolls inside its
+// area, and scrolled to the end its last line is in view above the buttons.
+TEST_F(MsgSureTest, ALongNoticeScrollsToItsLastLine)
+{
+    QStringList lines{QStringLiteral("已轉入晚餐的訂位資料"), QStringLiteral("下列訂位未轉入:")};
+    for (int i = 1; i <= 24; ++i)
+        lines << QStringLiteral("A%1:客人已入座").arg(i, 2, 10, QLatin1Char('0'));
+    FrmSure sure;
+    sure.prepare(lines.join(QStringLiteral("\r\n")), QStringLiteral("訊息視窗"), QStringLiteral("N"), nullptr,
+                 QStringLiteral("確定"), QStringLiteral("取消"), false, {});
+    sure.show();
+    QCoreApplication::processEvents();
+    auto *area = sure.findChild<QScrollArea *>(QStringLiteral("txtMsg"));
+    auto *label = sure.findChild<QLabel *>(QStringLiteral("lblMsg"));
+    ASSERT_TRUE(area && label);
+    const int bar = sure.findChild<QPushButton *>(QStringLiteral("cmdOK"))->parentWidget()->y();
+    EXPECT_LE(area->geometry().bottom(), bar);
+    // The whole text has room in the label; the area scrolls over it.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(label->font());
+    const int lastLineBottom = label->height() - label->contentsMargins().bottom();
+    const QPoint inArea = label->mapTo(area->viewport(), QPoint(0, lastLineBottom - fm.height() / 2));
+    EXPECT_TRUE(area->viewport()->rect().contains(QPoint(area->viewport()->width() / 2, inArea.y())))
+        << "the last line is in view at the end of the scroll";
+    if (const QByteArray shot = qgetenv("RV_SHOT"); !shot.isEmpty())
+        sure.grab().save(QString::fromLocal8Bit(shot));
+    sure.hide();
 }
 
 } // namespace
