@@ -4,7 +4,7 @@
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/file_watch.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QGuiApplication>
