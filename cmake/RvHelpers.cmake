@@ -12,12 +12,14 @@ set(RV_PCH_QT ${RV_PCH_CORE}
     <QPushButton> <QCheckBox> <QKeyEvent> <QBoxLayout> <QGridLayout> <QTableWidget> <QHeaderView>)
 set(RV_PCH_TEST ${RV_PCH_QT} <QTest> <QTemporaryDir> <QProcess> <gtest/gtest.h>)
 
+# rv_use_pch(<target> [CORE]); CORE for a layer of the widget-free core.
 # Rebuilds of unchanged sources stay free with a compiler cache: ccache takes a precompiled
 # header only with these relaxations (build.sh sets them) and with -fpch-preprocess.
 function(rv_use_pch target)
+  cmake_parse_arguments(ARG "CORE" "" "" ${ARGN})
   if(RV_PCH)
     set(_headers ${RV_PCH_QT})
-    if(ARGV1 STREQUAL "CORE")
+    if(ARG_CORE)
       set(_headers ${RV_PCH_CORE})
     endif()
     target_precompile_headers(${target} PRIVATE ${_headers})
