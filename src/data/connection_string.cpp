@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include "app/error_trail.h"
+#include "data/libpq_conninfo.h"
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
 
@@ -170,9 +171,9 @@ QString fromAnsiCode(int code)
 
 // ---- PostgreSQL connections in libpq's own forms ----
 
-// Every keyword libpq documents (PostgreSQL 17). One that this workstation's libpq lacks is
-// refused by libpq itself, and DescribePgFailure names it.
-const QStringList &libpqKeywords()
+// Every keyword libpq documents (PostgreSQL 17), for the reading of a string's form and the
+// wording of a refusal: what is passed on is what the linked libpq knows.
+const QStringList &documentedKeywords()
 {
     static const QStringList all = {
         QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"), QStringLiteral("dbname"),
@@ -192,7 +193,18 @@ const QStringList &libpqKeywords()
     return all;
 }
 
-bool isLibpqKeyword(const QString &key) { return libpqKeywords().contains(key); }
+// A keyword of some libpq: the string is meant for PostgreSQL.
+bool isLibpqKeyword(const QString &key) { return libpq::Keywords().contains(key) || documentedKeywords().contains(key); }
+
+// libpq's blanks: the C locale's, never a no-break or ideographic space.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+           || c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+// A blank of another script (U+00A0, U+3000 ...) that an input method slips in for a space.
+bool isForeignBlank(QChar c) { return c.isSpace() && !isBlank(c); }
 
 // Keywords libpq knows that RV does not pass on, with the reason.
 QString refusedKeyword(const QString &key)
@@ -209,12 +221,15 @@ QString refusedKeyword(const QString &key)
 // One keyword=value of libpq's syntax and where it stands in the text.
 struct PgPair {
     QString key, value;
-    qsizetype start = 0, end = 0;
+    qsizetype start = 0, end = 0;   // the pair (a URI's item: its value) in the text
+    qsizetype valueStart = 0;       // the value as written, quotes included
+    bool quoted = false;
 };
 
 struct PgParse {
     QList<PgPair> pairs;
     QString error;
+    qsizetype queryAt = -1;   // a URI's '?'
 };
 
 // libpq's reading of "key=value key='value'": blanks around '=', single quotes, and a backslash
@@ -225,7 +240,7 @@ PgParse parseKeywords(const QString &cs)
     const qsizetype n = cs.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
-        while (i < n && cs.at(i).isSpace())
+        while (i < n && isBlank(cs.at(i)))
             ++i;
     };
     for (;;) {
@@ -233,7 +248,7 @@ PgParse parseKeywords(const QString &cs)
         if (i >= n)
             return out;
         const qsizetype start = i;
-        while (i < n && !cs.at(i).isSpace() && cs.at(i) != QLatin1Char('='))
+        while (i < n && !isBlank(cs.at(i)) && cs.at(i) != QLatin1Char('='))
             ++i;
         const QString key = cs.mid(start, i - start);
         skipBlanks();
@@ -248,7 +263,9 @@ PgParse parseKeywords(const QString &cs)
         ++i;
         skipBlanks();
         QString value;
-        if (i < n && cs.at(i) == QLatin1Char('\'')) {
+        const qsizetype valueStart = i;
+        const bool quoted = i < n && cs.at(i) == QLatin1Char('\'');
+        if (quoted) {
             ++i;
             bool closed = false;
             while (i < n) {
@@ -268,7 +285,7 @@ PgParse parseKeywords(const QString &cs)
                 return out;
             }
         } else {
-            while (i < n && !cs.at(i).isSpace()) {
+            while (i < n && !isBlank(cs.at(i))) {
                 const QChar c = cs.at(i++);
                 if (c == QLatin1Char('\\')) {
                     if (i < n)
@@ -278,16 +295,34 @@ PgParse parseKeywords(const QString &cs)
                 }
             }
         }
-        out.pairs.append({key, value, start, i});
+        out.pairs.append({key, value, start, i, valueStart, quoted});
     }
 }
 
+// A URI's scheme is read without regard to case, as URIs are; libpq is given it in lower case.
 qsizetype uriPrefixLength(const QString &cs)
 {
     for (const QLatin1String prefix : {QLatin1String("postgresql://"), QLatin1String("postgres://")})
         if (cs.startsWith(prefix, Qt::CaseInsensitive))
             return prefix.size();
     return 0;
+}
+
+QString forLibpq(const QString &cs)
+{
+    const qsizetype prefix = uriPrefixLength(cs);
+    return prefix > 0 ? cs.left(prefix).toLower() + cs.mid(prefix) : cs;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // libpq's percent-decoding: every '%' takes two hex digits, and a NUL is not allowed.
@@ -300,11 +335,12 @@ bool percentDecode(const QString &in, QString *out)
             decoded += bytes.at(i);
             continue;
         }
-        bool ok = false;
-        const int c = i + 2 < bytes.size() ? bytes.mid(i + 1, 2).toInt(&ok, 16) : 0;
-        if (!ok || c == 0)
+        // Two hex digits and nothing else: no sign, no blank, as libpq reads it.
+        const int hi = i + 2 < bytes.size() ? hexDigit(bytes.at(i + 1)) : -1;
+        const int lo = i + 2 < bytes.size() ? hexDigit(bytes.at(i + 2)) : -1;
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
             return false;
-        decoded += static_cast<char>(c);
+        decoded += static_cast<char>(hi * 16 + lo);
         i += 2;
     }
     *out = QString::fromUtf8(decoded);
@@ -312,8 +348,9 @@ bool percentDecode(const QString &in, QString *out)
 }
 
 // postgresql://[user[:password]@][host][:port][,host[:port]...][/dbname][?keyword=value&...], read
-// as libpq reads it (each host's port kept in its place of the port list, an IPv6 host in
-// brackets, "ssl=true" meaning sslmode=require).
+// as libpq reads it: each host's port kept in its place of the port list (an empty first host
+// too), an IPv6 host in brackets, "ssl=true" meaning sslmode=require, an empty item after the
+// last '&'. Every value's span in the text is kept for masking.
 PgParse parseUri(const QString &cs, QString *withoutPassword)
 {
     PgParse out;
@@ -321,6 +358,7 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
     qsizetype p = uriPrefixLength(cs);
     auto fail = [&](const QString &why) {
         out.error = QStringLiteral("PostgreSQL URI 無法解讀: ") + why;
+        out.pairs.clear();
         return out;
     };
     auto decoded = [&](const QString &raw, const QString &what, QString *value) {
@@ -329,43 +367,48 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
         out.error = QStringLiteral("PostgreSQL URI 無法解讀: %1的百分比編碼 (%XX) 無效").arg(what);
         return false;
     };
-    auto store = [&](const QString &key, const QString &value) { out.pairs.append({key, value, 0, 0}); };
+    auto store = [&](const QString &key, const QString &value, qsizetype from = 0, qsizetype to = 0) {
+        out.pairs.append({key, value, from, to, from, false});
+    };
+    auto bad = [&] {   // after decoded() has said why
+        out.pairs.clear();
+        return out;
+    };
 
-    QString bare = cs;   // the URI less its password, built along
+    QString bare = cs.left(p);   // the URI less its password, built along
     qsizetype q = p;
     while (q < n && cs.at(q) != QLatin1Char('@') && cs.at(q) != QLatin1Char('/'))
         ++q;
     if (q < n && cs.at(q) == QLatin1Char('@')) {
-        const QString info = cs.mid(p, q - p);
-        const qsizetype colon = info.indexOf(QLatin1Char(':'));
+        qsizetype colon = cs.indexOf(QLatin1Char(':'), p);
+        if (colon >= q)
+            colon = -1;
+        const qsizetype userEnd = colon < 0 ? q : colon;
         QString user, password;
-        if (!decoded(colon < 0 ? info : info.left(colon), QStringLiteral("使用者名稱"), &user))
-            return out;
-        if (!user.isEmpty())
-            store(QStringLiteral("user"), user);
-        if (colon >= 0) {
-            if (!decoded(info.mid(colon + 1), QStringLiteral("密碼"), &password))
-                return out;
-            if (!password.isEmpty())
-                store(QStringLiteral("password"), password);
-            bare = cs.left(p + colon) + cs.mid(q);
+        if (userEnd > p) {
+            if (!decoded(cs.mid(p, userEnd - p), QStringLiteral("使用者名稱"), &user))
+                return bad();
+            store(QStringLiteral("user"), user, p, userEnd);
         }
+        if (colon >= 0 && q > colon + 1) {
+            if (!decoded(cs.mid(colon + 1, q - colon - 1), QStringLiteral("密碼"), &password))
+                return bad();
+            store(QStringLiteral("password"), password, colon + 1, q);
+        }
+        bare += cs.mid(p, userEnd - p) + QLatin1Char('@');
         p = q + 1;
     }
-    const qsizetype cut = cs.size() - bare.size();   // what was taken out before p
-    QStringList hosts, ports;
+    const qsizetype afterUser = p;
+    QString hostRaw, portRaw;
     const QString hostEnd = QStringLiteral(":/?,"), portEnd = QStringLiteral("/?,");
-    do {
-        if (p < n && cs.at(p) == QLatin1Char(','))
-            ++p;
-        QString host;
+    for (;;) {
         if (p < n && cs.at(p) == QLatin1Char('[')) {
             const qsizetype close = cs.indexOf(QLatin1Char(']'), p);
             if (close < 0)
                 return fail(QStringLiteral("IPv6 位址少了結尾的 \"]\""));
-            host = cs.mid(p + 1, close - p - 1);
-            if (host.isEmpty())
+            if (close == p + 1)
                 return fail(QStringLiteral("方括號中的 IPv6 位址是空的"));
+            hostRaw += cs.mid(p + 1, close - p - 1);
             p = close + 1;
             if (p < n && !hostEnd.contains(cs.at(p)))
                 return fail(QStringLiteral("第 %1 個字元 \"%2\" 不應出現在 IPv6 位址之後").arg(p + 1).arg(cs.at(p)));
@@ -373,61 +416,76 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
             const qsizetype start = p;
             while (p < n && !hostEnd.contains(cs.at(p)))
                 ++p;
-            host = cs.mid(start, p - start);
+            hostRaw += cs.mid(start, p - start);
         }
-        QString port;
         if (p < n && cs.at(p) == QLatin1Char(':')) {
             const qsizetype start = ++p;
             while (p < n && !portEnd.contains(cs.at(p)))
                 ++p;
-            port = cs.mid(start, p - start);
+            portRaw += cs.mid(start, p - start);
         }
-        QString h, pt;
-        if (!decoded(host, QStringLiteral("主機"), &h) || !decoded(port, QStringLiteral("連接埠"), &pt))
-            return out;
-        hosts << h;
-        ports << pt;
-    } while (p < n && cs.at(p) == QLatin1Char(','));
-    auto anyText = [](const QStringList &l) { return std::any_of(l.cbegin(), l.cend(), [](const QString &x) { return !x.isEmpty(); }); };
-    if (anyText(hosts))
-        store(QStringLiteral("host"), hosts.join(QLatin1Char(',')));
-    if (anyText(ports))
-        store(QStringLiteral("port"), ports.join(QLatin1Char(',')));
+        if (p >= n || cs.at(p) != QLatin1Char(','))
+            break;
+        ++p;
+        hostRaw += QLatin1Char(',');
+        portRaw += QLatin1Char(',');
+    }
+    // libpq decodes the lists whole, and keeps one that holds only commas.
+    QString hosts, ports;
+    if (!decoded(hostRaw, QStringLiteral("主機"), &hosts) || !decoded(portRaw, QStringLiteral("連接埠"), &ports))
+        return bad();
+    if (!hostRaw.isEmpty())
+        store(QStringLiteral("host"), hosts);
+    if (!portRaw.isEmpty())
+        store(QStringLiteral("port"), ports);
     if (p < n && cs.at(p) == QLatin1Char('/')) {
         const qsizetype start = ++p;
         while (p < n && cs.at(p) != QLatin1Char('?'))
             ++p;
         QString db;
-        if (!decoded(cs.mid(start, p - start), QStringLiteral("資料庫名稱"), &db))
-            return out;
-        if (!db.isEmpty())
+        if (p > start) {
+            if (!decoded(cs.mid(start, p - start), QStringLiteral("資料庫名稱"), &db))
+                return bad();
             store(QStringLiteral("dbname"), db);
+        }
     }
+    const qsizetype queryAt = p < n ? p : -1;   // at '?'
+    bare += cs.mid(afterUser, (queryAt < 0 ? n : queryAt) - afterUser);
     QStringList kept;   // the query's items less the password
-    if (p < n && cs.at(p) == QLatin1Char('?')) {
-        const QString query = cs.mid(p + 1);
-        for (const QString &item : query.split(QLatin1Char('&'))) {
-            if (item.isEmpty() && query.isEmpty())
-                break;
-            const qsizetype eq = item.indexOf(QLatin1Char('='));
+    if (queryAt >= 0) {
+        ++p;
+        while (p < n) {
+            const qsizetype itemStart = p;
+            qsizetype eq = -1;
+            for (; p < n && cs.at(p) != QLatin1Char('&'); ++p) {
+                if (cs.at(p) != QLatin1Char('='))
+                    continue;
+                if (eq >= 0)
+                    return fail(QStringLiteral("查詢參數 \"%1\" 有多餘的 \"=\"").arg(cs.mid(itemStart, eq - itemStart)));
+                eq = p;
+            }
+            const qsizetype itemEnd = p;
             if (eq < 0)
-                return fail(QStringLiteral("查詢參數 \"%1\" 缺少 \"=\"").arg(item));
-            if (item.indexOf(QLatin1Char('='), eq + 1) >= 0)
-                return fail(QStringLiteral("查詢參數 \"%1\" 有多餘的 \"=\"").arg(item.left(eq)));
+                return fail(QStringLiteral("查詢參數 \"%1\" 缺少 \"=\"").arg(cs.mid(itemStart, itemEnd - itemStart)));
+            const QString rawKey = cs.mid(itemStart, eq - itemStart);
             QString key, value;
-            if (!decoded(item.left(eq), QStringLiteral("查詢參數名稱"), &key)
-                || !decoded(item.mid(eq + 1), QStringLiteral("查詢參數 %1 ").arg(item.left(eq)), &value))
-                return out;
+            if (!decoded(rawKey, QStringLiteral("查詢參數名稱"), &key)
+                || !decoded(cs.mid(eq + 1, itemEnd - eq - 1), QStringLiteral("查詢參數 %1 ").arg(rawKey), &value))
+                return bad();
+            if (key.isEmpty())
+                return fail(QStringLiteral("第 %1 個字元的查詢參數沒有名稱").arg(itemStart + 1));
             if (key == QLatin1String("ssl") && value == QLatin1String("true"))
                 key = QStringLiteral("sslmode"), value = QStringLiteral("require");
             if (key != QLatin1String("password"))
-                kept << item;
-            store(key, value);
+                kept << cs.mid(itemStart, itemEnd - itemStart);
+            store(key, value, eq + 1, itemEnd);
+            if (p < n)
+                ++p;   // past '&'
         }
-        bare = bare.left(p - cut);
-        if (!kept.isEmpty())
-            bare += QLatin1Char('?') + kept.join(QLatin1Char('&'));
     }
+    if (!kept.isEmpty())
+        bare += QLatin1Char('?') + kept.join(QLatin1Char('&'));
+    out.queryAt = queryAt;
     *withoutPassword = bare;
     return out;
 }
@@ -500,30 +558,204 @@ QString lastValue(const QList<QPair<QString, QString>> &pairs, const QString &ke
     return v;
 }
 
-// Masks of the password in libpq keywords and in a URI.
-QString maskPgPasswords(QString cs)
+bool isSecretKey(const QString &key)
 {
-    static const QRegularExpression keyword(
-        QStringLiteral("((?:^|\\s)(?:ssl)?password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|(?:[^\\s\\\\]|\\\\.)*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/]*:)[^@/]*@"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression query(QStringLiteral("([?&](?:ssl)?password=)[^&]*"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (uriPrefixLength(cs.trimmed()) > 0) {
-        cs.replace(userInfo, QStringLiteral("\\1***@"));
-        cs.replace(query, QStringLiteral("\\1***"));
-        return cs;
+    return key == QLatin1String("password") || key == QLatin1String("sslpassword") || libpq::IsSecret(key);
+}
+
+// The text less every password pair, each cut with the blanks before it (after it, when it comes
+// first).
+QString cutPasswords(const QString &cs, const PgParse &parsed)
+{
+    QString bare;
+    qsizetype from = 0;
+    for (const PgPair &p : parsed.pairs) {
+        if (p.key != QLatin1String("password"))
+            continue;
+        qsizetype start = p.start;
+        while (start > from && isBlank(cs.at(start - 1)))
+            --start;
+        bare += cs.mid(from, start - from);
+        from = p.end;
+        if (start == 0)
+            while (from < cs.size() && isBlank(cs.at(from)))
+                ++from;
     }
-    cs.replace(keyword, QStringLiteral("\\1***"));
-    return cs;
+    return bare + cs.mid(from);
+}
+
+// Each keyword once, where it first stands, with the last value written for it (libpq's rule).
+QList<QPair<QString, QString>> ordered(const QList<PgPair> &pairs)
+{
+    QList<QPair<QString, QString>> out;
+    for (const PgPair &p : pairs) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto &kv) { return kv.first == p.key; });
+        if (it == out.end())
+            out.append({p.key, p.value});
+        else
+            it->second = p.value;
+    }
+    return out;
+}
+
+bool sameValues(const QList<QPair<QString, QString>> &a, const QList<QPair<QString, QString>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto &kv : a)
+        if (std::find(b.cbegin(), b.cend(), kv) == b.cend())
+            return false;
+    return true;
+}
+
+QString rendered(const QList<QPair<QString, QString>> &keywords)
+{
+    QStringList parts;
+    for (const auto &[key, value] : keywords)
+        parts << key + QLatin1Char('=') + libpq::Quoted(value);
+    return parts.join(QLatin1Char(' '));
+}
+
+// libpq's refusal of a string RV's own reading took, in the operator's words; libpq's text may
+// repeat the whole string, password included, and is never shown.
+QString libpqRefusal(const QString &error)
+{
+    static const QRegularExpression option(QStringLiteral("invalid (?:connection option|URI query parameter): \"([a-z_]+)\""));
+    if (const auto m = option.match(error); m.hasMatch())
+        return QStringLiteral("連線字串的關鍵字 \"%1\" 不是 PostgreSQL 的連線參數").arg(m.captured(1));
+    if (error.contains(QLatin1String("percent-encoded")))
+        return QStringLiteral("PostgreSQL URI 無法解讀: 百分比編碼 (%XX) 無效");
+    if (error.contains(QLatin1String("unterminated quoted string")))
+        return QStringLiteral("連線字串無法解讀: 有值少了結尾的單引號");
+    if (error.contains(QLatin1String("missing \"=\"")) || error.contains(QLatin1String("key/value separator")))
+        return QStringLiteral("連線字串無法解讀: 有關鍵字缺少 \"=\"");
+    return QStringLiteral("連線字串無法解讀 (PostgreSQL 用戶端程式庫不接受)");
+}
+
+// The reading of a PostgreSQL string: RV's tokens when libpq reads the same values from it, else
+// libpq's values alone (in libpq's order, no places in the text).
+struct Reading {
+    PgParse parsed;
+    QList<QPair<QString, QString>> keywords;
+    QString withoutPassword;
+    bool positioned = false;   // parsed.pairs stand for the keywords
+    QString error;
+};
+
+Reading readPg(const QString &cs)
+{
+    Reading r;
+    if (cs.contains(QChar(0))) {
+        r.error = QStringLiteral("連線字串含有無法使用的字元 (NUL)");
+        return r;
+    }
+    const bool uri = uriPrefixLength(cs) > 0;
+    QString bare;
+    r.parsed = uri ? parseUri(cs, &bare) : parseKeywords(cs);
+    const libpq::Parsed lib = libpq::Parse(forLibpq(cs));
+    if (!lib.ok) {
+        r.error = r.parsed.error;
+        if (r.error.isEmpty()) {
+            // A keyword RV read that libpq does not know is named as such.
+            for (const PgPair &p : std::as_const(r.parsed.pairs))
+                if (!libpq::Keywords().contains(p.key)) {
+                    r.error = documentedKeywords().contains(p.key)
+                                  ? QStringLiteral("此工作站的 PostgreSQL 用戶端程式庫 (libpq %1) 不認得連線字串的關鍵字 \"%2\"")
+                                        .arg(libpq::Version(), p.key)
+                                  : QStringLiteral("連線字串的關鍵字 \"%1\" 不是 PostgreSQL 的連線參數").arg(p.key);
+                    break;
+                }
+        }
+        if (r.error.isEmpty())
+            r.error = libpqRefusal(lib.error);
+        return r;
+    }
+    if (r.parsed.error.isEmpty() && sameValues(ordered(r.parsed.pairs), lib.values)) {
+        r.keywords = ordered(r.parsed.pairs);
+        r.withoutPassword = uri ? bare : cutPasswords(cs, r.parsed);
+        r.positioned = true;
+        return r;
+    }
+    r.keywords = lib.values;
+    QList<QPair<QString, QString>> rest = lib.values;
+    rest.removeIf([](const auto &kv) { return kv.first == QLatin1String("password"); });
+    r.withoutPassword = rendered(rest);
+    return r;
+}
+
+// A blank of another script left bare in a keyword's value: libpq takes it as part of the value,
+// the operator meant a space between two keywords.
+QString foreignBlankRefusal(const Reading &r)
+{
+    if (!r.positioned)
+        return {};
+    for (const PgPair &p : r.parsed.pairs)
+        if (!p.quoted && std::any_of(p.value.cbegin(), p.value.cend(), isForeignBlank))
+            return QStringLiteral("連線字串中 %1 的值含有全形或不斷行空白: PostgreSQL 只以一般空白分隔關鍵字; "
+                                  "請改用一般空白, 或把含空白的值放在單引號內")
+                .arg(p.key);
+    return {};
+}
+
+// Masks of the password in libpq keywords and in a URI, by the parsed form: every secret
+// keyword's value as written. A string that cannot be read loses everything from its first
+// password on. Then a looser reading (any blank, Unicode ones too, before "password=") masks
+// what a typist may have meant as a password.
+QString maskPgPasswords(const QString &csIn)
+{
+    qsizetype lead = 0;
+    while (lead < csIn.size() && csIn.at(lead).isSpace())
+        ++lead;
+    const QString cs = csIn.trimmed();
+    const bool uri = uriPrefixLength(cs) > 0;
+    QString bare;
+    const PgParse parsed = uri ? parseUri(cs, &bare) : parseKeywords(cs);
+    QString out = csIn;
+    if (parsed.error.isEmpty()) {
+        QList<PgPair> secrets;
+        for (const PgPair &p : parsed.pairs)
+            if (isSecretKey(p.key) && p.valueStart > 0)
+                secrets << p;
+        std::sort(secrets.begin(), secrets.end(), [](const PgPair &a, const PgPair &b) { return a.valueStart > b.valueStart; });
+        for (const PgPair &p : std::as_const(secrets))
+            out.replace(lead + p.valueStart, p.end - p.valueStart, QStringLiteral("***"));
+    } else if (!uri) {
+        static const QRegularExpression first(QStringLiteral("password"), QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = first.match(out); m.hasMatch())
+            out = out.left(m.capturedEnd()) + QStringLiteral("=***");
+    } else {
+        static const QRegularExpression userInfo(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/]*:)[^@/]*@"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        out.replace(userInfo, QStringLiteral("\\1***@"));
+        const qsizetype q = out.indexOf(QLatin1Char('?'));
+        if (q >= 0 && QByteArray::fromPercentEncoding(out.mid(q).toUtf8()).toLower().contains("password"))
+            out = out.left(q + 1) + QStringLiteral("***");
+    }
+    static const QRegularExpression loose(
+        QStringLiteral("((?:^|[\\s?&])(?:ssl)?password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|(?:[^\\s\\\\&]|\\\\.)*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    out.replace(loose, QStringLiteral("\\1***"));
+    return out;
 }
 
 } // namespace
 
-QList<QPair<QString, QString>> ParseConnString(const QString &cs)
+namespace {
+
+// One Key=value of a suite string and where its value stands: from its first character (an
+// opening quote) to its last one before the ';' (junk after a closing quote included).
+struct SuitePair {
+    QString key, value;
+    qsizetype afterEquals = 0, valueStart = 0, valueEnd = 0;
+    bool unclosed = false;   // a quote or brace that the string never closes
+};
+
+// The suite's reading: blanks are every script's (a no-break or ideographic space from an input
+// method is a blank), quoted ("...", '...') and braced ({...}) values unwrapped, a doubled closing
+// character a literal one; an unclosed value runs to the end of the string.
+QList<SuitePair> parseSuite(const QString &cs)
 {
-    QList<QPair<QString, QString>> out;
+    QList<SuitePair> out;
     qsizetype i = 0;
     const qsizetype n = cs.size();
     while (i < n) {
@@ -534,37 +766,73 @@ QList<QPair<QString, QString>> ParseConnString(const QString &cs)
             i = semi < 0 ? n : semi + 1;
             continue;
         }
-        const QString key = cs.mid(i, eq - i).trimmed();
+        SuitePair p;
+        p.key = cs.mid(i, eq - i).trimmed();
         qsizetype j = eq + 1;
-        while (j < n && cs.at(j) == QLatin1Char(' '))
+        p.afterEquals = j;
+        while (j < n && cs.at(j).isSpace())
             ++j;
-        QString value;
+        p.valueStart = j;
         const QChar open = j < n ? cs.at(j) : QChar();
+        qsizetype end = 0;
         if (open == QLatin1Char('"') || open == QLatin1Char('\'') || open == QLatin1Char('{')) {
             const QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
             ++j;
+            p.unclosed = true;
             while (j < n) {
                 if (cs.at(j) == close) {
                     if (j + 1 < n && cs.at(j + 1) == close) {   // doubled: a literal quote
-                        value += close;
+                        p.value += close;
                         j += 2;
                         continue;
                     }
                     ++j;
+                    p.unclosed = false;
                     break;
                 }
-                value += cs.at(j++);
+                p.value += cs.at(j++);
             }
-            const qsizetype end = cs.indexOf(QLatin1Char(';'), j);
-            i = end < 0 ? n : end + 1;
+            end = cs.indexOf(QLatin1Char(';'), j);
         } else {
-            const qsizetype end = cs.indexOf(QLatin1Char(';'), j);
-            value = cs.mid(j, (end < 0 ? n : end) - j).trimmed();
-            i = end < 0 ? n : end + 1;
+            end = cs.indexOf(QLatin1Char(';'), j);
+            p.value = cs.mid(j, (end < 0 ? n : end) - j).trimmed();
         }
-        if (!key.isEmpty())
-            out.append({key, value});
+        i = end < 0 ? n : end + 1;
+        p.valueEnd = end < 0 ? n : end;
+        while (p.valueEnd > p.valueStart && cs.at(p.valueEnd - 1).isSpace())
+            --p.valueEnd;
+        if (!p.key.isEmpty())
+            out.append(p);
     }
+    return out;
+}
+
+// A key that holds a password, in any case and spacing ("Jet OLEDB:Database Password", "PWD").
+bool isSuitePasswordKey(const QString &key)
+{
+    const QString k = key.simplified();
+    return k.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 || k.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+// A value of a suite string, quoted when the string's syntax would otherwise cut or trim it.
+QString suiteValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')) || v != v.trimmed() || v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\''))
+        || v.startsWith(QLatin1Char('{'))) {
+        QString q = v;
+        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return v;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> ParseConnString(const QString &cs)
+{
+    QList<QPair<QString, QString>> out;
+    for (const SuitePair &p : parseSuite(cs))
+        out.append({p.key, p.value});
     return out;
 }
 
@@ -602,47 +870,24 @@ ConnForm ConnStringForm(const QString &csIn)
 
 PgConnInfo ParsePgConnInfo(const QString &csIn)
 {
-    const QString cs = csIn.trimmed();
+    const Reading r = readPg(csIn.trimmed());
     PgConnInfo info;
-    PgParse parsed;
-    if (uriPrefixLength(cs) > 0) {
-        parsed = parseUri(cs, &info.withoutPassword);
-    } else {
-        parsed = parseKeywords(cs);
-        // Each password pair is cut out with the blanks before it (after it, when it comes first).
-        QString bare;
-        qsizetype from = 0;
-        for (const PgPair &p : std::as_const(parsed.pairs)) {
-            if (p.key != QLatin1String("password"))
-                continue;
-            qsizetype start = p.start;
-            while (start > from && cs.at(start - 1).isSpace())
-                --start;
-            bare += cs.mid(from, start - from);
-            from = p.end;
-            if (start == 0)
-                while (from < cs.size() && cs.at(from).isSpace())
-                    ++from;
-        }
-        info.withoutPassword = bare + cs.mid(from);
-    }
-    if (!parsed.error.isEmpty()) {
-        info.error = parsed.error;
-        info.withoutPassword.clear();
+    info.error = r.error;
+    if (!info.error.isEmpty())
         return info;
-    }
-    for (const PgPair &p : std::as_const(parsed.pairs))
-        info.keywords.append({p.key, p.value});
+    info.keywords = r.keywords;
+    info.withoutPassword = r.withoutPassword;
+    info.error = foreignBlankRefusal(r);
     for (const auto &[key, value] : std::as_const(info.keywords)) {
-        if (!isLibpqKeyword(key)) {
-            info.error = QStringLiteral("連線字串的關鍵字 \"%1\" 不是 PostgreSQL 的連線參數").arg(key);
-            return info;
-        }
+        if (!info.error.isEmpty())
+            break;
         info.error = refusedKeyword(key);
         if (info.error.isEmpty() && key != QLatin1String("password"))
-            info.error = checkValue(key, lastValue(info.keywords, key));
-        if (!info.error.isEmpty())
-            return info;
+            info.error = checkValue(key, value);
+    }
+    if (!info.error.isEmpty()) {
+        info.withoutPassword.clear();
+        return info;
     }
     // libpq takes one port for every host, or one for all of them.
     bool hasHost = false;
@@ -656,6 +901,18 @@ PgConnInfo ParsePgConnInfo(const QString &csIn)
                          .arg(hostCount)
                          .arg(portCount);
     return info;
+}
+
+bool PgOptionsName(const QString &options, const QString &keyword)
+{
+    // Qt's driver reads every ';' of its options as a blank.
+    QString text = options;
+    text.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const libpq::Parsed lib = libpq::Parse(text);
+    if (lib.ok)
+        return std::any_of(lib.values.cbegin(), lib.values.cend(), [&](const auto &kv) { return kv.first == keyword; });
+    const PgParse own = parseKeywords(text);
+    return std::any_of(own.pairs.cbegin(), own.pairs.cend(), [&](const PgPair &p) { return p.key == keyword; });
 }
 
 DriverSpec MapPgConnInfo(const QString &cs)
@@ -730,13 +987,13 @@ DriverSpec MapConnectionString(const QString &cs)
 
 QString MaskPassword(const QString &cs)
 {
-    static const QRegularExpression re(
-        QStringLiteral("((?:^|;)\\s*(?:Jet OLEDB:Database Password|Password|PWD)\\s*=)\\s*(\"(?:[^\"]|\"\")*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
     if (ConnStringForm(cs) != ConnForm::Suite)
         return maskPgPasswords(cs);
+    QList<SuitePair> secrets = parseSuite(cs);
+    secrets.removeIf([](const SuitePair &p) { return !isSuitePasswordKey(p.key); });
     QString out = cs;
-    out.replace(re, QStringLiteral("\\1***"));
+    for (auto it = secrets.crbegin(); it != secrets.crend(); ++it)
+        out.replace(it->afterEquals, it->valueEnd - it->afterEquals, QStringLiteral("***"));
     return out;
 }
 
@@ -770,17 +1027,34 @@ QString AppendPassword(const QString &cs, const QString &password)
         // A string that cannot be read stays as it is: its reading refuses it with the reason.
         if (password.isEmpty() || has || !info.error.isEmpty())
             return cs;
+        // The password becomes one more parsed keyword, the string written anew from the values
+        // libpq read: nothing the text ends with (an empty value, a backslash) can take it in.
+        QList<QPair<QString, QString>> withPassword = info.keywords;
+        withPassword.append({QStringLiteral("password"), password});
+        const QString keywords = rendered(withPassword);
         if (form == ConnForm::PgKeywords)
-            return cs.trimmed() + QStringLiteral(" password=") + libpqQuoted(password);
+            return keywords;
+        // A URI takes it as a query item, percent-encoded, where its parsed query begins or goes on.
         const QString uri = cs.trimmed();
-        return uri + (uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("password=")
-               + QString::fromLatin1(QUrl::toPercentEncoding(password));
+        QString bare;
+        const PgParse parsed = parseUri(uri, &bare);
+        const QString joint = parsed.queryAt < 0 ? QStringLiteral("?")
+                              : uri.endsWith(QLatin1Char('?')) || uri.endsWith(QLatin1Char('&')) ? QString()
+                                                                                                  : QStringLiteral("&");
+        const QString out = uri + joint + QStringLiteral("password=") + QString::fromLatin1(QUrl::toPercentEncoding(password));
+        // libpq has the last word: a URI it would read otherwise goes as keywords.
+        const libpq::Parsed check = libpq::Parse(forLibpq(out));
+        return check.ok && sameValues(check.values, libpq::Parse(forLibpq(keywords)).values) ? out : keywords;
     }
     if (cs.contains(QLatin1String("Password="), Qt::CaseInsensitive))
         return cs;
+    // A value the string never closes would take in whatever came after it.
+    const QList<SuitePair> pairs = parseSuite(cs);
+    if (!pairs.isEmpty() && pairs.last().unclosed)
+        return cs;
     if (cs.indexOf(QLatin1String(".Jet."), 1, Qt::CaseInsensitive) >= 1)
-        return cs + QStringLiteral(";Jet OLEDB:Database Password=") + password + QLatin1Char(';');
-    return cs + QStringLiteral(";Password=") + password + QLatin1Char(';');
+        return cs + QStringLiteral(";Jet OLEDB:Database Password=") + suiteValue(password) + QLatin1Char(';');
+    return cs + QStringLiteral(";Password=") + suiteValue(password) + QLatin1Char(';');
 }
 
 PgFailure DescribePgFailure(const QString &text)
@@ -851,6 +1125,11 @@ QString Encrypt(const QString &text, const QString &key)
         result = out;
     });
     return result;
+}
+
+bool CipherKeeps(const QString &text, const QString &key)
+{
+    return !key.isEmpty() && Encrypt(Encrypt(text, key), key) == text;
 }
 
 QString PasswordKey()

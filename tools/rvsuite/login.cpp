@@ -27,6 +27,13 @@ void WriteLogin(const LoginRequest &r)
     if (r.apid.trimmed().isEmpty())
         throw app::RvError(-1, QStringLiteral("No application ID given"));
     const QString apid = r.apid.trimmed();
+    // The menu program reads the password through the suite's cipher, which keeps only characters
+    // of the ANSI code page whose enciphered codes are characters too: anything else would reach
+    // the server altered, and every start would fail on a password that looks right.
+    if (!data::CipherKeeps(r.password, data::PasswordKey()))
+        throw app::RvError(-1, QStringLiteral("the database password cannot be stored: the suite's password cipher (the "
+                                              "menu program's) does not give back some of its characters as typed; "
+                                              "ASCII characters always are"));
     const QString cnt = r.connection.isEmpty() ? RootConnectionString(r.root) : r.connection;
     const QString menu = r.menuConnection.isEmpty() ? cnt : r.menuConnection;
 
