@@ -232,6 +232,14 @@ struct PgParse {
     qsizetype queryAt = -1;   // a URI's '?'
 };
 
+// The deprecated "requiressl" is stored by libpq as the sslmode it stands for.
+QPair<QString, QString> libpqAlias(const QString &key, const QString &value)
+{
+    if (key != QLatin1String("requiressl"))
+        return {key, value};
+    return {QStringLiteral("sslmode"), value.startsWith(QLatin1Char('1')) ? QStringLiteral("require") : QStringLiteral("prefer")};
+}
+
 // libpq's reading of "key=value key='value'": blanks around '=', single quotes, and a backslash
 // that takes the next character as it is.
 PgParse parseKeywords(const QString &cs)
@@ -295,7 +303,8 @@ PgParse parseKeywords(const QString &cs)
                 }
             }
         }
-        out.pairs.append({key, value, start, i, valueStart, quoted});
+        const auto [name, taken] = libpqAlias(key, value);
+        out.pairs.append({name, taken, start, i, valueStart, quoted});
     }
 }
 
@@ -367,8 +376,9 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
         out.error = QStringLiteral("PostgreSQL URI 無法解讀: %1的百分比編碼 (%XX) 無效").arg(what);
         return false;
     };
+    // A URI's values are delimited by its own characters, never by blanks: each counts as quoted.
     auto store = [&](const QString &key, const QString &value, qsizetype from = 0, qsizetype to = 0) {
-        out.pairs.append({key, value, from, to, from, false});
+        out.pairs.append({key, value, from, to, from, true});
     };
     auto bad = [&] {   // after decoded() has said why
         out.pairs.clear();
@@ -476,6 +486,7 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
                 return fail(QStringLiteral("第 %1 個字元的查詢參數沒有名稱").arg(itemStart + 1));
             if (key == QLatin1String("ssl") && value == QLatin1String("true"))
                 key = QStringLiteral("sslmode"), value = QStringLiteral("require");
+            std::tie(key, value) = libpqAlias(key, value);
             if (key != QLatin1String("password"))
                 kept << cs.mid(itemStart, itemEnd - itemStart);
             store(key, value, eq + 1, itemEnd);
@@ -483,8 +494,12 @@ PgParse parseUri(const QString &cs, QString *withoutPassword)
                 ++p;   // past '&'
         }
     }
+    // Without items the '?' goes too, unless a blank would then end the text (and be trimmed off
+    // the last value when it is read again).
     if (!kept.isEmpty())
         bare += QLatin1Char('?') + kept.join(QLatin1Char('&'));
+    else if (queryAt >= 0 && !bare.isEmpty() && bare.back().isSpace())
+        bare += QLatin1Char('?');
     out.queryAt = queryAt;
     *withoutPassword = bare;
     return out;
@@ -580,6 +595,8 @@ QString cutPasswords(const QString &cs, const PgParse &parsed)
         if (start == 0)
             while (from < cs.size() && isBlank(cs.at(from)))
                 ++from;
+        else if (from < cs.size() && !isBlank(cs.at(from)))
+            bare += QLatin1Char(' ');   // the next pair followed a closing quote: keep it apart
     }
     return bare + cs.mid(from);
 }
@@ -670,15 +687,19 @@ Reading readPg(const QString &cs)
             r.error = libpqRefusal(lib.error);
         return r;
     }
+    QList<QPair<QString, QString>> rest = lib.values;
+    rest.removeIf([](const auto &kv) { return kv.first == QLatin1String("password"); });
     if (r.parsed.error.isEmpty() && sameValues(ordered(r.parsed.pairs), lib.values)) {
         r.keywords = ordered(r.parsed.pairs);
-        r.withoutPassword = uri ? bare : cutPasswords(cs, r.parsed);
         r.positioned = true;
+        // The text less its password, as long as libpq reads the rest from it unchanged.
+        r.withoutPassword = uri ? bare : cutPasswords(cs, r.parsed);
+        const libpq::Parsed again = libpq::Parse(forLibpq(r.withoutPassword.trimmed()));
+        if (!again.ok || !sameValues(again.values, rest))
+            r.withoutPassword = rendered(rest);
         return r;
     }
     r.keywords = lib.values;
-    QList<QPair<QString, QString>> rest = lib.values;
-    rest.removeIf([](const auto &kv) { return kv.first == QLatin1String("password"); });
     r.withoutPassword = rendered(rest);
     return r;
 }
@@ -801,8 +822,7 @@ QList<SuitePair> parseSuite(const QString &cs)
         p.valueEnd = end < 0 ? n : end;
         while (p.valueEnd > p.valueStart && cs.at(p.valueEnd - 1).isSpace())
             --p.valueEnd;
-        if (!p.key.isEmpty())
-            out.append(p);
+        out.append(p);   // one without a key too: its value may run to the end
     }
     return out;
 }
@@ -832,7 +852,8 @@ QList<QPair<QString, QString>> ParseConnString(const QString &cs)
 {
     QList<QPair<QString, QString>> out;
     for (const SuitePair &p : parseSuite(cs))
-        out.append({p.key, p.value});
+        if (!p.key.isEmpty())
+            out.append({p.key, p.value});
     return out;
 }
 
@@ -901,6 +922,19 @@ PgConnInfo ParsePgConnInfo(const QString &csIn)
                          .arg(hostCount)
                          .arg(portCount);
     return info;
+}
+
+bool PgReadingMatchesLibpq(const QString &csIn)
+{
+    const QString cs = csIn.trimmed();
+    if (cs.contains(QChar(0)))
+        return true;   // refused before either reads it
+    QString bare;
+    const PgParse own = uriPrefixLength(cs) > 0 ? parseUri(cs, &bare) : parseKeywords(cs);
+    const libpq::Parsed lib = libpq::Parse(forLibpq(cs));
+    if (!own.error.isEmpty())
+        return !lib.ok;   // RV may refuse to read only what libpq cannot read either
+    return !lib.ok || sameValues(ordered(own.pairs), lib.values);
 }
 
 bool PgOptionsName(const QString &options, const QString &keyword)

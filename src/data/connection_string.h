@@ -58,6 +58,11 @@ QString ConnValue(const QList<QPair<QString, QString>> &pairs, const QString &ke
 // libpq takes, or a value holding ';' outside the driver's own fields.
 DriverSpec MapPgConnInfo(const QString &cs);
 
+// Whether RV's own reading of a PostgreSQL string (the order written, where each value stands)
+// gives exactly libpq's values; where it does not, RV goes by libpq's alone. For the fuzz target
+// and its regression cases.
+bool PgReadingMatchesLibpq(const QString &cs);
+
 // Whether QPSQL's options (libpq keywords; the driver reads every ';' as a blank) set a keyword.
 bool PgOptionsName(const QString &options, const QString &keyword);
 

@@ -4,6 +4,7 @@
 #include "data/connection_string.h"
 #include "data/suite_connection.h"
 #include "platform/settings_store.h"
+#include "support/connection_string_checks.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -533,6 +534,38 @@ TEST_F(ConnectionStringTest, PasswordStaysOutOfSessionNamesLogAndBox)
     }
     data::DataValues::reset();
     app::SharedValues::reset();
+}
+
+// Inputs the fuzz target (scripts/fuzz.sh) found, and the strings of the leak reports: each keeps
+// every rule of CheckConnectionString (libpq's reading, the password read back as itself and
+// nothing else, no trace of it in the stored or masked forms) with a plain and a hostile password.
+TEST_F(ConnectionStringTest, FuzzFindingsStayFixed)
+{
+    static const char *const found[] = {
+        // A closing quote followed at once by the next keyword: cutting the password kept them apart.
+        "host = Vdb  dbname='morb\\'' password='pa ss'host=morb\\'' password='pa ss'host=ib user==iib user==ib\"uOb user=.o ",
+        // libpq stores the deprecated requiressl as sslmode.
+        "requiressl==",
+        "postgresql://h?requiressl=1",
+        // A blank before an emptied query stays part of the host.
+        "postgresql://\xff" "stgresql://\xff\xff\xff\xff" "5Prd5           ?",
+        // A value without a key that is never closed takes in what follows.
+        "P\xff\xff\xff\xff\x01\x01\x01\x01" "der=SQLOLEDB;={;secret",
+        "postgresql://pos?x@db/rv",
+        "host=db dbname=rv user=pos application_name=",
+        "host=db dbname=rv user=pos\\",
+        "postgresql://pos@,h2:5433/rv",
+        "postgresql://h/rv?x=%+e",
+        "host=db\xc2\xa0user=rv password=x",
+        "Provider=SQLOLEDB;\xe3\x80\x80Password=secret",
+        "DSN=x;PWD={;secret",
+    };
+    for (const char *cs : found)
+        for (const QString &password : {QStringLiteral("Zq9pass"), QStringLiteral("Zq9 '\\;&?=%{}\"\u3000\u738b")})
+            EXPECT_EQ(test::CheckConnectionString(QString::fromUtf8(cs), password), QString()) << cs;
+    // The input with NULs as the fuzz target read it.
+    const QByteArray withNul("P\xff\xff\xff\xff\x01\x00\x00\x00" "der=SQLOLEDB;={;secret", 31);
+    EXPECT_EQ(test::CheckConnectionString(QString::fromUtf8(withNul), QStringLiteral("Zq9pass")), QString());
 }
 
 TEST_F(ConnectionStringTest, EncryptIsItsOwnInverse)
