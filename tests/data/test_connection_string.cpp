@@ -532,6 +532,14 @@ TEST_F(ConnectionStringTest, PasswordStaysOutOfSessionNamesLogAndBox)
             EXPECT_FALSE(test::ReadBytes(app::G().gsErrFile).contains(marker.toUtf8()));
         }
     }
+    // The server's own log (the test server writes it beside its data folder) names refused roles
+    // and databases: the password is in none of them.
+    data::Connection admin;
+    ASSERT_TRUE(data::ConnectADO(pg, admin));
+    const QString dataDir = admin.Open(QStringLiteral("SHOW data_directory")).value(0);
+    const QString serverLog = QFileInfo(dataDir).dir().filePath(QStringLiteral("server.log"));
+    if (QFileInfo::exists(serverLog))
+        EXPECT_FALSE(test::ReadBytes(serverLog).contains(marker.toUtf8()));
     data::DataValues::reset();
     app::SharedValues::reset();
 }
