@@ -2,6 +2,7 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
+#include "data/libpq_conninfo.h"
 #include "data/suite_connection.h"
 #include "platform/settings_store.h"
 #include "support/connection_string_checks.h"
@@ -396,6 +397,12 @@ TEST_F(ConnectionStringTest, LibpqKeywordsThatCannotBePassedOnAreRefusedByName)
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.named))) << s.error.toStdString();
         EXPECT_FALSE(s.error.contains(QLatin1String("s3cret"))) << s.error.toStdString();
     }
+    // A keyword of a newer libpq than the one installed is named as such.
+    if (!data::libpq::Keywords().contains(QLatin1String("load_balance_hosts"))) {
+        const QString why = data::MapConnectionString(QStringLiteral("host=db dbname=rv load_balance_hosts=random")).error;
+        EXPECT_TRUE(why.contains(QStringLiteral("(libpq %1) 不認得連線字串的關鍵字 \"load_balance_hosts\"").arg(data::libpq::Version())))
+            << why.toStdString();
+    }
     // libpq would read a string only up to a NUL.
     const QString nul = QStringLiteral("host=db dbname=rv") + QChar(0) + QStringLiteral(" user=x");
     EXPECT_TRUE(data::MapConnectionString(nul).error.contains(QLatin1String("NUL")));
@@ -538,8 +545,9 @@ TEST_F(ConnectionStringTest, PasswordStaysOutOfSessionNamesLogAndBox)
     ASSERT_TRUE(data::ConnectADO(pg, admin));
     const QString dataDir = admin.Open(QStringLiteral("SHOW data_directory")).value(0);
     const QString serverLog = QFileInfo(dataDir).dir().filePath(QStringLiteral("server.log"));
-    if (QFileInfo::exists(serverLog))
+    if (QFileInfo::exists(serverLog)) {
         EXPECT_FALSE(test::ReadBytes(serverLog).contains(marker.toUtf8()));
+    }
     data::DataValues::reset();
     app::SharedValues::reset();
 }
