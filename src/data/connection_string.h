@@ -38,8 +38,9 @@ ConnForm ConnStringForm(const QString &cs);
 // operator's words, names the keyword or the place that cannot be read or passed on (never
 // libpq's text, which repeats the string); "" when the whole string can go to libpq.
 struct PgConnInfo {
-    QList<QPair<QString, QString>> keywords;   // in the order written; libpq takes the last of a key
-    QString withoutPassword;                    // the string as written, less every password in it
+    QList<QPair<QString, QString>> keywords;   // each once, where first written, with libpq's value
+    QString withoutPassword;                    // the string as written less every password in it
+                                                // (written anew as keywords where a cut would change it)
     QString error;
 };
 PgConnInfo ParsePgConnInfo(const QString &cs);
