@@ -151,6 +151,7 @@ void FmRV::cmdBook_Click()
             m_bookDraft = BookDraft{date, term, v};
             m_bookDraft->values.pvTotalSeat.clear();
         };
+        const DialogWatch watch(*this, TablesTakenNotice(*this, tables, {}, [&](const QString &t) { dialog.setNotice(t); }));
         QString bookNo;
         // A write that fails brings the dialog back with what the operator typed, until the
         // booking is written or the operator gives up; the number taken once is kept.

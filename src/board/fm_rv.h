@@ -13,9 +13,11 @@
 
 #include "app/error_trail.h"
 #include "booking/seat_dialog.h"
+#include "booking/table_lock.h"
 #include "data/link_state.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -155,8 +157,31 @@ public:
     int liveRefreshCount() const { return m_liveRefreshCount; }
     // On SQLite: the board looks for changes every 250 ms, as no file event told of one it found.
     bool pollingForChanges() const { return m_pollForChanges; }
-    // True while a refresh must wait: a command, a modal dialog, a drag or a held mouse button.
+    // True while a refresh must wait: a command at its own work (one that waits in a dialog is
+    // not), an open transaction, a popup, a drag or a held mouse button. Behind a dialog a refresh
+    // keeps every table on its row: one that would move tables waits for the dialog to close.
     bool refreshBlocked() const;
+    // Behind a dialog the board still learns of other workstations' changes and paints them:
+    // nothing of its own is at work on the connection.
+    bool liveAllowed() const;
+    // While a command's dialog is open: `check` runs after each refresh that changes made
+    // elsewhere brought, to tell the dialog what they did to its booking or its tables.
+    class DialogWatch final {
+    public:
+        DialogWatch(FmRV &form, std::function<void()> check);
+        ~DialogWatch();
+        DialogWatch(const DialogWatch &) = delete;
+        DialogWatch &operator=(const DialogWatch &) = delete;
+
+    private:
+        FmRV &m_form;
+        std::function<void()> m_previous;
+    };
+    // The painted rows of a booking (its tables, guests, times, status), to tell a change made
+    // elsewhere while its dialog is open; empty when the board shows none.
+    QString paintedBooking(const QString &bookNo) const;
+    // The table by area and table number on the board: (grid, row), or (-1, -1).
+    QPair<int, int> tableRow(const QString &areaNo, const QString &tblNo) const;
 
     // Board context.
     QString boardDate() const;              // storage form of txtDate
@@ -322,6 +347,16 @@ private:
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_watchTimer = nullptr;
     QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
+    // Commands and grid events hold the board timer while they run: a held tick shows the clock
+    // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
+    int m_timerHolds = 0;
+    void startTimer();
+    // A refresh behind a dialog keeps the tables on their rows (m_holdLayout); one that found
+    // them moved is held (m_layoutHeld) until no command or dialog reads the rows.
+    bool m_holdLayout = false;
+    bool m_layoutHeld = false;
+    void liveRefresh();
+    std::function<void()> m_dialogWatch;
     QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
     bool m_refreshPending = false;
     bool m_dragging = false;
@@ -349,6 +384,20 @@ private:
 
     friend class CommandFrame;
 };
+
+// The checks a command's dialog runs after each refresh behind it (FmRV::DialogWatch), each
+// telling `notice` what changed elsewhere: the booking's painted rows changed or went
+// (BookingChangedNotice); one of the tables, free when the dialog opened, is now held by another
+// booking (TablesTakenNotice, `own` being the dialog's booking, "" for a new one); both, for the
+// booking and the tables typed into the 換桌 dialog (ChangeTablesNotice).
+QString BookingChangedText(bool gone);
+QString TablesTakenText(const QStringList &names);
+std::function<void()> BookingChangedNotice(const FmRV &form, const QString &bookNo,
+                                           std::function<void(const QString &)> notice);
+std::function<void()> TablesTakenNotice(const FmRV &form, const QList<booking::TableRef> &tables, const QString &own,
+                                        std::function<void(const QString &)> notice);
+class IFmChangeTbl;
+std::function<void()> ChangeTablesNotice(const FmRV &form, const QString &bookNo, IFmChangeTbl &dialog);
 
 // Switches the board off for a command and back on when it ends (see FmRV::runCommand).
 class CommandFrame final {
