@@ -7,6 +7,9 @@
 #include "data/status_panel.h"
 #include "board/fm_change_tbl.h"
 #include "booking/seat_form.h"
+#include "booking/date_picker_forms.h"
+#include "booking/history_window.h"
+#include "support/fake_date_pickers.h"
 #include "support/fake_change_tbl.h"
 #include "support/fake_seat.h"
 
@@ -292,6 +295,69 @@ TEST_P(LiveBoard, AnOpenDialogSaysAtOnceWhatAnotherWorkstationDidToItsBookingOrT
         QTest::keyClick(QApplication::focusWidget(), c.key);
         EXPECT_TRUE(operated) << "the dialog opened";
         dialogs().takePrompts();
+    }
+    f.Timer1().stop();
+}
+
+// The period dialog (F6, modal, opened with the board timer held) and the history window
+// (Alt+H, beside the board) stop neither the clock nor another workstation's changes.
+TEST_P(LiveBoard, ThePeriodDialogAndTheHistoryWindowLeaveTheBoardTicking)
+{
+    struct Case {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int tblNo;   // of area 1, booked by the other workstation while the window is open
+    } const cases[] = {{"period dialog", Qt::Key_F6, {}, 2}, {"history window", Qt::Key_H, Qt::AltModifier, 3}};
+    book(QStringLiteral("L-300"), 1, 1, QStringLiteral("A1"), QStringLiteral("歷程客"));
+    auto &f = open();
+    f.setWindowState(Qt::WindowNoState);
+    f.show();
+    f.setGeometry(0, 0, 1024, 768);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The real period dialog from here on (the board's start took the scripted answer).
+    booking::FmSelectTime period;
+    app::DialogRegistry::install<booking::IFmSelectTime>(&period);
+    app::Finally restore([] { app::DialogRegistry::install<booking::IFmSelectTime>(&FakeDatePickers::instance()); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tbl = QStringLiteral("A%1").arg(c.tblNo);
+        f.Timer1().start();
+        click(0, QStringLiteral("A1"));
+        platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
+        bool checked = false;
+        const auto check = [&] {
+            checked = true;
+            book(QStringLiteral("L-30%1").arg(c.tblNo), 1, c.tblNo, tbl, QStringLiteral("窗後"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cell(0, tbl, FmRV::ColName) == QStringLiteral("窗後"); }, 3000));
+            platform::Clock::advance(4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.elaMode().Caption() == QStringLiteral("18:00:04"); }, 3000))
+                << "the clock stood at " << f.elaMode().Caption().toStdString();
+        };
+        auto *poll = new QTimer(&f);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            poll->stop();
+            app::Finally close([modal] { static_cast<QDialog *>(modal)->reject(); });
+            check();
+        });
+        poll->start();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        poll->stop();
+        poll->deleteLater();
+        if (!checked) {
+            // A window beside the board: the board goes on while it is open.
+            auto *history = f.findChild<booking::HistoryWindow *>();
+            ASSERT_NE(history, nullptr);
+            ASSERT_TRUE(history->isVisible());
+            check();
+            history->close();
+        }
+        EXPECT_TRUE(checked);
     }
     f.Timer1().stop();
 }
