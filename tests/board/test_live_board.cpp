@@ -94,6 +94,16 @@ protected:
         QCoreApplication::processEvents();
         return f;
     }
+    // The board on screen and active, as a host works it: keys go to the focused widget.
+    FmRV &active()
+    {
+        auto &f = open();
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        f.setGeometry(0, 0, 1024, 768);
+        f.activateWindow();
+        return f;
+    }
     void click(int g, const QString &tbl)
     {
         const QPoint p = grid(g).visualRect(grid(g).model()->index(rowOf(g, tbl), FmRV::ColTblName)).center();
@@ -235,11 +245,7 @@ TEST_P(LiveBoard, AnOpenDialogSaysAtOnceWhatAnotherWorkstationDidToItsBookingOrT
         {"change tables, time moved elsewhere", "A1", Qt::Key_F5, "", "Update TblBook Set BookTime = '20:30' Where BookNo = 'L-100'",
          QStringLiteral("此訂位已被其他工作站修改")},
     };
-    auto &f = open();
-    f.setWindowState(Qt::WindowNoState);
-    f.show();
-    f.setGeometry(0, 0, 1024, 768);
-    f.activateWindow();
+    auto &f = active();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,11 +316,7 @@ TEST_P(LiveBoard, ThePeriodDialogAndTheHistoryWindowLeaveTheBoardTicking)
         int tblNo;   // of area 1, booked by the other workstation while the window is open
     } const cases[] = {{"period dialog", Qt::Key_F6, {}, 2}, {"history window", Qt::Key_H, Qt::AltModifier, 3}};
     book(QStringLiteral("L-300"), 1, 1, QStringLiteral("A1"), QStringLiteral("歷程客"));
-    auto &f = open();
-    f.setWindowState(Qt::WindowNoState);
-    f.show();
-    f.setGeometry(0, 0, 1024, 768);
-    f.activateWindow();
+    auto &f = active();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     // The real period dialog from here on (the board's start took the scripted answer).
     booking::FmSelectTime period;
@@ -388,6 +390,48 @@ TEST_P(LiveBoard, RefreshWaitsForTheCommandUnderWayAndFollowsItsEnd)
     EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureQuestion(QStringLiteral("要取消訂位嗎?"))});
     ASSERT_TRUE(shows(1, QStringLiteral("B1"), QStringLiteral("指令中"))) << "the held refresh follows the command";
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("要取消"));
+}
+
+// A command that reads the board by row after a question keeps reading the tables it meant: a
+// table added elsewhere while the question is open (a real modal window here) does not move the
+// rows under it. 併桌 of two free tables asks once per table and refreshes after each join, so
+// it finds each table again by its number.
+TEST_P(LiveBoard, TablesAddedBehindACommandsQuestionDoNotMoveItsRows)
+{
+    auto &f = active();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    book(QStringLiteral("L-500"), 2, 1, QStringLiteral("B1"), QStringLiteral("林"));
+    ASSERT_TRUE(shows(1, QStringLiteral("B1"), QStringLiteral("林")));
+    f.Timer1().start();
+    click(0, QStringLiteral("A2"));
+    click(0, QStringLiteral("A3"));
+    click(1, QStringLiteral("B1"));
+    bool refreshedBehind = false;
+    dialogs().duringNextQuestion([&] {
+        QDialog window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        const int before = f.liveRefreshCount();
+        other().Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 0, 'A0', 4, '', 0)"));
+        book(QStringLiteral("L-501"), 3, 1, QStringLiteral("C1"), QStringLiteral("同時"));
+        refreshedBehind = QTest::qWaitFor([&] { return f.liveRefreshCount() > before && f.refreshPending(); }, 3000);
+        QTest::qWait(200);
+        EXPECT_EQ(rowOf(0, QStringLiteral("A0")), -1) << "the rows stay while the command reads them";
+        window.close();
+    });
+    dialogs().answer(-1);
+    dialogs().answer(-1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(refreshedBehind);
+    EXPECT_EQ(dialogs().takePrompts(), (QList<test::Prompt>{test::SureQuestion(QStringLiteral("林要加入A2嗎?"), app::kProgramTitle),
+                                                             test::SureQuestion(QStringLiteral("林要加入A3嗎?"), app::kProgramTitle)}));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'L-500' And TblName In ('A2', 'A3')")),
+              QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = 'A0'")), QStringLiteral("0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(0, QStringLiteral("A0")) == 1; }, 3000));
+    EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColName), QStringLiteral("同時"));
+    f.Timer1().stop();
 }
 
 TEST_P(LiveBoard, SelectionAndCurrentTableSurviveARefresh)
