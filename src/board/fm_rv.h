@@ -108,9 +108,9 @@ public:
     // The area grid index whose grid is this one, or -1.
     int gridIndex(const data::FlexGrid *grid) const;
 
-    // The frame of every board command: the timer and the form are off while the body runs under
-    // its error-trail name; then the board is refreshed (unless refresh is false), the form and
-    // the timer come back and the board panel gets the focus, on every path.
+    // The frame of every board command: the timer is held and the form off while the body runs
+    // under its error-trail name; then the board is refreshed (unless refresh is false), the form
+    // and the timer come back and the board panel gets the focus, on every path.
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
@@ -133,8 +133,9 @@ public:
     // database's own change signal: PostgreSQL notifications on the board channel; on SQLite
     // data_version, read when the file's events say it was written and on each tick. Such a
     // change asks for a refresh; requests are coalesced (at most one refresh every
-    // kRefreshSpacingMs) and held while a command, a modal dialog or a drag is under way, then
-    // run as soon as it ends. A live refresh keeps the operator's selected tables and current table.
+    // kRefreshSpacingMs) and held while a command is at its own work or a drag is under way, then
+    // run as soon as it ends. Behind a dialog (a command's or any other) they run, with the tables
+    // on their rows. A live refresh keeps the operator's selected tables and current table.
     static constexpr int kRefreshSpacingMs = 50;
     // SQLite where the file's events do not come: data_version between ticks.
     static constexpr int kWatchPollMs = 250;

@@ -1,6 +1,7 @@
 // The live board: changes made by other workstations (and by the suite's other programs) reach
 // the board through the database's own change signal, and the refresh they ask for waits for the
-// operator: never in the middle of a command, a dialog or a drag, and never losing a selection.
+// operator: never in the middle of a command's own work or a drag, never moving the tables under
+// an open dialog, and never losing a selection.
 #include "board/fm_rv.h"
 #include "app/error_trail.h"
 #include "data/connection.h"

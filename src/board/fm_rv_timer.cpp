@@ -109,7 +109,7 @@ void FmRV::Timer1_Timer()
         if (refreshBlocked())
             requestRefresh();
         else
-            refreshKeepingSelection();
+            liveRefresh();   // behind a dialog with the tables on their rows
     });
     noteLink();
 }
