@@ -534,7 +534,7 @@ void FmRV::SetForm()
 {
     app::RunTrail(QStringLiteral("fmRV_SetForm"), [&] { m_settings->LoadColours(); });
     // Started, not released: SetForm also runs inside commands that hold the timer.
-    startTimer();
+    runTimer();
 }
 
 QColor FmRV::statusColor(const QString &status) const
@@ -830,10 +830,10 @@ void FmRV::enableTimer(bool on)
     }
     if (m_timerHolds > 0)
         --m_timerHolds;
-    startTimer();
+    runTimer();
 }
 
-void FmRV::startTimer()
+void FmRV::runTimer()
 {
     if (!m_timer->isActive())
         m_timer->start(m_timer->interval() > 0 ? m_timer->interval() : 1000);

@@ -351,7 +351,7 @@ private:
     // Commands and grid events hold the board timer while they run: a held tick shows the clock
     // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
     int m_timerHolds = 0;
-    void startTimer();
+    void runTimer();
     // A refresh behind a dialog keeps the tables on their rows (m_holdLayout); one that found
     // them moved is held (m_layoutHeld) until no command or dialog reads the rows.
     bool m_holdLayout = false;
