@@ -302,14 +302,14 @@ int runWorker(const QString &cs, int me, qint64 until)
     std::printf("REFUSED %d\nBUSY %d\n", refused, busy);
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
         std::printf("ERRORBOX %d %s\n", it.value(), qPrintable(it.key()));
-    // The log of this workstation: each entry names the procedure it came from.
+    // The log of this workstation: each entry opens with its time, then names its procedure.
     QFile err(app::G().gsErrFile);
     if (err.open(QIODevice::ReadOnly)) {
         QStringDecoder big5("Big5");
-        const QString text = big5.decode(err.readAll());
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String("fmRV_")) || line.contains(QLatin1String("frm")))
-                std::printf("LOGGED %s\n", qPrintable(line.simplified().left(160)));
+        const QStringList lines = QString(big5.decode(err.readAll())).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(QLatin1String("**")))
+                std::printf("LOGGED %s\n", qPrintable(lines.value(i + 1).simplified().left(160)));
     }
     std::fflush(stdout);
     data::gCN().close();
