@@ -664,10 +664,8 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
             if (!m_hiddenReason.isEmpty())
                 return WriteResult::Hidden;
         }
-        const data::Recordset clash = cn.Open(
-            QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
-            + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
-            + data::sql::DateIs(d, QStringLiteral("opdate"), date) + QStringLiteral("   and bookterm = ") + SQLStr(term));
+        const data::Recordset clash = cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
+                                              + ListTableTakenSql(d, date, term, SQLStr(tblName), key));
         if (!clash.eof())
             return WriteResult::Taken;
     }
@@ -708,12 +706,13 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     return false;
 }
 
-ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed)
+ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed, int &onTables)
 {
     data::Connection &cn = data::gCN();
     const auto &d = cn.dialect();
     const QString key = QString::number(rno);
     changed = 0;
+    onTables = 0;
     data::Transaction tx(cn, QStringLiteral("修改"));
     const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
     if (first.eof())
@@ -741,28 +740,50 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
                                   : QStringLiteral(" And BookTerm = ") + SQLStr(term));
     // A party the POS has seated (or settled, or carried over) is in the room: its state is the
     // POS's, and a word of the list in its place would hide the guests from every board.
-    const QString seated = QStringLiteral(" And Status In (") + SQLStr(status::Seated) + QStringLiteral(" , ")
-                           + SQLStr(status::Settled) + QStringLiteral(" , ") + SQLStr(status::Carried) + QStringLiteral(" , ")
-                           + SQLStr(status::CarriedSettled) + QStringLiteral(")");
-    if (LeadingNumber(cn.Open(QStringLiteral("Select Count(*) From tblbook") + where + seated).value(0)) > 0)
-        return WriteResult::Seated;
+    QList<TableRef> tables, reviving;
+    data::Recordset rows = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName From tblbook") + where);
+    for (; !rows.eof(); rows.moveNext()) {
+        if (status::isSeatedLike(rows.value(0)))
+            return WriteResult::Seated;
+        if (rows.value(3).trimmed().isEmpty())
+            continue;
+        const TableRef table{rows.value(1), rows.value(2), rows.value(3), {}};
+        tables.append(table);
+        // A party that had left (or was moved off) and comes back takes its tables again: they
+        // must still be free, or the word would put a second live booking on a taken table.
+        if (StatusHoldsTable(status) && !StatusHoldsTable(rows.value(0)))
+            reviving.append(table);
+    }
+    if (!reviving.isEmpty()) {
+        // The booking is locked already; its tables after it, as every command takes them.
+        LockTables(cn, tables);
+        const QString own = where.mid(QStringLiteral(" where ").size());
+        for (const TableRef &t : reviving)
+            if (TableTaken(cn, date, term, t, own))
+                return WriteResult::Taken;
+    }
     changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    onTables = static_cast<int>(tables.size());
     tx.commit();
     return WriteResult::Written;
 }
 
 bool ListTab::writeStatusChecked(int row, const QString &status)
 {
-    int changed = 0;
+    int changed = 0, onTables = 0;
     WriteResult result = WriteResult::Gone;
     try {
-        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed); });
+        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed, onTables); });
     } catch (const data::BusyError &) {
         showNotice(data::BusyMessage());
         return false;
     }
     if (result == WriteResult::Seated) {
         showNotice(kSeated);
+        return false;
+    }
+    if (result == WriteResult::Taken) {
+        showNotice(kTaken);
         return false;
     }
     if (result != WriteResult::Written) {
@@ -781,7 +802,10 @@ bool ListTab::writeStatusChecked(int row, const QString &status)
             m_grid->setTextMatrix(r, ColStatus, status);
     fitColumn(ColStatus);
     emit rowsChanged();
-    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ") + QString::number(changed) + QStringLiteral(" 桌"));
+    // The count is of tables when the booking has any; a booking of the list not yet given one
+    // is counted in rows, so it never reads as holding a table.
+    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ")
+        + (onTables > 0 ? QString::number(onTables) + QStringLiteral(" 桌") : QString::number(changed) + QStringLiteral(" 筆")));
     return true;
 }
 
