@@ -152,25 +152,20 @@ struct RowReader {
 
 QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs); }
 
-// A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
-// stored "HH:mm"; anything else is refused, so the board never shows a time no clock has.
+// A booking time as the host types it becomes the stored "HH:mm"; anything else is refused, so
+// the board never shows a time no clock has. The words say which half of the time is wrong.
 QString bookTimeError(QString &time)
 {
-    QString t = app::TrimTyped(time);
-    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
-        t.remove(2, 1);
-    bool digits = t.size() == 4;
-    for (const QChar c : t)
-        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digits)
-        return QStringLiteral("訂位時間輸入四碼數字");
-    // The tab's own range words (CheckTime's): they say which half of the time is wrong.
-    if (t.left(2).toInt() > 23)
-        return QStringLiteral("小時要在0-23之間");
-    if (t.mid(2, 2).toInt() > 59)
-        return QStringLiteral("分鐘要在0-59之間");
-    time = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
-    return {};
+    app::TimeFault fault = app::TimeFault::None;
+    if (const auto read = app::ReadTime(time, &fault)) {
+        time = *read;
+        return {};
+    }
+    switch (fault) {
+    case app::TimeFault::Hour: return QStringLiteral("小時要在0-23之間");
+    case app::TimeFault::Minute: return QStringLiteral("分鐘要在0-59之間");
+    default: return QStringLiteral("訂位時間輸入四碼數字");
+    }
 }
 
 // A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date. A host
@@ -452,26 +447,18 @@ void ListTab::txtBookTerm_DblClick()
 
 bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
 {
-    const QString t = app::TrimTyped(pvTime);
-    if (t.isEmpty())
-        return pbAllowNull;
-    bool digits = t.size() == 4;
-    for (const QChar c : t)
-        digits = digits && c.isDigit() && c.unicode() < 0x80;
-    if (!digits) {
-        pvErrMsg = QStringLiteral("請輸入四碼數字");
-        return false;
+    app::TimeFault fault = app::TimeFault::None;
+    if (const auto read = app::ReadTime(pvTime, &fault)) {
+        pvTime = *read;
+        return true;
     }
-    if (t.left(2).toInt() > 23) {
-        pvErrMsg = QStringLiteral("小時要在0-23之間");
-        return false;
+    switch (fault) {
+    case app::TimeFault::Empty: return pbAllowNull;
+    case app::TimeFault::Hour: pvErrMsg = QStringLiteral("小時要在0-23之間"); break;
+    case app::TimeFault::Minute: pvErrMsg = QStringLiteral("分鐘要在0-59之間"); break;
+    default: pvErrMsg = QStringLiteral("請輸入四碼數字"); break;
     }
-    if (t.mid(2, 2).toInt() > 59) {
-        pvErrMsg = QStringLiteral("分鐘要在0-59之間");
-        return false;
-    }
-    pvTime = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
-    return true;
+    return false;
 }
 
 void ListTab::cmdAddNew_Click()

@@ -54,7 +54,8 @@ public:
     void fgList_Click();
     void tapCell(int row, int col);
 
-    // The four-digit time check: "" gives pbAllowNull; otherwise "HHMM" becomes "HH:MM" in pvTime.
+    // The time check: "" gives pbAllowNull; otherwise "HHMM" (or "HH:MM" as the cell shows it)
+    // becomes "HH:MM" in pvTime.
     static bool CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull);
 
     data::FlexGrid &fgList() const { return *m_grid; }

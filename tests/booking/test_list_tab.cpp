@@ -335,6 +335,20 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
     EXPECT_EQ(db(rno, QStringLiteral("BookTime")), QStringLiteral("18:30"));
     EXPECT_EQ(ReadBytes(QDir(ctk.path()).filePath(QStringLiteral("IN.txt"))), QByteArray("MOHTQUERY   00000912345678\r\n"));
 
+    // The time as the list's cells show it, colon and all, is the same time.
+    exec(QStringLiteral("Delete From TblBook"));
+    answerTicket(ok);
+    keys().enter(QStringLiteral("0912345678"));
+    keys().enter(QStringLiteral("王小明"));
+    pickers().pickCombo(QStringLiteral("2"));
+    keys().enter(QStringLiteral("20:00"));
+    click("cmdAddNew");
+    keys().takePrompts();
+    pickers().takeCalls();
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(scalar(QStringLiteral("Select BookTime From TblBook")), QStringLiteral("20:00"));
+    click("cmdQuery");
+
     // "未設定時段別" when the site has no meal periods.
     exec(QStringLiteral("Delete From xxCODE Where CodeType = 'RVTerm'"));
     answerTicket(ok);
@@ -412,6 +426,10 @@ TEST(ListTabCheckTime, FourDigitsToHoursAndMinutes)
         {QStringLiteral("1830"), false, true, QStringLiteral("18:30"), QString()},
         {QStringLiteral("0000"), false, true, QStringLiteral("00:00"), QString()},
         {QStringLiteral("2359"), false, true, QStringLiteral("23:59"), QString()},
+        {QStringLiteral("20:00"), false, true, QStringLiteral("20:00"), QString()},
+        {QStringLiteral(" ２０：３０ "), false, true, QStringLiteral("20:30"), QString()},
+        {QStringLiteral("20:0"), false, false, QStringLiteral("20:0"), QStringLiteral("請輸入四碼數字")},
+        {QStringLiteral("25:00"), false, false, QStringLiteral("25:00"), QStringLiteral("小時要在0-23之間")},
         {QString(), true, true, QString(), QString()},
         {QString(), false, false, QString(), QString()},
         {QStringLiteral("930"), false, false, QStringLiteral("930"), QStringLiteral("請輸入四碼數字")},
