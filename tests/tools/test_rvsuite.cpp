@@ -22,6 +22,7 @@
 #include "support/fake_seat.h"
 #include "support/scratch_db.h"
 #include "support/suite_schema.h"
+#include "support/run_program.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -383,27 +384,11 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePa
 
 // ---- the command line ------------------------------------------------------------------------
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
+using test::Outcome;
 
 Outcome RunSuite(const QStringList &args, const QString &cwd = QString(), const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    if (!cwd.isEmpty())
-        p.setWorkingDirectory(cwd);
-    p.start(rv::test::BuildProgram("bin/rvsuite"), args);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::RunSuite(args, input, QProcessEnvironment::systemEnvironment(), cwd);
 }
 
 TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnythingIsWritten)
