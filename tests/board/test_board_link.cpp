@@ -434,13 +434,28 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
     hba.close();
     // A password of the role's own that the board's connection does not carry.
     ASSERT_TRUE(m_server->sql(QStringLiteral("ALTER ROLE rv PASSWORD 'not-the-boards'")));
-    const auto rewrite = [&](const QByteArray &text) {
+    // Whether a new connection to the board's database gets in, without the board's password.
+    const auto admitted = [&] {
+        data::Connection cn;
+        try {
+            m_db->scratch().open(cn);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    // The postmaster takes a reload a moment later: a new connection shows when it has.
+    const auto rewrite = [&](const QByteArray &text, bool admits) {
         QFile out(m_server->hbaFile());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(text);
         out.close();
         ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_reload_conf()")));
-        QThread::msleep(300);   // the postmaster takes the reload a moment later
+        QElapsedTimer waited;
+        waited.start();
+        while (admitted() != admits && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_EQ(admitted(), admits) << "the server did not take its new access rules";
     };
     const auto restore = qScopeGuard([&] {
         QFile out(m_server->hbaFile());
@@ -452,7 +467,7 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
         // The test's own statements go to the postgres database, which stays open to it.
-        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba);
+        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba, false);
         ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                                  "WHERE datname = '%1' AND pid <> pg_backend_pid()")
                                       .arg(m_db->scratch().database())));
@@ -463,7 +478,7 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
         EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << "still retrying, still named: " << f.elaMsg().Caption().toStdString();
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
 
-        rewrite(original);
+        rewrite(original, true);
         runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
         EXPECT_FALSE(f.linkDown());
         EXPECT_EQ(f.elaMsg().Caption(), kBackText);
