@@ -611,6 +611,51 @@ TEST_P(BoardLink, AListeningBoardComesBackFromAKilledBackendAndARestartedServer)
     EXPECT_TRUE(seen(0, QStringLiteral("A1"), QStringLiteral("通知三")));
 }
 
+// A board statement that waits on the server reads the socket itself: a change another
+// workstation makes meanwhile must still reach the board when the statement is over, not only
+// with the 30-second check.
+TEST_P(BoardLink, AChangeMadeWhileTheBoardWaitsOnTheServerStillReachesTheBoard)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the live listener is PostgreSQL's";
+    auto &f = open();
+    f.Timer1().stop();
+    QTest::qWait(60);
+    QSqlDriver *driver = data::gCN().db().driver();
+    ASSERT_TRUE(driver && driver->subscribedToNotifications().contains(QStringLiteral("rv_board")));
+    const auto seen = [&](const QString &name) {
+        return QTest::qWaitFor([&] { return cell(1, QStringLiteral("B1"), FmRV::ColName) == name; }, 3000);
+    };
+    otherWorkstationBooks(QStringLiteral("20260305-084"), 2, 1, QStringLiteral("B1"), QStringLiteral("等待前"));
+    ASSERT_TRUE(seen(QStringLiteral("等待前")));
+
+    std::atomic<int> step{0};   // 1: the other workstation is connected, 2: the board waits, 3: changed
+    QString failed;
+    std::thread other([&] {
+        try {
+            data::Connection cn;
+            m_db->scratch().open(cn);
+            step = 1;
+            while (step.load() < 2)
+                std::this_thread::yield();
+            cn.Execute(QStringLiteral("SELECT pg_sleep(0.2)"));
+            cn.Execute(QStringLiteral("Update TblBook Set CustName = '等待中' Where BookNo = '20260305-084'"));
+        } catch (...) {
+            failed = QStringLiteral("the other workstation's change failed");
+        }
+        step = 3;
+    });
+    while (step.load() < 1)
+        std::this_thread::yield();
+    step = 2;
+    data::gCN().Execute(QStringLiteral("SELECT pg_sleep(1)"));   // a statement of the board's that waits
+    const bool changedMeanwhile = step.load() == 3;
+    other.join();
+    ASSERT_EQ(failed, QString());
+    ASSERT_TRUE(changedMeanwhile) << "the change came after the board's statement: the case is not tried";
+    EXPECT_TRUE(seen(QStringLiteral("等待中"))) << "the notice read during the wait, not the 30-second check";
+}
+
 // The whole program as a host runs it: RV started by the menu program's login on a workstation
 // whose database is a PostgreSQL server, listening for notices, its timer ticking. The faults are
 // made real: the administrator kills RV's backend, later the server stops and starts again. RV
