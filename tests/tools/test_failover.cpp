@@ -139,8 +139,9 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
         GTEST_SKIP() << "RV_TEST_PG not set";
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/rv-failover-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
-    if (::getuid() == 0)
+    if (::getuid() == 0) {
         ASSERT_EQ(RunProgram(QStringLiteral("chown"), {QStringLiteral("postgres:"), dir.path()}).exitCode, 0);
+    }
     const int portA = FreePort();
     int portB = FreePort();
     while (portB == portA)
