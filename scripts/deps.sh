@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev                        # tests
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc   # Qt Widgets, SQL drivers
   libxlsxwriter-dev libzip-dev zlib1g-dev          # Excel export; unpacking PDF streams
+  libpq-dev                                        # PostgreSQL connection strings read by libpq itself
   postgresql odbc-postgresql                       # the tests' private PostgreSQL server
   sqlite3 libsqlite3-dev                           # inspecting demo and test databases; a second SQLite writer in tests
   xvfb xdotool imagemagick                         # running and screenshotting without a display

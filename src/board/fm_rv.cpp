@@ -468,7 +468,8 @@ bool FmRV::Form_Load()
         const QFileInfo exe(QCoreApplication::applicationFilePath());
         if (exe.exists())
             m_lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + exe.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        const QStringList v = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+        // The build's own suffix ("+320.g1a2b3c4") is for IT's --version, not the operator's caption.
+        const QStringList v = QCoreApplication::applicationVersion().section(QLatin1Char('+'), 0, 0).split(QLatin1Char('.'));
         const auto part = [&](int i) { return i < v.size() ? v.at(i) : QStringLiteral("0"); };
         m_lblHead[1]->setToolTip(QStringLiteral("V") + part(0) + QLatin1Char('.') + part(1) + QLatin1Char('.') + part(2));
         m_lblHead[2]->setText(app::DBDateDisp(platform::Clock::today()));

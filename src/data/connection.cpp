@@ -162,17 +162,16 @@ QString optionsWith(const QString &opts, const QString &key, const QString &valu
 
 QString g_sessionName;
 
-bool namesSession(const QString &options)
-{
-    static const QRegularExpression re(QStringLiteral("(?:^|[\\s;])application_name\\s*="));
-    return re.match(options).hasMatch();
-}
+bool namesSession(const QString &options) { return PgOptionsName(options, QStringLiteral("application_name")); }
 
 // QPSQL's options as libpq takes them: the connection's own, a connect time-out unless they set
-// one, and the session's name unless they name one.
+// one (as a keyword: a value that mentions it sets nothing), and the session's name unless they
+// name one.
 QString pgOptions(const QString &options, int connectTimeout, bool ownName, QString name)
 {
-    QString opts = optionsWith(options, QStringLiteral("connect_timeout"), QString::number(connectTimeout));
+    QString opts = options;
+    if (!PgOptionsName(options, QStringLiteral("connect_timeout")))
+        opts += (opts.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=") + QString::number(connectTimeout);
     if (ownName)
         return opts;
     name.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));

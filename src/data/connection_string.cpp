@@ -2,13 +2,13 @@
 
 #include <QFileInfo>
 #include "app/error_trail.h"
+#include "data/pg_conninfo.h"
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -168,362 +168,20 @@ QString fromAnsiCode(int code)
     return platform::CodePage::toUnicode(b);
 }
 
-// ---- PostgreSQL connections in libpq's own forms ----
-
-// Every keyword libpq documents (PostgreSQL 17). One that this workstation's libpq lacks is
-// refused by libpq itself, and DescribePgFailure names it.
-const QStringList &libpqKeywords()
-{
-    static const QStringList all = {
-        QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"), QStringLiteral("dbname"),
-        QStringLiteral("user"), QStringLiteral("password"), QStringLiteral("passfile"), QStringLiteral("require_auth"),
-        QStringLiteral("channel_binding"), QStringLiteral("connect_timeout"), QStringLiteral("client_encoding"),
-        QStringLiteral("options"), QStringLiteral("application_name"), QStringLiteral("fallback_application_name"),
-        QStringLiteral("keepalives"), QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"),
-        QStringLiteral("keepalives_count"), QStringLiteral("tcp_user_timeout"), QStringLiteral("replication"),
-        QStringLiteral("gssencmode"), QStringLiteral("sslmode"), QStringLiteral("requiressl"),
-        QStringLiteral("sslnegotiation"), QStringLiteral("sslcompression"), QStringLiteral("sslcert"),
-        QStringLiteral("sslkey"), QStringLiteral("sslpassword"), QStringLiteral("sslcertmode"),
-        QStringLiteral("sslrootcert"), QStringLiteral("sslcrl"), QStringLiteral("sslcrldir"), QStringLiteral("sslsni"),
-        QStringLiteral("requirepeer"), QStringLiteral("ssl_min_protocol_version"),
-        QStringLiteral("ssl_max_protocol_version"), QStringLiteral("krbsrvname"), QStringLiteral("gsslib"),
-        QStringLiteral("gssdelegation"), QStringLiteral("service"), QStringLiteral("target_session_attrs"),
-        QStringLiteral("load_balance_hosts")};
-    return all;
-}
-
-bool isLibpqKeyword(const QString &key) { return libpqKeywords().contains(key); }
-
-// Keywords libpq knows that RV does not pass on, with the reason.
-QString refusedKeyword(const QString &key)
-{
-    if (key == QLatin1String("replication"))
-        return QStringLiteral("連線字串的關鍵字 \"replication\" 會開啟複寫用的連線, 訂位系統無法在其上執行查詢");
-    if (key == QLatin1String("sslpassword"))
-        return QStringLiteral("連線字串的關鍵字 \"sslpassword\" 是私密金鑰的密碼, 無法加密保存; 請改用不需密碼的金鑰檔");
-    if (key == QLatin1String("client_encoding"))
-        return QStringLiteral("連線字串的關鍵字 \"client_encoding\" 無法使用: 訂位系統與資料庫一律以 UTF-8 交談");
-    return {};
-}
-
-// One keyword=value of libpq's syntax and where it stands in the text.
-struct PgPair {
+// One Key=value of a suite string and where its value stands: from its first character (an
+// opening quote) to its last one before the ';' (junk after a closing quote included).
+struct SuitePair {
     QString key, value;
-    qsizetype start = 0, end = 0;
+    qsizetype afterEquals = 0, valueStart = 0, valueEnd = 0;
+    bool unclosed = false;   // a quote or brace that the string never closes
 };
 
-struct PgParse {
-    QList<PgPair> pairs;
-    QString error;
-};
-
-// libpq's reading of "key=value key='value'": blanks around '=', single quotes, and a backslash
-// that takes the next character as it is.
-PgParse parseKeywords(const QString &cs)
+// The suite's reading: blanks are every script's (a no-break or ideographic space from an input
+// method is a blank), quoted ("...", '...') and braced ({...}) values unwrapped, a doubled closing
+// character a literal one; an unclosed value runs to the end of the string.
+QList<SuitePair> parseSuite(const QString &cs)
 {
-    PgParse out;
-    const qsizetype n = cs.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && cs.at(i).isSpace())
-            ++i;
-    };
-    for (;;) {
-        skipBlanks();
-        if (i >= n)
-            return out;
-        const qsizetype start = i;
-        while (i < n && !cs.at(i).isSpace() && cs.at(i) != QLatin1Char('='))
-            ++i;
-        const QString key = cs.mid(start, i - start);
-        skipBlanks();
-        if (key.isEmpty()) {
-            out.error = QStringLiteral("連線字串無法解讀: 第 %1 個字元的 \"=\" 之前沒有關鍵字").arg(start + 1);
-            return out;
-        }
-        if (i >= n || cs.at(i) != QLatin1Char('=')) {
-            out.error = QStringLiteral("連線字串無法解讀: \"%1\" 之後缺少 \"=\"").arg(key);
-            return out;
-        }
-        ++i;
-        skipBlanks();
-        QString value;
-        if (i < n && cs.at(i) == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const QChar c = cs.at(i++);
-                if (c == QLatin1Char('\\')) {
-                    if (i < n)
-                        value += cs.at(i++);
-                } else if (c == QLatin1Char('\'')) {
-                    closed = true;
-                    break;
-                } else {
-                    value += c;
-                }
-            }
-            if (!closed) {
-                out.error = QStringLiteral("連線字串無法解讀: \"%1\" 的值少了結尾的單引號").arg(key);
-                return out;
-            }
-        } else {
-            while (i < n && !cs.at(i).isSpace()) {
-                const QChar c = cs.at(i++);
-                if (c == QLatin1Char('\\')) {
-                    if (i < n)
-                        value += cs.at(i++);
-                } else {
-                    value += c;
-                }
-            }
-        }
-        out.pairs.append({key, value, start, i});
-    }
-}
-
-qsizetype uriPrefixLength(const QString &cs)
-{
-    for (const QLatin1String prefix : {QLatin1String("postgresql://"), QLatin1String("postgres://")})
-        if (cs.startsWith(prefix, Qt::CaseInsensitive))
-            return prefix.size();
-    return 0;
-}
-
-// libpq's percent-decoding: every '%' takes two hex digits, and a NUL is not allowed.
-bool percentDecode(const QString &in, QString *out)
-{
-    const QByteArray bytes = in.toUtf8();
-    QByteArray decoded;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) != '%') {
-            decoded += bytes.at(i);
-            continue;
-        }
-        bool ok = false;
-        const int c = i + 2 < bytes.size() ? bytes.mid(i + 1, 2).toInt(&ok, 16) : 0;
-        if (!ok || c == 0)
-            return false;
-        decoded += static_cast<char>(c);
-        i += 2;
-    }
-    *out = QString::fromUtf8(decoded);
-    return true;
-}
-
-// postgresql://[user[:password]@][host][:port][,host[:port]...][/dbname][?keyword=value&...], read
-// as libpq reads it (each host's port kept in its place of the port list, an IPv6 host in
-// brackets, "ssl=true" meaning sslmode=require).
-PgParse parseUri(const QString &cs, QString *withoutPassword)
-{
-    PgParse out;
-    const qsizetype n = cs.size();
-    qsizetype p = uriPrefixLength(cs);
-    auto fail = [&](const QString &why) {
-        out.error = QStringLiteral("PostgreSQL URI 無法解讀: ") + why;
-        return out;
-    };
-    auto decoded = [&](const QString &raw, const QString &what, QString *value) {
-        if (percentDecode(raw, value))
-            return true;
-        out.error = QStringLiteral("PostgreSQL URI 無法解讀: %1的百分比編碼 (%XX) 無效").arg(what);
-        return false;
-    };
-    auto store = [&](const QString &key, const QString &value) { out.pairs.append({key, value, 0, 0}); };
-
-    QString bare = cs;   // the URI less its password, built along
-    qsizetype q = p;
-    while (q < n && cs.at(q) != QLatin1Char('@') && cs.at(q) != QLatin1Char('/'))
-        ++q;
-    if (q < n && cs.at(q) == QLatin1Char('@')) {
-        const QString info = cs.mid(p, q - p);
-        const qsizetype colon = info.indexOf(QLatin1Char(':'));
-        QString user, password;
-        if (!decoded(colon < 0 ? info : info.left(colon), QStringLiteral("使用者名稱"), &user))
-            return out;
-        if (!user.isEmpty())
-            store(QStringLiteral("user"), user);
-        if (colon >= 0) {
-            if (!decoded(info.mid(colon + 1), QStringLiteral("密碼"), &password))
-                return out;
-            if (!password.isEmpty())
-                store(QStringLiteral("password"), password);
-            bare = cs.left(p + colon) + cs.mid(q);
-        }
-        p = q + 1;
-    }
-    const qsizetype cut = cs.size() - bare.size();   // what was taken out before p
-    QStringList hosts, ports;
-    const QString hostEnd = QStringLiteral(":/?,"), portEnd = QStringLiteral("/?,");
-    do {
-        if (p < n && cs.at(p) == QLatin1Char(','))
-            ++p;
-        QString host;
-        if (p < n && cs.at(p) == QLatin1Char('[')) {
-            const qsizetype close = cs.indexOf(QLatin1Char(']'), p);
-            if (close < 0)
-                return fail(QStringLiteral("IPv6 位址少了結尾的 \"]\""));
-            host = cs.mid(p + 1, close - p - 1);
-            if (host.isEmpty())
-                return fail(QStringLiteral("方括號中的 IPv6 位址是空的"));
-            p = close + 1;
-            if (p < n && !hostEnd.contains(cs.at(p)))
-                return fail(QStringLiteral("第 %1 個字元 \"%2\" 不應出現在 IPv6 位址之後").arg(p + 1).arg(cs.at(p)));
-        } else {
-            const qsizetype start = p;
-            while (p < n && !hostEnd.contains(cs.at(p)))
-                ++p;
-            host = cs.mid(start, p - start);
-        }
-        QString port;
-        if (p < n && cs.at(p) == QLatin1Char(':')) {
-            const qsizetype start = ++p;
-            while (p < n && !portEnd.contains(cs.at(p)))
-                ++p;
-            port = cs.mid(start, p - start);
-        }
-        QString h, pt;
-        if (!decoded(host, QStringLiteral("主機"), &h) || !decoded(port, QStringLiteral("連接埠"), &pt))
-            return out;
-        hosts << h;
-        ports << pt;
-    } while (p < n && cs.at(p) == QLatin1Char(','));
-    auto anyText = [](const QStringList &l) { return std::any_of(l.cbegin(), l.cend(), [](const QString &x) { return !x.isEmpty(); }); };
-    if (anyText(hosts))
-        store(QStringLiteral("host"), hosts.join(QLatin1Char(',')));
-    if (anyText(ports))
-        store(QStringLiteral("port"), ports.join(QLatin1Char(',')));
-    if (p < n && cs.at(p) == QLatin1Char('/')) {
-        const qsizetype start = ++p;
-        while (p < n && cs.at(p) != QLatin1Char('?'))
-            ++p;
-        QString db;
-        if (!decoded(cs.mid(start, p - start), QStringLiteral("資料庫名稱"), &db))
-            return out;
-        if (!db.isEmpty())
-            store(QStringLiteral("dbname"), db);
-    }
-    QStringList kept;   // the query's items less the password
-    if (p < n && cs.at(p) == QLatin1Char('?')) {
-        const QString query = cs.mid(p + 1);
-        for (const QString &item : query.split(QLatin1Char('&'))) {
-            if (item.isEmpty() && query.isEmpty())
-                break;
-            const qsizetype eq = item.indexOf(QLatin1Char('='));
-            if (eq < 0)
-                return fail(QStringLiteral("查詢參數 \"%1\" 缺少 \"=\"").arg(item));
-            if (item.indexOf(QLatin1Char('='), eq + 1) >= 0)
-                return fail(QStringLiteral("查詢參數 \"%1\" 有多餘的 \"=\"").arg(item.left(eq)));
-            QString key, value;
-            if (!decoded(item.left(eq), QStringLiteral("查詢參數名稱"), &key)
-                || !decoded(item.mid(eq + 1), QStringLiteral("查詢參數 %1 ").arg(item.left(eq)), &value))
-                return out;
-            if (key == QLatin1String("ssl") && value == QLatin1String("true"))
-                key = QStringLiteral("sslmode"), value = QStringLiteral("require");
-            if (key != QLatin1String("password"))
-                kept << item;
-            store(key, value);
-        }
-        bare = bare.left(p - cut);
-        if (!kept.isEmpty())
-            bare += QLatin1Char('?') + kept.join(QLatin1Char('&'));
-    }
-    *withoutPassword = bare;
-    return out;
-}
-
-// A value as libpq's syntax takes it whatever it holds.
-QString libpqQuoted(QString v)
-{
-    v.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-bool isSinglePort(const QString &v)
-{
-    bool ok = false;
-    const int port = v.toInt(&ok);
-    return ok && port > 0 && port <= 65535 && v == QString::number(port);
-}
-
-// Values libpq would refuse in its own words, checked before anything is sent.
-QString checkValue(const QString &key, const QString &value)
-{
-    struct Choice {
-        const char *key, *values;
-    };
-    static const Choice choices[] = {
-        {"sslmode", "disable,allow,prefer,require,verify-ca,verify-full"},
-        {"gssencmode", "disable,prefer,require"},
-        {"channel_binding", "disable,prefer,require"},
-        {"target_session_attrs", "any,read-write,read-only,primary,standby,prefer-standby"},
-        {"load_balance_hosts", "disable,random"},
-        {"sslnegotiation", "postgres,direct"},
-        {"sslcertmode", "disable,allow,require"},
-        {"sslcompression", "0,1"},
-        {"sslsni", "0,1"},
-        {"requiressl", "0,1"},
-    };
-    for (const Choice &c : choices) {
-        if (key != QLatin1String(c.key))
-            continue;
-        const QStringList allowed = QString::fromLatin1(c.values).split(QLatin1Char(','));
-        if (!allowed.contains(value))
-            return QStringLiteral("連線字串中 %1 的值 \"%2\" 無效 (可用: %3)").arg(key, value, allowed.join(QStringLiteral(", ")));
-        return {};
-    }
-    static const QStringList integers = {QStringLiteral("connect_timeout"), QStringLiteral("keepalives"),
-                                         QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"),
-                                         QStringLiteral("keepalives_count"), QStringLiteral("tcp_user_timeout")};
-    static const QRegularExpression digits(QStringLiteral("^\\s*[0-9]+\\s*$"));
-    if (integers.contains(key) && !digits.match(value).hasMatch())
-        return QStringLiteral("連線字串中 %1 的值 \"%2\" 無效, 須為整數").arg(key, value);
-    if (key == QLatin1String("port")) {
-        for (const QString &one : value.split(QLatin1Char(',')))
-            if (!one.isEmpty() && !isSinglePort(one))
-                return QStringLiteral("連線字串中 port 的值 \"%1\" 無效, 須為 1 到 65535 的連接埠號碼 (多台主機以逗號分開)").arg(value);
-    }
-    return {};
-}
-
-QString lastValue(const QList<QPair<QString, QString>> &pairs, const QString &key, bool *found = nullptr)
-{
-    QString v;
-    if (found)
-        *found = false;
-    for (const auto &p : pairs)
-        if (p.first == key) {
-            v = p.second;
-            if (found)
-                *found = true;
-        }
-    return v;
-}
-
-// Masks of the password in libpq keywords and in a URI.
-QString maskPgPasswords(QString cs)
-{
-    static const QRegularExpression keyword(
-        QStringLiteral("((?:^|\\s)(?:ssl)?password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|(?:[^\\s\\\\]|\\\\.)*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression userInfo(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/]*:)[^@/]*@"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression query(QStringLiteral("([?&](?:ssl)?password=)[^&]*"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (uriPrefixLength(cs.trimmed()) > 0) {
-        cs.replace(userInfo, QStringLiteral("\\1***@"));
-        cs.replace(query, QStringLiteral("\\1***"));
-        return cs;
-    }
-    cs.replace(keyword, QStringLiteral("\\1***"));
-    return cs;
-}
-
-} // namespace
-
-QList<QPair<QString, QString>> ParseConnString(const QString &cs)
-{
-    QList<QPair<QString, QString>> out;
+    QList<SuitePair> out;
     qsizetype i = 0;
     const qsizetype n = cs.size();
     while (i < n) {
@@ -534,37 +192,73 @@ QList<QPair<QString, QString>> ParseConnString(const QString &cs)
             i = semi < 0 ? n : semi + 1;
             continue;
         }
-        const QString key = cs.mid(i, eq - i).trimmed();
+        SuitePair p;
+        p.key = cs.mid(i, eq - i).trimmed();
         qsizetype j = eq + 1;
-        while (j < n && cs.at(j) == QLatin1Char(' '))
+        p.afterEquals = j;
+        while (j < n && cs.at(j).isSpace())
             ++j;
-        QString value;
+        p.valueStart = j;
         const QChar open = j < n ? cs.at(j) : QChar();
+        qsizetype end = 0;
         if (open == QLatin1Char('"') || open == QLatin1Char('\'') || open == QLatin1Char('{')) {
             const QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
             ++j;
+            p.unclosed = true;
             while (j < n) {
                 if (cs.at(j) == close) {
                     if (j + 1 < n && cs.at(j + 1) == close) {   // doubled: a literal quote
-                        value += close;
+                        p.value += close;
                         j += 2;
                         continue;
                     }
                     ++j;
+                    p.unclosed = false;
                     break;
                 }
-                value += cs.at(j++);
+                p.value += cs.at(j++);
             }
-            const qsizetype end = cs.indexOf(QLatin1Char(';'), j);
-            i = end < 0 ? n : end + 1;
+            end = cs.indexOf(QLatin1Char(';'), j);
         } else {
-            const qsizetype end = cs.indexOf(QLatin1Char(';'), j);
-            value = cs.mid(j, (end < 0 ? n : end) - j).trimmed();
-            i = end < 0 ? n : end + 1;
+            end = cs.indexOf(QLatin1Char(';'), j);
+            p.value = cs.mid(j, (end < 0 ? n : end) - j).trimmed();
         }
-        if (!key.isEmpty())
-            out.append({key, value});
+        i = end < 0 ? n : end + 1;
+        p.valueEnd = end < 0 ? n : end;
+        while (p.valueEnd > p.valueStart && cs.at(p.valueEnd - 1).isSpace())
+            --p.valueEnd;
+        out.append(p);   // one without a key too: its value may run to the end
     }
+    return out;
+}
+
+// A key that holds a password, in any case and spacing ("Jet OLEDB:Database Password", "PWD").
+bool isSuitePasswordKey(const QString &key)
+{
+    const QString k = key.simplified();
+    return k.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 || k.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+// A value of a suite string, quoted when the string's syntax would otherwise cut or trim it.
+QString suiteValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')) || v != v.trimmed() || v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\''))
+        || v.startsWith(QLatin1Char('{'))) {
+        QString q = v;
+        q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return v;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> ParseConnString(const QString &cs)
+{
+    QList<QPair<QString, QString>> out;
+    for (const SuitePair &p : parseSuite(cs))
+        if (!p.key.isEmpty())
+            out.append({p.key, p.value});
     return out;
 }
 
@@ -575,127 +269,6 @@ QString ConnValue(const QList<QPair<QString, QString>> &pairs, const QString &ke
         if (p.first.compare(key, Qt::CaseInsensitive) == 0)
             v = p.second;
     return v;
-}
-
-ConnForm ConnStringForm(const QString &csIn)
-{
-    const QString cs = csIn.trimmed();
-    if (uriPrefixLength(cs) > 0)
-        return ConnForm::PgUri;
-    // A string that begins with a libpq keyword is meant as libpq keywords, whatever follows: its
-    // reading names what cannot be read or passed on.
-    static const QRegularExpression start(QStringLiteral("^([a-z_]+)\\s*="));
-    if (const auto m = start.match(cs); m.hasMatch() && isLibpqKeyword(m.captured(1)))
-        return ConnForm::PgKeywords;
-    const PgParse parsed = parseKeywords(cs);
-    if (!parsed.error.isEmpty())
-        return ConnForm::Suite;
-    static const QRegularExpression lower(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    bool known = false;
-    for (const PgPair &p : parsed.pairs) {
-        if (!lower.match(p.key).hasMatch())
-            return ConnForm::Suite;
-        known = known || isLibpqKeyword(p.key);
-    }
-    return known ? ConnForm::PgKeywords : ConnForm::Suite;
-}
-
-PgConnInfo ParsePgConnInfo(const QString &csIn)
-{
-    const QString cs = csIn.trimmed();
-    PgConnInfo info;
-    PgParse parsed;
-    if (uriPrefixLength(cs) > 0) {
-        parsed = parseUri(cs, &info.withoutPassword);
-    } else {
-        parsed = parseKeywords(cs);
-        // Each password pair is cut out with the blanks before it (after it, when it comes first).
-        QString bare;
-        qsizetype from = 0;
-        for (const PgPair &p : std::as_const(parsed.pairs)) {
-            if (p.key != QLatin1String("password"))
-                continue;
-            qsizetype start = p.start;
-            while (start > from && cs.at(start - 1).isSpace())
-                --start;
-            bare += cs.mid(from, start - from);
-            from = p.end;
-            if (start == 0)
-                while (from < cs.size() && cs.at(from).isSpace())
-                    ++from;
-        }
-        info.withoutPassword = bare + cs.mid(from);
-    }
-    if (!parsed.error.isEmpty()) {
-        info.error = parsed.error;
-        info.withoutPassword.clear();
-        return info;
-    }
-    for (const PgPair &p : std::as_const(parsed.pairs))
-        info.keywords.append({p.key, p.value});
-    for (const auto &[key, value] : std::as_const(info.keywords)) {
-        if (!isLibpqKeyword(key)) {
-            info.error = QStringLiteral("連線字串的關鍵字 \"%1\" 不是 PostgreSQL 的連線參數").arg(key);
-            return info;
-        }
-        info.error = refusedKeyword(key);
-        if (info.error.isEmpty() && key != QLatin1String("password"))
-            info.error = checkValue(key, lastValue(info.keywords, key));
-        if (!info.error.isEmpty())
-            return info;
-    }
-    // libpq takes one port for every host, or one for all of them.
-    bool hasHost = false;
-    QString hosts = lastValue(info.keywords, QStringLiteral("host"), &hasHost);
-    if (!hasHost)
-        hosts = lastValue(info.keywords, QStringLiteral("hostaddr"));
-    const qsizetype hostCount = hosts.split(QLatin1Char(',')).size();
-    const qsizetype portCount = lastValue(info.keywords, QStringLiteral("port")).split(QLatin1Char(',')).size();
-    if (portCount > 1 && portCount != hostCount)
-        info.error = QStringLiteral("連線字串列了 %1 台主機, 卻有 %2 個連接埠; 連接埠須只寫一個, 或每台主機各寫一個")
-                         .arg(hostCount)
-                         .arg(portCount);
-    return info;
-}
-
-DriverSpec MapPgConnInfo(const QString &cs)
-{
-    DriverSpec s;
-    s.provider = QStringLiteral("PostgreSQL");
-    s.engine = Engine::Postgres;
-    s.driver = QStringLiteral("QPSQL");
-    const PgConnInfo info = ParsePgConnInfo(cs);
-    if (!info.error.isEmpty()) {
-        s.error = info.error;
-        return s;
-    }
-    QStringList order;
-    for (const auto &kv : info.keywords)
-        if (!order.contains(kv.first))
-            order << kv.first;
-    QStringList options;
-    for (const QString &key : std::as_const(order)) {
-        const QString value = lastValue(info.keywords, key);
-        if (key == QLatin1String("host"))
-            s.host = value;
-        else if (key == QLatin1String("dbname"))
-            s.database = value;
-        else if (key == QLatin1String("user"))
-            s.user = value;
-        else if (key == QLatin1String("password"))
-            s.password = value;
-        else if (key == QLatin1String("port") && isSinglePort(value))
-            s.port = value.toInt();
-        else if (value.contains(QLatin1Char(';'))) {
-            // Qt's driver turns every ';' of its options into a blank.
-            s.error = QStringLiteral("連線字串中 %1 的值含有分號 (;), 無法交給資料庫驅動程式").arg(key);
-            return s;
-        } else {
-            options << key + QLatin1Char('=') + libpqQuoted(value);
-        }
-    }
-    s.options = options.join(QLatin1Char(' '));
-    return s;
 }
 
 DriverSpec MapConnectionString(const QString &cs)
@@ -730,13 +303,13 @@ DriverSpec MapConnectionString(const QString &cs)
 
 QString MaskPassword(const QString &cs)
 {
-    static const QRegularExpression re(
-        QStringLiteral("((?:^|;)\\s*(?:Jet OLEDB:Database Password|Password|PWD)\\s*=)\\s*(\"(?:[^\"]|\"\")*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
     if (ConnStringForm(cs) != ConnForm::Suite)
-        return maskPgPasswords(cs);
+        return pg::MaskPasswords(cs);
+    QList<SuitePair> secrets = parseSuite(cs);
+    secrets.removeIf([](const SuitePair &p) { return !isSuitePasswordKey(p.key); });
     QString out = cs;
-    out.replace(re, QStringLiteral("\\1***"));
+    for (auto it = secrets.crbegin(); it != secrets.crend(); ++it)
+        out.replace(it->afterEquals, it->valueEnd - it->afterEquals, QStringLiteral("***"));
     return out;
 }
 
@@ -752,10 +325,7 @@ bool SameDatabaseAndUser(const QString &a, const QString &b)
     auto ports = [](const DriverSpec &d) {
         if (d.port > 0)
             return QString::number(d.port);
-        for (const PgPair &p : parseKeywords(d.options).pairs)
-            if (p.key == QLatin1String("port"))
-                return p.value;
-        return QString();
+        return pg::OptionsPort(d.options);
     };
     return x.host.compare(y.host, Qt::CaseInsensitive) == 0 && ports(x) == ports(y) && x.database == y.database
            && x.user == y.user;
@@ -763,24 +333,17 @@ bool SameDatabaseAndUser(const QString &a, const QString &b)
 
 QString AppendPassword(const QString &cs, const QString &password)
 {
-    if (const ConnForm form = ConnStringForm(cs); form != ConnForm::Suite) {
-        const PgConnInfo info = ParsePgConnInfo(cs);
-        bool has = false;
-        lastValue(info.keywords, QStringLiteral("password"), &has);
-        // A string that cannot be read stays as it is: its reading refuses it with the reason.
-        if (password.isEmpty() || has || !info.error.isEmpty())
-            return cs;
-        if (form == ConnForm::PgKeywords)
-            return cs.trimmed() + QStringLiteral(" password=") + libpqQuoted(password);
-        const QString uri = cs.trimmed();
-        return uri + (uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("password=")
-               + QString::fromLatin1(QUrl::toPercentEncoding(password));
-    }
+    if (const ConnForm form = ConnStringForm(cs); form != ConnForm::Suite)
+        return pg::AppendPassword(cs, form, password);
     if (cs.contains(QLatin1String("Password="), Qt::CaseInsensitive))
         return cs;
+    // A value the string never closes would take in whatever came after it.
+    const QList<SuitePair> pairs = parseSuite(cs);
+    if (!pairs.isEmpty() && pairs.last().unclosed)
+        return cs;
     if (cs.indexOf(QLatin1String(".Jet."), 1, Qt::CaseInsensitive) >= 1)
-        return cs + QStringLiteral(";Jet OLEDB:Database Password=") + password + QLatin1Char(';');
-    return cs + QStringLiteral(";Password=") + password + QLatin1Char(';');
+        return cs + QStringLiteral(";Jet OLEDB:Database Password=") + suiteValue(password) + QLatin1Char(';');
+    return cs + QStringLiteral(";Password=") + suiteValue(password) + QLatin1Char(';');
 }
 
 PgFailure DescribePgFailure(const QString &text)
@@ -851,6 +414,11 @@ QString Encrypt(const QString &text, const QString &key)
         result = out;
     });
     return result;
+}
+
+bool CipherKeeps(const QString &text, const QString &key)
+{
+    return !key.isEmpty() && Encrypt(Encrypt(text, key), key) == text;
 }
 
 QString PasswordKey()

@@ -32,18 +32,21 @@ struct DriverSpec {
 enum class ConnForm { Suite, PgKeywords, PgUri };
 ConnForm ConnStringForm(const QString &cs);
 
-// A PostgreSQL connection written as libpq keywords or as a URI, read as libpq reads it. The
-// URI's parts become their keywords (user, password, host and port lists, dbname); values are
-// unquoted and percent-decoded. error, in the operator's words, names the keyword or the place
-// that cannot be read or passed on; "" when the whole string can go to libpq.
+// A PostgreSQL connection written as libpq keywords or as a URI, read by the linked libpq
+// (PQconninfoParse) and by RV for the order and the operator's words. The URI's parts become their
+// keywords (user, password, host and port lists, dbname); values are libpq's. error, in the
+// operator's words, names the keyword or the place that cannot be read or passed on (never
+// libpq's text, which repeats the string); "" when the whole string can go to libpq.
 struct PgConnInfo {
-    QList<QPair<QString, QString>> keywords;   // in the order written; libpq takes the last of a key
-    QString withoutPassword;                    // the string as written, less every password in it
+    QList<QPair<QString, QString>> keywords;   // each once, where first written, with libpq's value
+    QString withoutPassword;                    // the string as written less every password in it
+                                                // (written anew as keywords where a cut would change it)
     QString error;
 };
 PgConnInfo ParsePgConnInfo(const QString &cs);
 
-// Key/value pairs in the order written; quoted ("...", '...') and braced ({...}) values unwrapped.
+// A suite string's key/value pairs in the order written; quoted ("...", '...') and braced ({...})
+// values unwrapped, blanks of every script (U+00A0, U+3000 ...) taken as blanks.
 QList<QPair<QString, QString>> ParseConnString(const QString &cs);
 // The last value of a key (case-insensitive), "" when absent.
 QString ConnValue(const QList<QPair<QString, QString>> &pairs, const QString &key);
@@ -56,6 +59,14 @@ QString ConnValue(const QList<QPair<QString, QString>> &pairs, const QString &ke
 // libpq takes, or a value holding ';' outside the driver's own fields.
 DriverSpec MapPgConnInfo(const QString &cs);
 
+// Whether RV's own reading of a PostgreSQL string (the order written, where each value stands)
+// gives exactly libpq's values; where it does not, RV goes by libpq's alone. For the fuzz target
+// and its regression cases.
+bool PgReadingMatchesLibpq(const QString &cs);
+
+// Whether QPSQL's options (libpq keywords; the driver reads every ';' as a blank) set a keyword.
+bool PgOptionsName(const QString &options, const QString &keyword);
+
 // Provider mapping: SQL Server providers (SQLOLEDB, SQLNCLI, MSOLEDBSQL) -> QODBC with the
 // configured SQL Server ODBC driver; MSDASQL -> QODBC with the rest of the string; a string
 // naming PostgreSQL -> QPSQL; a string naming SQLite3 -> QSQLITE; Jet -> QODBC with an Access
@@ -63,12 +74,16 @@ DriverSpec MapPgConnInfo(const QString &cs);
 DriverSpec MapConnectionString(const QString &cs);
 
 // The string with every password value replaced by "***": the only form shown or logged. Suite
-// strings, libpq keywords (password, sslpassword) and URIs (user:password@, ?password=) alike.
+// strings (Password, PWD, Jet OLEDB:Database Password; an unclosed value to its end), libpq
+// keywords (password, sslpassword) and URIs (user:password@, ?password=) alike, each by its parsed
+// form; a PostgreSQL string that cannot be read is masked from its first password on.
 QString MaskPassword(const QString &cs);
 
 // Adds the database password to a stored connection string unless it already carries one
-// (Jet strings take it as the database password; libpq keywords as password='...', a URI as
-// its password parameter, and neither an empty one).
+// (Jet strings take it as the database password, quoted when it holds ';' or outer blanks; a
+// suite string ending in an unclosed value takes none). libpq keywords are written anew from
+// libpq's reading with the password as one more keyword; a URI takes it percent-encoded as a
+// query item; neither takes an empty one.
 QString AppendPassword(const QString &cs, const QString &password);
 
 // A failed PostgreSQL connection, told from the driver's text. Refused: the server or libpq
@@ -90,6 +105,10 @@ bool SameDatabaseAndUser(const QString &a, const QString &b);
 // code page combined by exclusive-or with the key's characters in turn. Applying it twice with
 // the same key gives the text back. An empty key is an error (trail "Encrypt") and gives "".
 QString Encrypt(const QString &text, const QString &key);
+
+// Whether the cipher gives the text back as it was: it works on the ANSI code page's codes, so a
+// character outside the code page, or one whose enciphered code is no character there, is lost.
+bool CipherKeeps(const QString &text, const QString &key);
 
 // The six-character key shared with the menu program (setting "RV"/"Data"/"PwdKey").
 QString PasswordKey();

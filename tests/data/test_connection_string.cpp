@@ -1,8 +1,11 @@
 #include "app/shared_values.h"
+#include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
+#include "data/libpq_conninfo.h"
 #include "data/suite_connection.h"
 #include "platform/settings_store.h"
+#include "support/connection_string_checks.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -170,9 +173,109 @@ TEST_F(ConnectionStringTest, PasswordValuesAreMasked)
         {"host=db password='se cr\\'et' user=u", "host=db password=*** user=u"},
         {"host=db dbname=rv sslpassword=key password=pw", "host=db dbname=rv sslpassword=*** password=***"},
         {"postgresql://u:pw@h1,h2/db?sslmode=require&password=x", "postgresql://u:***@h1,h2/db?sslmode=require&password=***"},
+        // Blanks of other scripts are blanks to the suite's reader, and so to its mask.
+        {"Provider=SQLOLEDB;Data Source=s;\u3000Password=secret;", "Provider=SQLOLEDB;Data Source=s;\u3000Password=***;"},
+        {"Provider=SQLOLEDB;Password=\u00a0'se;cret';User ID=sa", "Provider=SQLOLEDB;Password=***;User ID=sa"},
+        // A value never closed runs to the end of the string, and is hidden to its end.
+        {"DSN=x;UID=u;PWD={;secret", "DSN=x;UID=u;PWD=***"},
+        {"Provider=SQLOLEDB;Password='se;cret;User ID=sa", "Provider=SQLOLEDB;Password=***"},
+        {"Provider=SQLOLEDB;Jet OLEDB:Database\u00a0Password=secret", "Provider=SQLOLEDB;Jet OLEDB:Database\u00a0Password=***"},
+        // libpq's keys as libpq reads them: a percent-encoded key, a password a typist glued on.
+        {"postgresql://h/rv?pass%77ord=secret&sslmode=require", "postgresql://h/rv?pass%77ord=***&sslmode=require"},
+        {"host=db dbname=rv\u3000password=secret", "host=db dbname=rv\u3000password=***"},
+        {"host=db user=rv\\ password='secret'", "host=db user=rv\\ password=***"},
+        // What cannot be read loses everything from its first password on.
+        {"host=db password='se cret user=u", "host=db password=***"},
+        {"postgresql://u:secret@h/rv?password=%zz", "postgresql://u:***@h/rv?***"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(data::MaskPassword(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_FALSE(data::MaskPassword(QString::fromUtf8(c.in)).contains(QLatin1String("secret"))) << c.in;
+    }
+}
+
+// The suite's reader takes an input method's blanks as blanks: the value after them is read as
+// written, quotes and all, and a password with ';' goes in quoted so that it stays one value.
+TEST_F(ConnectionStringTest, SuiteStringsReadUnicodeBlanksAndQuotedPasswords)
+{
+    struct Case {
+        const char *cs, *key, *value;
+    } const cases[] = {
+        {"Provider=PostgreSQL;Data Source=h;Password=\u3000'a;b';User ID=u", "Password", "a;b"},
+        {"Provider=PostgreSQL;Data Source=h;\u00a0User ID\u3000=\u00a0pos\u3000;", "User ID", "pos"},
+        {"DSN=pos;PWD=\u3000{x;y}}z}", "PWD", "x;y}z"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(data::ConnValue(data::ParseConnString(QString::fromUtf8(c.cs)), QString::fromUtf8(c.key)),
+                  QString::fromUtf8(c.value))
+            << c.cs;
+
+    const QString stored = QStringLiteral("Provider=PostgreSQL;Data Source=h;Location=rv;User ID=pos");
+    for (const QString &pw : {QStringLiteral("pa;ss"), QStringLiteral(" lead"), QStringLiteral("\"q\"uote"), QStringLiteral("{br}")}) {
+        SCOPED_TRACE(pw.toStdString());
+        const QString used = data::AppendPassword(stored, pw);
+        const data::DriverSpec s = data::MapConnectionString(used);
+        EXPECT_EQ(s.password, pw);
+        EXPECT_EQ(s.user, QStringLiteral("pos"));
+        EXPECT_FALSE(data::MaskPassword(used).contains(pw.trimmed().mid(1))) << data::MaskPassword(used).toStdString();
+    }
+    // A string that ends inside a value it never closes would swallow the password into that value.
+    const QString open = QStringLiteral("Provider=PostgreSQL;Data Source='h;Location=rv");
+    EXPECT_EQ(data::AppendPassword(open, QStringLiteral("pw")), open);
+}
+
+// The password joins libpq's reading of the stored string as one more keyword: whatever the
+// string ends with (an empty value, a backslash) or holds (a '?' in a URI's user name, a query
+// that is empty or ends in '&'), it is the password and nothing else.
+TEST_F(ConnectionStringTest, PasswordJoinsTheParsedString)
+{
+    struct Case {
+        const char *stored;
+        const char *user, *database, *host, *options;
+    } const cases[] = {
+        {"host=db dbname=rv user=pos application_name=", "pos", "rv", "db", "application_name=''"},
+        {"host=db dbname=rv user=pos\\", "pos", "rv", "db", ""},
+        {"host=db dbname=rv user=pos application_name=\\", "pos", "rv", "db", "application_name=''"},
+        {"host=db dbname=rv user='po s' application_name=''", "po s", "rv", "db", "application_name=''"},
+        {"postgresql://pos?x@db/rv", "pos?x", "rv", "db", ""},
+        {"postgresql://pos@db/rv?", "pos", "rv", "db", ""},
+        {"postgresql://pos@db/rv?sslmode=require&", "pos", "rv", "db", "sslmode='require'"},
+        {"postgresql://pos@db/rv?application_name=", "pos", "rv", "db", "application_name=''"},
+        {"postgresql://pos@db", "pos", "", "db", ""},
+    };
+    for (const QString &pw : {QStringLiteral("s3cret"), QStringLiteral("s3cret' x=\\"), QStringLiteral("s3cret&a=b?#")}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.stored) + " / " + pw.toStdString());
+            const QString used = data::AppendPassword(QString::fromUtf8(c.stored), pw);
+            const data::DriverSpec s = data::MapConnectionString(used);
+            EXPECT_EQ(s.error, QString());
+            EXPECT_EQ(s.password, pw);
+            EXPECT_EQ(s.user, QString::fromUtf8(c.user));
+            EXPECT_EQ(s.database, QString::fromUtf8(c.database));
+            EXPECT_EQ(s.host, QString::fromUtf8(c.host));
+            EXPECT_EQ(s.options, QString::fromUtf8(c.options));
+            EXPECT_FALSE(data::MaskPassword(used).contains(QLatin1String("s3cret"))) << data::MaskPassword(used).toStdString();
+        }
+    }
+}
+
+// QPSQL's options are read as libpq keywords: a value that mentions a keyword does not set it.
+TEST_F(ConnectionStringTest, DriverOptionsAreReadAsKeywords)
+{
+    struct Case {
+        const char *options, *keyword;
+        bool named;
+    } const cases[] = {
+        {"connect_timeout='4'", "connect_timeout", true},
+        {"port='1,2';connect_timeout=4", "connect_timeout", true},
+        {"application_name='no connect_timeout here'", "connect_timeout", false},
+        {"options='-c application_name=x'", "application_name", false},
+        {"fallback_application_name='x'", "application_name", false},
+        {"sslmode='require' application_name=''", "application_name", true},
+        {"", "connect_timeout", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(data::PgOptionsName(QString::fromUtf8(c.options), QString::fromUtf8(c.keyword)), c.named) << c.options;
 }
 
 // A PostgreSQL connection in libpq's forms reaches the driver whole: the host list in the host
@@ -209,6 +312,15 @@ TEST_F(ConnectionStringTest, LibpqKeywordsAndUrisAreKeptWhole)
          "x", "sslmode='require'", "postgres://[::1]:5433/rv?sslmode=verify-full&ssl=true"},
         {"postgresql:///rv?host=/var/run/postgresql&user=pos", data::ConnForm::PgUri, "/var/run/postgresql", -1, "rv",
          "pos", "", "", "postgresql:///rv?host=/var/run/postgresql&user=pos"},
+        // An empty first host stays in the list (libpq's default, the local socket, there).
+        {"postgresql://pos@,h2:5433/rv", data::ConnForm::PgUri, ",h2", -1, "rv", "pos", "", "port=',5433'",
+         "postgresql://pos@,h2:5433/rv"},
+        // libpq takes an empty item after the last '&', and a scheme in capitals is still one.
+        {"POSTGRESQL://h/rv?sslmode=require&password=x&", data::ConnForm::PgUri, "h", -1, "rv", "", "x", "sslmode='require'",
+         "POSTGRESQL://h/rv?sslmode=require"},
+        // Quoted values keep an ideographic space; the blanks between keywords are ASCII ones.
+        {"host=db\tdbname='\u738b\u3000\u5c0f'\nuser=pos", data::ConnForm::PgKeywords, "db", -1, "\u738b\u3000\u5c0f", "pos",
+         "", "", "host=db\tdbname='\u738b\u3000\u5c0f'\nuser=pos"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cs);
@@ -269,6 +381,14 @@ TEST_F(ConnectionStringTest, LibpqKeywordsThatCannotBePassedOnAreRefusedByName)
         {"postgresql://h/rv?sslmode", "\"sslmode\" 缺少 \"=\""},
         {"postgresql://u:s3cret%zz@h/rv", "密碼的百分比編碼"},
         {"postgresql://[::1/rv", "\"]\""},
+        // libpq's percent-decoding takes two hex digits, no sign.
+        {"postgresql://h/rv?application_name=%+e", "百分比編碼"},
+        {"postgresql://u:s3cret@h/r%+1v", "百分比編碼"},
+        {"postgresql://h/rv?ssl=false", "\"ssl\""},
+        // A blank of another script between keywords is part of a value to libpq: refused, by name.
+        {"host=db\u00a0dbname=rv user=pos", "host 的值含有全形或不斷行空白"},
+        {"host=db dbname=rv\u3000password=s3cret", "dbname 的值含有全形或不斷行空白"},
+        {"host=db dbname=rv\u3000sslmode=require", "dbname 的值含有全形或不斷行空白"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cs);
@@ -277,6 +397,15 @@ TEST_F(ConnectionStringTest, LibpqKeywordsThatCannotBePassedOnAreRefusedByName)
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.named))) << s.error.toStdString();
         EXPECT_FALSE(s.error.contains(QLatin1String("s3cret"))) << s.error.toStdString();
     }
+    // A keyword of a newer libpq than the one installed is named as such.
+    if (!data::libpq::Keywords().contains(QLatin1String("load_balance_hosts"))) {
+        const QString why = data::MapConnectionString(QStringLiteral("host=db dbname=rv load_balance_hosts=random")).error;
+        EXPECT_TRUE(why.contains(QStringLiteral("(libpq %1) 不認得連線字串的關鍵字 \"load_balance_hosts\"").arg(data::libpq::Version())))
+            << why.toStdString();
+    }
+    // libpq would read a string only up to a NUL.
+    const QString nul = QStringLiteral("host=db dbname=rv") + QChar(0) + QStringLiteral(" user=x");
+    EXPECT_TRUE(data::MapConnectionString(nul).error.contains(QLatin1String("NUL")));
 }
 
 TEST_F(ConnectionStringTest, DriverFailuresAreToldInTheOperatorsWords)
@@ -345,6 +474,116 @@ TEST_F(ConnectionStringTest, RefusedPostgresConnectionsTellTheOperatorWhy)
     app::SharedValues::reset();
 }
 
+// A start-up on a real server with the password added to each form of stored string: it reaches
+// the server as the password, and neither the sessions' names (pg_stat_activity, which every user
+// of the database reads), the error log nor the operator's box ever holds it, whether the
+// connection is made or refused. The forms are those whose ends or contents could take the
+// password in: an empty last value, a trailing backslash, a URI with an empty query or a '?' in
+// its user name, a suite string (a password with ';').
+TEST_F(ConnectionStringTest, PasswordStaysOutOfSessionNamesLogAndBox)
+{
+    const QString pg = qEnvironmentVariable("RV_TEST_PG");
+    if (pg.isEmpty())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    const auto server = data::ParsePgConnInfo(pg).keywords;
+    auto value = [&](const char *key) {
+        for (const auto &[k, v] : server)
+            if (k == QLatin1String(key))
+                return v;
+        return QString();
+    };
+    const QString host = value("host"), port = value("port"), db = value("dbname"), user = value("user");
+    QTemporaryDir dir;
+    app::G().gsErrFile = dir.filePath(QStringLiteral("RV.ERR"));
+    const QString marker = QStringLiteral("s3cret") + QString::number(QCoreApplication::applicationPid());
+    const QString keywords = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(host, port, db, user);
+    const QString noDb = QStringLiteral("host=%1 port=%2 dbname=rv_no_such_db user=%3").arg(host, port, user);
+    const QString uri = QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host, port, db);
+    const QString suite = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;User ID=%3;Location=").arg(host, port, user);
+    struct Case {
+        QString stored;
+        bool connects;
+    } const cases[] = {
+        {keywords + QStringLiteral(" application_name="), true},
+        {keywords + QStringLiteral("\\"), true},
+        {uri + QStringLiteral("?"), true},
+        {uri + QStringLiteral("?application_name="), true},
+        {suite + db, true},
+        {noDb + QStringLiteral(" application_name="), false},
+        {noDb + QStringLiteral("\\"), false},
+        {QStringLiteral("postgresql://%1?x@%2:%3/%4").arg(user, host, port, db), false},
+        {suite + QStringLiteral("rv_no_such_db"), false},
+    };
+    const QString apid = QStringLiteral("QL");
+    for (const QString &password : {marker, QStringLiteral("Pw;") + marker}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE((c.stored + QStringLiteral(" / ") + password).toStdString());
+            platform::SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid, c.stored);
+            platform::SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid,
+                                          data::Encrypt(password, data::PasswordKey()));
+            QFile::remove(app::G().gsErrFile);
+            EXPECT_EQ(data::InitGCNT(apid), c.connects);
+            const auto prompts = dialogs().takePrompts();
+            for (const auto &prompt : prompts)
+                EXPECT_FALSE(prompt.text.contains(marker)) << prompt.text.toStdString();
+            if (c.connects) {
+                EXPECT_TRUE(prompts.isEmpty());
+                EXPECT_EQ(data::gCN().Open(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE ")
+                                           + app::SQLStr(QLatin1Char('%') + marker + QLatin1Char('%'))).value(0),
+                          QStringLiteral("0"));
+                data::gCN().close();
+            } else {
+                ASSERT_EQ(prompts.size(), 1);
+                EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("連線失敗!\r\n")));
+            }
+            EXPECT_FALSE(test::ReadBytes(app::G().gsErrFile).contains(marker.toUtf8()));
+        }
+    }
+    // The server's own log (the test server writes it beside its data folder) names refused roles
+    // and databases: the password is in none of them.
+    data::Connection admin;
+    ASSERT_TRUE(data::ConnectADO(pg, admin));
+    const QString dataDir = admin.Open(QStringLiteral("SHOW data_directory")).value(0);
+    const QString serverLog = QFileInfo(dataDir).dir().filePath(QStringLiteral("server.log"));
+    if (QFileInfo::exists(serverLog)) {
+        EXPECT_FALSE(test::ReadBytes(serverLog).contains(marker.toUtf8()));
+    }
+    data::DataValues::reset();
+    app::SharedValues::reset();
+}
+
+// Inputs the fuzz target (scripts/fuzz.sh) found, and the strings of the leak reports: each keeps
+// every rule of CheckConnectionString (libpq's reading, the password read back as itself and
+// nothing else, no trace of it in the stored or masked forms) with a plain and a hostile password.
+TEST_F(ConnectionStringTest, FuzzFindingsStayFixed)
+{
+    static const char *const found[] = {
+        // A closing quote followed at once by the next keyword: cutting the password kept them apart.
+        "host = Vdb  dbname='morb\\'' password='pa ss'host=morb\\'' password='pa ss'host=ib user==iib user==ib\"uOb user=.o ",
+        // libpq stores the deprecated requiressl as sslmode.
+        "requiressl==",
+        "postgresql://h?requiressl=1",
+        // A blank before an emptied query stays part of the host.
+        "postgresql://\xff" "stgresql://\xff\xff\xff\xff" "5Prd5           ?",
+        // A value without a key that is never closed takes in what follows.
+        "P\xff\xff\xff\xff\x01\x01\x01\x01" "der=SQLOLEDB;={;secret",
+        "postgresql://pos?x@db/rv",
+        "host=db dbname=rv user=pos application_name=",
+        "host=db dbname=rv user=pos\\",
+        "postgresql://pos@,h2:5433/rv",
+        "postgresql://h/rv?x=%+e",
+        "host=db\xc2\xa0user=rv password=x",
+        "Provider=SQLOLEDB;\xe3\x80\x80Password=secret",
+        "DSN=x;PWD={;secret",
+    };
+    for (const char *cs : found)
+        for (const QString &password : {QStringLiteral("Zq9pass"), QStringLiteral("Zq9 '\\;&?=%{}\"\u3000\u738b")})
+            EXPECT_EQ(test::CheckConnectionString(QString::fromUtf8(cs), password), QString()) << cs;
+    // The input with NULs as the fuzz target read it.
+    const QByteArray withNul("P\xff\xff\xff\xff\x01\x00\x00\x00" "der=SQLOLEDB;={;secret", 31);
+    EXPECT_EQ(test::CheckConnectionString(QString::fromUtf8(withNul), QStringLiteral("Zq9pass")), QString());
+}
+
 TEST_F(ConnectionStringTest, EncryptIsItsOwnInverse)
 {
     const QString key = data::PasswordKey();
@@ -363,6 +602,19 @@ TEST_F(ConnectionStringTest, EncryptIsItsOwnInverse)
     platform::SettingsStore::save(QStringLiteral("RV"), QStringLiteral("Data"), QStringLiteral("PwdKey"), QStringLiteral("XYZXYZ"));
     EXPECT_EQ(data::PasswordKey(), QStringLiteral("XYZXYZ"));
     platform::SettingsStore::remove(QStringLiteral("RV"), QStringLiteral("Data"), QStringLiteral("PwdKey"));
+
+    // Only what the cipher gives back is a password it can keep: ASCII always; a Chinese character
+    // only when its code, combined with the key's character at its place, is a character too.
+    struct Kept {
+        const char *text;
+        bool kept;
+    } const kept[] = {{"P@ss w0rd~", true}, {"\u738b\u5c0f\u660e", false}, {"\u738b", true}, {"abc\u5c0f", true},
+                      {"\u5c0f", false}, {"\U0001F600", false}, {"caf\u00e9", false}};
+    for (const Kept &k : kept) {
+        const QString text = QString::fromUtf8(k.text);
+        EXPECT_EQ(data::CipherKeeps(text, key), k.kept) << k.text;
+        EXPECT_EQ(data::Encrypt(data::Encrypt(text, key), key) == text, k.kept) << k.text;
+    }
 
     // An empty key is an error of the trail "Encrypt" and gives "".
     EXPECT_EQ(data::Encrypt(QStringLiteral("abc"), QString()), QString());

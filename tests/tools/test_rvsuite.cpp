@@ -789,6 +789,39 @@ TEST(SuiteLogin, BringsTheRootsRvUpToTheInstalledOne)
     }
 }
 
+// The login keeps a password only in the suite's enciphered form: one that form gives back as typed
+// is stored and reads back; one it would alter (王小明 came back "王vc\x0e") is refused with the
+// reason, and nothing of the login is written.
+TEST(SuiteLogin, KeepsOnlyAPasswordTheSuitesCipherGivesBack)
+{
+    struct Case {
+        const char *password;
+        bool kept;
+    } const cases[] = {{"\u738b\u5c0f\u660e", false}, {"caf\u00e9", false}, {"\u738b", true}, {"pass \u738b", true}};
+    using platform::SettingsStore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("ws"));
+        const QString apid = QStringLiteral("QC");
+        SettingsStore::remove(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid);
+        SettingsStore::remove(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid);
+        const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--apid"), apid, QStringLiteral("--no-start"),
+                                    QStringLiteral("--password-stdin")},
+                                   QString(), QByteArray(c.password) + '\n');
+        const QString stored = SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid);
+        if (c.kept) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(data::Encrypt(stored, data::PasswordKey()), QString::fromUtf8(c.password));
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QLatin1String("the database password cannot be stored"))) << r.err.toStdString();
+            EXPECT_EQ(stored, QString());
+            EXPECT_EQ(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid), QString());
+        }
+    }
+}
+
 // ---- several workstations on one PostgreSQL -------------------------------------------------
 
 // Two workstation roots made with "rvsuite demo --connection" on one server: each runs its board

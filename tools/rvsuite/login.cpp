@@ -24,6 +24,16 @@
 #endif
 
 namespace rv::suite {
+namespace {
+
+// The menu program reads the password through the suite's cipher, which keeps only characters
+// of the ANSI code page whose enciphered codes are characters too: anything else would reach
+// the server altered, and every start would fail on a password that looks right.
+const char *const kCipherRefusal = "the database password cannot be stored: the suite's password cipher (the menu "
+                                   "program's) does not give back some of its characters as typed; ASCII characters "
+                                   "always are";
+
+} // namespace
 
 void WriteLogin(const LoginRequest &r)
 {
@@ -31,6 +41,8 @@ void WriteLogin(const LoginRequest &r)
     if (r.apid.trimmed().isEmpty())
         throw app::RvError(-1, QStringLiteral("No application ID given"));
     const QString apid = r.apid.trimmed();
+    if (!data::CipherKeeps(r.password, data::PasswordKey()))
+        throw app::RvError(-1, QString::fromUtf8(kCipherRefusal));
     QString station = r.workstation.isEmpty() ? RootWorkstation(r.root) : r.workstation;
     if (station.isEmpty())
         station = DefaultWorkstationName(r.root);
@@ -61,6 +73,11 @@ void WriteLogin(const LoginRequest &r)
 ConnectionCheck CheckConnection(const QString &connection, const QString &password)
 {
     ConnectionCheck out;
+    // Told before the server is asked: it would only say the password is wrong.
+    if (!data::CipherKeeps(password, data::PasswordKey())) {
+        out.refusal = QString::fromUtf8(kCipherRefusal);
+        return out;
+    }
     const data::DriverSpec s = data::MapConnectionString(data::AppendPassword(connection, password));
     if (s.engine != data::Engine::Postgres)
         return out;
