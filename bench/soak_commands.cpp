@@ -9,6 +9,7 @@
 //   cancelled holds table a booking that a workstation cancelled holds a table again
 //   two names             the rows of one booking carry different names
 //   error box             a command ended in an error box (driver text) instead of a plain message
+//   error logged          a workstation wrote its error log (a retried conflict never reaches it)
 //
 // Usage: soak_commands [--seconds N] [--workers N] [--db sqlite|pg|all]
 // PostgreSQL runs when RV_TEST_PG names a server. Exit code 1 when any check failed.
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringDecoder>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -65,7 +68,8 @@ void fill(data::Connection &cn)
 
 // ---- the checks -----------------------------------------------------------------------------------
 
-const char *const kKinds[] = {"table held twice", "number shared", "cancelled holds table", "two names", "error box"};
+const char *const kKinds[] = {"table held twice", "number shared", "cancelled holds table", "two names", "error box",
+                               "error logged"};
 
 // Violations found now, by kind (index into kKinds), each as a short description.
 QMap<int, QStringList> check(data::Connection &cn, const QStringList &cancelled)
@@ -314,6 +318,15 @@ int runWorker(const QString &cs, int me, qint64 until)
     std::printf("REFUSED %d\nBUSY %d\n", refused, busy);
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
         std::printf("ERRORBOX %d %s\n", it.value(), qPrintable(it.key()));
+    // The log of this workstation: each entry opens with its time, then names its procedure.
+    QFile err(app::G().gsErrFile);
+    if (err.open(QIODevice::ReadOnly)) {
+        QStringDecoder big5("Big5");
+        const QStringList lines = QString(big5.decode(err.readAll())).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(QLatin1String("**")))
+                std::printf("LOGGED %s\n", qPrintable(lines.value(i + 1).simplified().left(160)));
+    }
     std::fflush(stdout);
     data::gCN().close();
     return 0;
@@ -362,6 +375,8 @@ int runSoak(const std::string &kind, int workers, int seconds, const QString &se
                 busy += line.section(QLatin1Char(' '), 1).toInt();
             else if (key == QLatin1String("REFUSED"))
                 refused += line.section(QLatin1Char(' '), 1).toInt();
+            else if (key == QLatin1String("LOGGED"))
+                seen[5].insert(QStringLiteral("W%1: ").arg(procs.indexOf(p)) + line.section(QLatin1Char(' '), 1));
             else if (key == QLatin1String("ERRORBOX")) {
                 errorBoxes += line.section(QLatin1Char(' '), 1, 1).toInt();
                 seen[4].insert(line.section(QLatin1Char(' '), 2));
@@ -383,7 +398,7 @@ int runSoak(const std::string &kind, int workers, int seconds, const QString &se
     std::printf("%s: %d workers, %d s, %d commands (%s), %d refused, %d busy, %d error boxes\n", kind.c_str(), workers,
                 seconds, total, qPrintable(parts.join(QStringLiteral(", "))), refused, busy, errorBoxes);
     bool failed = total == 0;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < static_cast<int>(std::size(kKinds)); ++k) {
         const QSet<QString> &s = seen.value(k);
         std::printf("  %-22s %lld\n", kKinds[k], static_cast<long long>(s.size()));
         for (const QString &one : s)

@@ -189,6 +189,7 @@ void FmRV::cmdBook_Click()
             m_bookDraft->values.pvTotalSeat.clear();
         };
         const booking::SeatValues offered = v;
+        const DialogWatch watch(*this, TablesTakenNotice(*this, tables, {}, [&](const QString &t) { dialog.setNotice(t); }));
         QString bookNo;
         // A write that fails brings the dialog back with what the operator typed, until the
         // booking is written or the operator gives up; the number taken once is kept.

@@ -92,6 +92,7 @@ void FmRV::cmdUpdate_Click()
         v.pvBookNo = bookNo;
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
+        const DialogWatch watch(*this, BookingChangedNotice(*this, bookNo, [&](const QString &t) { dialog.setNotice(t); }));
         // A write that fails brings the dialog back with what the operator typed.
         for (;;) {
             v.pvTotalSeat = QStringLiteral("0");   // no capacity warning when correcting

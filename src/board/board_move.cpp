@@ -239,7 +239,9 @@ void FmRV::cmdChangeTbl_Click()
             message(QStringLiteral("此為空桌"));
             return;
         }
-        fmChangeTbl().ShowForm(ListTable(bookNo), bookNo, grid.TextMatrix(row, ColCustTotal), boardDate(), boardTerm());
+        IFmChangeTbl &dialog = fmChangeTbl();
+        const DialogWatch watch(*this, ChangeTablesNotice(*this, bookNo, dialog));
+        dialog.ShowForm(ListTable(bookNo), bookNo, grid.TextMatrix(row, ColCustTotal), boardDate(), boardTerm());
         QryData();
     }, false);
 }

@@ -14,6 +14,11 @@ public:
     virtual ~IFmChangeTbl() = default;
     virtual void ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
                           const QString &pvDate, const QString &pvTerm) = 0;
+    // While the dialog is open: what another workstation did to its booking or to the tables
+    // typed into it, on the dialog's status line.
+    virtual void setNotice(const QString &text) { (void)text; }
+    // The names typed into the new-table boxes so far, upper-cased, blanks left out.
+    virtual QStringList typedTables() const { return {}; }
 };
 
 inline IFmChangeTbl &fmChangeTbl() { return app::DialogRegistry::get<IFmChangeTbl>(); }

@@ -1,6 +1,7 @@
 #include "board/fm_change_tbl.h"
 #include "app/error_trail.h"
 #include "app/window_helpers.h"
+#include "data/status_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -27,7 +28,8 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 FmChangeTbl::FmChangeTbl(QWidget *parent)
     : QDialog(parent), m_txtTblList(new QLineEdit(this)), m_txtCustCnt(new QLineEdit(this)),
-      m_cmdOK(new QPushButton(QStringLiteral("確定"), this)), m_cmdCancel(new QPushButton(QStringLiteral("取消"), this))
+      m_cmdOK(new QPushButton(QStringLiteral("確定"), this)), m_cmdCancel(new QPushButton(QStringLiteral("取消"), this)),
+      m_elaMsg(new data::ElasticPanel(this))
 {
     setObjectName(QStringLiteral("fmChangeTbl"));
     setWindowTitle(QStringLiteral("換桌"));
@@ -88,6 +90,11 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     v->addLayout(boxes);
     v->addSpacing(app::TwipsToPixelsY(120));
     v->addLayout(buttons);
+    // The status line: what another workstation did meanwhile to the booking or the typed tables.
+    m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    m_elaMsg->setFont(big);
+    m_elaMsg->setMinimumHeight(app::TwipsToPixelsY(420));
+    v->addWidget(m_elaMsg);
     v->setSizeConstraint(QLayout::SetFixedSize);
 
     // Tab order: the list, the count, the sixteen boxes row by row, then the buttons.
@@ -108,6 +115,7 @@ void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, con
     m_date = pvDate;
     m_term = pvTerm;
     app::ClearInputs(this);
+    m_elaMsg->setCaption(QString());
     m_txtTblList->setText(pvTblList);
     m_txtCustCnt->setText(pvCustCnt);
     app::SetEditColors(this);
@@ -121,6 +129,21 @@ void FmChangeTbl::ShowForm(const QString &pvTblList, const QString &pvBookNo, co
         prepare(pvTblList, pvBookNo, pvCustCnt, pvDate, pvTerm);
         app::ExecAbove(this);
     });
+}
+
+void FmChangeTbl::setNotice(const QString &text)
+{
+    if (!text.isEmpty())
+        m_elaMsg->setCaption(text);
+}
+
+QStringList FmChangeTbl::typedTables() const
+{
+    QStringList out;
+    for (const QLineEdit *e : m_txtNewTbl)
+        if (const QString name = e->text().trimmed().toUpper(); !name.isEmpty())
+            out << name;
+    return out;
 }
 
 void FmChangeTbl::showEvent(QShowEvent *event)

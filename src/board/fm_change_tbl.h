@@ -7,6 +7,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace rv::data { class ElasticPanel; }
+
 namespace rv::board {
 
 // fmChangeTbl: the booking's current tables, its guest count and sixteen boxes for the tables
@@ -21,6 +23,8 @@ public:
 
     void ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
                   const QString &pvDate, const QString &pvTerm) override;
+    void setNotice(const QString &text) override;
+    QStringList typedTables() const override;
 
     void prepare(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
                  const QString &pvDate, const QString &pvTerm);
@@ -32,6 +36,7 @@ public:
     QLineEdit &txtNewTbl(int i) const { return *m_txtNewTbl.at(static_cast<size_t>(i)); }
     QPushButton &cmdOK() const { return *m_cmdOK; }
     QPushButton &cmdCancel() const { return *m_cmdCancel; }
+    data::ElasticPanel &elaMsg() const { return *m_elaMsg; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -45,6 +50,7 @@ private:
     std::array<QLineEdit *, kNewTables> m_txtNewTbl{};
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;
+    data::ElasticPanel *m_elaMsg;
     QString m_bookNo;
     QString m_date;
     QString m_term;

@@ -105,7 +105,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_watchTimer->setObjectName(QStringLiteral("watchTimer"));
     m_watchTimer->setInterval(kWatchPollMs);
     connect(m_watchTimer, &QTimer::timeout, this, [this] {
-        if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost())
+        if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost() && liveAllowed())
             watchChanges();
     });
     m_commandLinkTimer = new QTimer(this);
@@ -543,7 +543,8 @@ bool FmRV::InitForm()
 void FmRV::SetForm()
 {
     app::RunTrail(QStringLiteral("fmRV_SetForm"), [&] { m_settings->LoadColours(); });
-    enableTimer(true);
+    // Started, not released: SetForm also runs inside commands that hold the timer.
+    runTimer();
 }
 
 QColor FmRV::statusColor(const QString &status) const
@@ -600,7 +601,9 @@ bool FmRV::QryData()
         m_quietKey = quietKey();
         const QString date = boardDate();
         const QString term = boardTerm();
+        const int seatsBefore = m_totalSeats;
         m_totalSeats = 0;
+        m_layoutHeld = false;
         // The keyboard's mark follows its table, not its row number, when tables come or go.
         int markGrid = -1;
         QString markTbl;
@@ -624,6 +627,8 @@ bool FmRV::QryData()
                 if (shown) {
                     g.setTag(m_fgArea->TextMatrix(i, 1));
                     DispTbl(m_fgArea->TextMatrix(i, 0), g, isHoliday());
+                    if (m_layoutHeld)
+                        break;
                     if (name.text() != g.Tag())
                         name.setText(g.Tag());
                 } else {
@@ -633,6 +638,13 @@ bool FmRV::QryData()
                     g.setVisible(shown);
                 if (name.isHidden() == shown)
                     name.setVisible(shown);
+            }
+            if (m_layoutHeld) {
+                // Tables came or went behind a dialog: the whole refresh follows once it closes.
+                m_totalSeats = seatsBefore;
+                m_refreshPending = true;
+                m_quietKey.clear();
+                return;
             }
             ClearCurrentRow();
             m_currentArea = -1;
@@ -671,11 +683,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
         // bookings (RefershTbl), each row once.
         const int gi = gridIndex(&grid);
         auto &stage = m_stage[static_cast<size_t>(gi)];
-        grid.clearSelection();
         const int count = rs.recordCount();
-        if (grid.Rows() != 1 + count)
-            m_fitDue[static_cast<size_t>(gi)] = true;
-        grid.setRows(1 + count);
         stage.resize(static_cast<size_t>(count));
         const int fArea = rs.fieldIndex(QStringLiteral("AreaNo")), fTblNo = rs.fieldIndex(QStringLiteral("TblNo")),
                   fName = rs.fieldIndex(QStringLiteral("TblName")), fSeat = rs.fieldIndex(QStringLiteral("TblSeat")),
@@ -693,6 +701,21 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
             m_totalSeats += static_cast<int>(seats);
         }
         stage.resize(i);
+        if (m_holdLayout) {
+            // Behind a dialog the rows stay the tables they were: a command reads them by row.
+            bool same = grid.Rows() == 1 + static_cast<int>(stage.size());
+            for (int r = 1; same && r < grid.Rows(); ++r)
+                same = grid.TextMatrix(r, ColTblNo) == stage[static_cast<size_t>(r - 1)].texts.at(ColTblNo)
+                       && grid.TextMatrix(r, ColAreaNo) == stage[static_cast<size_t>(r - 1)].texts.at(ColAreaNo);
+            if (!same) {
+                m_layoutHeld = true;
+                return;
+            }
+        }
+        grid.clearSelection();
+        if (grid.Rows() != 1 + static_cast<int>(stage.size()))
+            m_fitDue[static_cast<size_t>(gi)] = true;
+        grid.setRows(1 + static_cast<int>(stage.size()));
     });
 }
 
@@ -807,10 +830,21 @@ QString FmRV::ListTable(const QString &bookNo)
 
 void FmRV::enableTimer(bool on)
 {
-    if (on)
+    // The timer is held, not stopped: behind a command's dialog the clock goes on and other
+    // workstations' changes keep reaching the board (Timer1_Timer).
+    if (!on) {
+        ++m_timerHolds;
+        return;
+    }
+    if (m_timerHolds > 0)
+        --m_timerHolds;
+    runTimer();
+}
+
+void FmRV::runTimer()
+{
+    if (!m_timer->isActive())
         m_timer->start(m_timer->interval() > 0 ? m_timer->interval() : 1000);
-    else
-        m_timer->stop();
 }
 
 bool FmRV::msgDisplayTbl() const { return m_settings->msgDisplayTbl(); }

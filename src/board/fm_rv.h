@@ -14,9 +14,11 @@
 #include "app/error_trail.h"
 #include "booking/seat_dialog.h"
 #include "booking/shown_tables.h"
+#include "booking/table_lock.h"
 #include "data/link_state.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -107,9 +109,9 @@ public:
     // The area grid index whose grid is this one, or -1.
     int gridIndex(const data::FlexGrid *grid) const;
 
-    // The frame of every board command: the timer and the form are off while the body runs under
-    // its error-trail name; then the board is refreshed (unless refresh is false), the form and
-    // the timer come back and the board panel gets the focus, on every path.
+    // The frame of every board command: the timer is held and the form off while the body runs
+    // under its error-trail name; then the board is refreshed (unless refresh is false), the form
+    // and the timer come back and the board panel gets the focus, on every path.
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
@@ -132,8 +134,9 @@ public:
     // database's own change signal: PostgreSQL notifications on the board channel; on SQLite
     // data_version, read when the file's events say it was written and on each tick. Such a
     // change asks for a refresh; requests are coalesced (at most one refresh every
-    // kRefreshSpacingMs) and held while a command, a modal dialog or a drag is under way, then
-    // run as soon as it ends. A live refresh keeps the operator's selected tables and current table.
+    // kRefreshSpacingMs) and held while a command is at its own work or a drag is under way, then
+    // run as soon as it ends. Behind a dialog (a command's or any other) they run, with the tables
+    // on their rows. A live refresh keeps the operator's selected tables and current table.
     static constexpr int kRefreshSpacingMs = 50;
     // SQLite where the file's events do not come: data_version between ticks.
     static constexpr int kWatchPollMs = 250;
@@ -156,8 +159,31 @@ public:
     int liveRefreshCount() const { return m_liveRefreshCount; }
     // On SQLite: the board looks for changes every 250 ms, as no file event told of one it found.
     bool pollingForChanges() const { return m_pollForChanges; }
-    // True while a refresh must wait: a command, a modal dialog, a drag or a held mouse button.
+    // True while a refresh must wait: a command at its own work (one that waits in a dialog is
+    // not), an open transaction, a popup, a drag or a held mouse button. Behind a dialog a refresh
+    // keeps every table on its row: one that would move tables waits for the dialog to close.
     bool refreshBlocked() const;
+    // Behind a dialog the board still learns of other workstations' changes and paints them:
+    // nothing of its own is at work on the connection.
+    bool liveAllowed() const;
+    // While a command's dialog is open: `check` runs after each refresh that changes made
+    // elsewhere brought, to tell the dialog what they did to its booking or its tables.
+    class DialogWatch final {
+    public:
+        DialogWatch(FmRV &form, std::function<void()> check);
+        ~DialogWatch();
+        DialogWatch(const DialogWatch &) = delete;
+        DialogWatch &operator=(const DialogWatch &) = delete;
+
+    private:
+        FmRV &m_form;
+        std::function<void()> m_previous;
+    };
+    // The painted rows of a booking (its tables, guests, times, status), to tell a change made
+    // elsewhere while its dialog is open; empty when the board shows none.
+    QString paintedBooking(const QString &bookNo) const;
+    // The table by area and table number on the board: (grid, row), or (-1, -1).
+    QPair<int, int> tableRow(const QString &areaNo, const QString &tblNo) const;
 
     // Board context.
     QString boardDate() const;              // storage form of txtDate
@@ -341,6 +367,16 @@ private:
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_watchTimer = nullptr;
     QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
+    // Commands and grid events hold the board timer while they run: a held tick shows the clock
+    // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
+    int m_timerHolds = 0;
+    void runTimer();
+    // A refresh behind a dialog keeps the tables on their rows (m_holdLayout); one that found
+    // them moved is held (m_layoutHeld) until no command or dialog reads the rows.
+    bool m_holdLayout = false;
+    bool m_layoutHeld = false;
+    void liveRefresh();
+    std::function<void()> m_dialogWatch;
     QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
     bool m_refreshPending = false;
     bool m_dragging = false;
@@ -368,6 +404,20 @@ private:
 
     friend class CommandFrame;
 };
+
+// The checks a command's dialog runs after each refresh behind it (FmRV::DialogWatch), each
+// telling `notice` what changed elsewhere: the booking's painted rows changed or went
+// (BookingChangedNotice); one of the tables, free when the dialog opened, is now held by another
+// booking (TablesTakenNotice, `own` being the dialog's booking, "" for a new one); both, for the
+// booking and the tables typed into the 換桌 dialog (ChangeTablesNotice).
+QString BookingChangedText(bool gone);
+QString TablesTakenText(const QStringList &names);
+std::function<void()> BookingChangedNotice(const FmRV &form, const QString &bookNo,
+                                           std::function<void(const QString &)> notice);
+std::function<void()> TablesTakenNotice(const FmRV &form, const QList<booking::TableRef> &tables, const QString &own,
+                                        std::function<void(const QString &)> notice);
+class IFmChangeTbl;
+std::function<void()> ChangeTablesNotice(const FmRV &form, const QString &bookNo, IFmChangeTbl &dialog);
 
 // Switches the board off for a command and back on when it ends (see FmRV::runCommand).
 class CommandFrame final {

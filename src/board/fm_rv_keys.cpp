@@ -210,13 +210,27 @@ void FmRV::cmdJoinTbl_Click()
             return;
         }
         // Each table joins as if it were dragged onto the booking: the same checks, confirmation
-        // and write. The board refreshes between them; the tables keep their rows.
+        // and write. The board refreshes between them, and tables added or removed meanwhile move
+        // the rows: each table is found again by its number before its turn.
         const QString bookNo = bookings.first();
-        for (const auto &t : std::as_const(free)) {
-            FlexGrid &targetGrid = fgListTbl(target.first);
-            if (targetGrid.TextMatrix(target.second, ColBookNo) != bookNo)
+        const auto tblNo = [&](const QPair<int, int> &t) { return fgListTbl(t.first).TextMatrix(t.second, ColTblNo); };
+        const auto rowNow = [&](int gi, const QString &no) {
+            const FlexGrid &g = fgListTbl(gi);
+            for (int r = 1; r < g.Rows(); ++r)
+                if (g.TextMatrix(r, ColTblNo) == no)
+                    return r;
+            return -1;
+        };
+        const QString targetNo = tblNo(target);
+        QList<QPair<int, QString>> joining;
+        for (const auto &t : std::as_const(free))
+            joining.append({t.first, tblNo(t)});
+        for (const auto &[gi, no] : std::as_const(joining)) {
+            const int targetRow = rowNow(target.first, targetNo);
+            const int row = rowNow(gi, no);
+            if (targetRow < 0 || row < 0 || fgListTbl(target.first).TextMatrix(targetRow, ColBookNo) != bookNo)
                 break;
-            fgListTbl_OLEDragDrop(target.first, &fgListTbl(t.first), t.second, target.second);
+            fgListTbl_OLEDragDrop(target.first, &fgListTbl(gi), row, targetRow);
         }
     });
 }

@@ -1,10 +1,13 @@
 // The live board: changes made by other workstations (and by the suite's other programs) reach
 // the board through the database's own change signal, and the refresh they ask for waits for the
-// operator: never in the middle of a command, a dialog or a drag, and never losing a selection.
+// operator: never in the middle of a command's own work or a drag, never moving the tables under
+// an open dialog, and never losing a selection.
 #include "board/fm_rv.h"
+#include "app/error_trail.h"
 #include "data/connection.h"
 #include "data/file_watch.h"
 #include "data/grid.h"
+#include "board/change_tbl_dialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,14 +34,89 @@ constexpr qint64 kAnnouncedWithinMs = 1000;
 constexpr int kProbeEveryTicks = 10;
 } // namespace
 
+bool FmRV::liveAllowed() const
+{
+    // A transaction of a command (or of the check) is open: whatever runs now would run inside it.
+    if (data::gCN().inTransaction())
+        return false;
+    // A command or a handler of the board at its own work: it reads the grids, and nothing but its
+    // own code runs until it waits for the host. Waiting in a dialog, it reads what it had read.
+    const bool busy = m_commandDepth > 0 || m_timerHolds > 0 || !isEnabled();
+    return !busy || QApplication::activeModalWidget() != nullptr;
+}
+
 bool FmRV::refreshBlocked() const
 {
-    if (m_commandDepth > 0 || m_dragging || !isEnabled())
+    if (m_dragging || QApplication::activePopupWidget())
         return true;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (data::gCN().inTransaction())
+        return true;
+    const bool dialog = QApplication::activeModalWidget() != nullptr;
+    if ((m_commandDepth > 0 || !isEnabled()) && !dialog)
+        return true;
+    // Tables came or went: they move on the board only once no dialog's command reads the rows.
+    if (m_layoutHeld && (dialog || m_commandDepth > 0))
         return true;
     // A press that may become a click, a selection sweep or a drag.
     return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void FmRV::liveRefresh()
+{
+    const bool behind = QApplication::activeModalWidget() != nullptr || m_commandDepth > 0;
+    m_holdLayout = behind;
+    app::Finally done([&] { m_holdLayout = false; });
+    refreshKeepingSelection();
+    if (m_layoutHeld) {
+        m_refreshTimer->start(kHeldPollMs);   // runs whole once the way is clear
+        return;
+    }
+    // What the change did to the open dialog's booking or tables, said in the dialog.
+    if (behind && m_dialogWatch)
+        m_dialogWatch();
+}
+
+FmRV::DialogWatch::DialogWatch(FmRV &form, std::function<void()> check)
+    : m_form(form), m_previous(std::move(form.m_dialogWatch))
+{
+    m_form.m_dialogWatch = std::move(check);
+}
+
+FmRV::DialogWatch::~DialogWatch() { m_form.m_dialogWatch = std::move(m_previous); }
+
+QString FmRV::paintedBooking(const QString &bookNo) const
+{
+    QStringList out;
+    if (bookNo.isEmpty())
+        return {};
+    for (int gi = 0; gi < kAreaGrids; ++gi) {
+        const FlexGrid &g = fgListTbl(gi);
+        for (int r = 1; r < g.Rows(); ++r) {
+            if (g.TextMatrix(r, ColBookNo) != bookNo)
+                continue;
+            QStringList row;
+            for (int c : {ColName, ColTblName, ColGuests, ColBookTime, ColSeatTime, ColCustTotal, ColTblNo, ColAreaNo,
+                          ColTel, ColCustNo, ColCheckNo, ColRemark})
+                row << g.TextMatrix(r, c);
+            // Overdue and back is the checks' own doing as the clock moves, not a change of the booking.
+            const QString st = g.TextMatrix(r, ColStatus);
+            row << (st == QLatin1String("4") ? QStringLiteral("1") : st);
+            out << row.join(QLatin1Char('\t'));
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QPair<int, int> FmRV::tableRow(const QString &areaNo, const QString &tblNo) const
+{
+    const auto num = [](const QString &v) { return v.trimmed().toLongLong(); };
+    for (int gi = 0; gi < kAreaGrids; ++gi) {
+        const FlexGrid &g = fgListTbl(gi);
+        for (int r = 1; r < g.Rows(); ++r)
+            if (num(g.TextMatrix(r, ColAreaNo)) == num(areaNo) && num(g.TextMatrix(r, ColTblNo)) == num(tblNo))
+                return {gi, r};
+    }
+    return {-1, -1};
 }
 
 void FmRV::requestRefresh()
@@ -61,7 +139,7 @@ void FmRV::runPendingRefresh()
         return;
     }
     ++m_liveRefreshCount;
-    refreshKeepingSelection();
+    liveRefresh();
 }
 
 void FmRV::refreshKeepingSelection()
@@ -241,11 +319,12 @@ void FmRV::watchFile()
             // Read only while the board timer runs, as the poll does.
             if (m_linkDown || data::gCN().isLost())
                 return;
-            if (!m_timer->isActive()) {
-                // A command holds the board: its refresh may have read the change already, and
-                // what came after is read when it ends.
-                if (m_commandDepth > 0)
-                    m_fileCheckTimer->start(kHeldPollMs);
+            if (!m_timer->isActive())
+                return;
+            if (!liveAllowed()) {
+                // A command at its own work: its refresh may read the change already, and what
+                // came after is read once it waits for the host or ends.
+                m_fileCheckTimer->start(kHeldPollMs);
                 return;
             }
             // The file's identity is the tick's to check; between ticks only the version is read.
@@ -281,6 +360,88 @@ void FmRV::onChangeNotice(const QString &name, int source, const QVariant &paylo
         return;
     }
     requestRefresh();
+}
+
+} // namespace rv::board
+
+namespace rv::board {
+
+QString BookingChangedText(bool gone)
+{
+    return gone ? QStringLiteral("此訂位已被其他工作站取消或移走") : QStringLiteral("此訂位已被其他工作站修改");
+}
+
+QString TablesTakenText(const QStringList &names)
+{
+    return QStringLiteral("此桌已被其他工作站訂位(") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+namespace {
+// Who holds each table of the board, by table name.
+QHash<QString, QString> holdersByName(const FmRV &form)
+{
+    QHash<QString, QString> out;
+    for (int gi = 0; gi < FmRV::kAreaGrids; ++gi) {
+        const FlexGrid &g = form.fgListTbl(gi);
+        for (int r = 1; r < g.Rows(); ++r)
+            out.insert(g.TextMatrix(r, FmRV::ColTblName).trimmed().toUpper(), g.TextMatrix(r, FmRV::ColBookNo));
+    }
+    return out;
+}
+} // namespace
+
+std::function<void()> BookingChangedNotice(const FmRV &form, const QString &bookNo,
+                                           std::function<void(const QString &)> notice)
+{
+    return [&form, bookNo, painted = form.paintedBooking(bookNo), notice = std::move(notice)] {
+        const QString now = form.paintedBooking(bookNo);
+        if (now != painted)
+            notice(BookingChangedText(now.isEmpty()));
+    };
+}
+
+std::function<void()> TablesTakenNotice(const FmRV &form, const QList<booking::TableRef> &tables, const QString &own,
+                                        std::function<void(const QString &)> notice)
+{
+    const auto holder = [&form](const booking::TableRef &t) {
+        const auto [gi, r] = form.tableRow(t.areaNo, t.tblNo);
+        return gi < 0 ? QString() : form.fgListTbl(gi).TextMatrix(r, FmRV::ColBookNo);
+    };
+    QStringList before;
+    for (const booking::TableRef &t : tables)
+        before << holder(t);
+    return [tables, own, before, holder, notice = std::move(notice)] {
+        QStringList taken;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString now = holder(tables.at(i));
+            if (!now.isEmpty() && now != own && now != before.at(i))
+                taken << tables.at(i).tblName;
+        }
+        if (!taken.isEmpty())
+            notice(TablesTakenText(taken));
+    };
+}
+
+std::function<void()> ChangeTablesNotice(const FmRV &form, const QString &bookNo, IFmChangeTbl &dialog)
+{
+    auto booking = BookingChangedNotice(form, bookNo, [&dialog](const QString &t) { dialog.setNotice(t); });
+    return [&form, &dialog, bookNo, booking = std::move(booking), before = holdersByName(form),
+            painted = form.paintedBooking(bookNo)] {
+        if (form.paintedBooking(bookNo) != painted) {
+            booking();
+            return;
+        }
+        // A table typed into the dialog that another booking took after it opened.
+        const auto now = holdersByName(form);
+        QStringList taken;
+        for (const QString &name : dialog.typedTables()) {
+            const QString holder = now.value(name);
+            if (!holder.isEmpty() && holder != bookNo && holder != before.value(name))
+                taken << name;
+        }
+        if (!taken.isEmpty())
+            dialog.setNotice(TablesTakenText(taken));
+    };
 }
 
 } // namespace rv::board

@@ -33,10 +33,44 @@ bool sameDay(const QString &a, const QString &b)
     return x && y ? x->date() == y->date() : a == b;
 }
 
+bool isBusy(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const data::BusyError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Takes the row locks of the rows an update of the check is about to write, in the order every
+// command takes them: a booking's rows together, in row order. Left to the update itself, a
+// server locks them in the order it finds them, and a board's check then waits in a circle with
+// commands that hold a booking and want its tables (or with another board's check). On SQLite
+// the transaction already holds the file.
+void lockRowsInOrder(data::Connection &cn, const QString &where)
+{
+    const auto &d = cn.dialect();
+    if (data::sql::LockHint(d).isEmpty() && data::sql::ForUpdate(d).isEmpty())
+        return;
+    cn.Open(QStringLiteral("Select RNo From tblbook") + data::sql::LockHint(d) + QStringLiteral(" Where ") + where
+            + QStringLiteral(" Order by BookNo , RNo") + data::sql::ForUpdate(d));
+}
+
 } // namespace
 
 void FmRV::Timer1_Timer()
 {
+    if (m_timerHolds > 0) {
+        // Held by a command or a handler at work: the clock goes on, and while the command waits
+        // in a dialog other workstations' changes still reach the board (their refresh keeps the
+        // host's tables and mark). The tick does not count: the check waits for the release.
+        m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
+        if (!m_linkDown && !data::gCN().isLost() && liveAllowed())
+            watchChanges();
+        return;
+    }
     enableTimer(false);
     app::Finally timerOn([&] { enableTimer(true); });
     app::RunTrail(QStringLiteral("fmRV_Timer1_Timer"), [&] {
@@ -53,14 +87,14 @@ void FmRV::Timer1_Timer()
         auto &cn = data::gCN();
         if (!cn.probe(false))
             return;
-        // The status updates run beside other workstations' commands and may lose a deadlock or
-        // find the file busy. Such a tick is logged and tried again at the next one, never shown:
-        // every update here can simply run again.
+        // The status updates run beside other workstations' commands; each of their transactions
+        // is retried as a command's is. Only a check that kept losing to them is logged, never
+        // shown, and runs again at the next tick: every update here can simply run again.
         try {
             updateStatuses(date, today);
         } catch (...) {
             const std::exception_ptr e = std::current_exception();
-            if (!data::IsConflict(e))
+            if (!data::IsConflict(e) && !isBusy(e))
                 throw;
             app::WriteErr(QStringLiteral("fmRV_Timer1_Timer"), app::ErrorFrom(e));
             return;
@@ -75,7 +109,7 @@ void FmRV::Timer1_Timer()
         if (refreshBlocked())
             requestRefresh();
         else
-            refreshKeepingSelection();
+            liveRefresh();   // behind a dialog with the tables on their rows
     });
     noteLink();
 }
@@ -96,16 +130,21 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                             + QStringLiteral(" And BookTime >= ") + SQLStr(hhmm) + QLatin1Char(')');
     if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)
         && anyRow(dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')'))) {
-        data::Transaction tx(cn, QStringLiteral("逾時"));
-        cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
-                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
-                   + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
-                   + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
-        cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
-                   + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
-                   + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
-                   + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
-        tx.commit();
+        // The row locks first, in the commands' order; the updates then wait for no one.
+        const QString where = dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')');
+        data::RunRetried(cn, [&] {
+            data::Transaction tx(cn, QStringLiteral("逾時"));
+            lockRowsInOrder(cn, where);
+            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
+                       + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
+                       + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
+            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
+                       + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
+                       + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
+            tx.commit();
+        });
     }
     auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where ")
                           + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
@@ -123,25 +162,30 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                       + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
         if (bill.eof() || bill.value(0).isEmpty())
             continue;
-        if (!anyRow(QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ") + dayIs(QStringLiteral("OPDate"), date)
-                    + QStringLiteral(" And Status Not In (") + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ")
-                    + SQLStr(status::Ignored) + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')')))
+        const QString unsettled = QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ")
+                                  + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And Status Not In (")
+                                  + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ") + SQLStr(status::Ignored)
+                                  + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')');
+        if (!anyRow(unsettled))
             continue;
         // A party that has left, or a row the board ignores, keeps its status: as "3" it would
         // come back onto the board. A row already settled is left alone: written again every 30
         // seconds it would announce a change to every board, and each would refresh for nothing.
-        data::Transaction tx(cn, QStringLiteral("結帳"));
-        cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
-                   + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                   + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
-        cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
-                   + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                   + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                   + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-                   + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
-                   + QStringLiteral("   And Status <> ") + SQLStr(status::Settled));
-        tx.commit();
+        data::RunRetried(cn, [&] {
+            data::Transaction tx(cn, QStringLiteral("結帳"));
+            lockRowsInOrder(cn, unsettled);
+            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
+                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
+                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
+            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
+                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
+                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
+                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+                       + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
+                       + QStringLiteral("   And Status <> ") + SQLStr(status::Settled));
+            tx.commit();
+        });
     }
 }
 

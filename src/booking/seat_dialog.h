@@ -34,6 +34,9 @@ public:
     virtual ~IFmSeat() = default;
     virtual void setTblList(const QString &tables) = 0;
     virtual bool ShowForm(SeatValues &values) = 0;
+    // While the dialog is open: what another workstation did to its booking or tables meanwhile,
+    // on the dialog's status line, so the host learns it before "確定".
+    virtual void setNotice(const QString &text) { (void)text; }
 };
 
 // fmSeat_ZAVQ: the site variant with the same calling interface (registered under its own type).

@@ -439,6 +439,12 @@ QLineEdit *SeatFormBase::field(const QString &name) const
 
 QString SeatFormBase::statusText() const { return m_elaMsg->Caption(); }
 
+void SeatFormBase::showNotice(const QString &text)
+{
+    if (!text.isEmpty())
+        m_elaMsg->setCaption(text);
+}
+
 void SeatFormBase::applyColumnLimits()
 {
     // Sizes of the TblBook columns each box feeds (the optional columns are nvarchar, as the

@@ -80,6 +80,8 @@ public:
     HistoryWindow *historyWindow() const { return m_history; }
 
     QString statusText() const;
+    // A change made elsewhere to the booking or tables the dialog is open for.
+    void showNotice(const QString &text);
     QLineEdit *field(const QString &name) const;
     QPushButton *menuButton(int index) const { return m_menu.at(index - 1); }
 
@@ -183,6 +185,7 @@ public:
 
     void setTblList(const QString &tables) override;
     bool ShowForm(SeatValues &values) override;
+    void setNotice(const QString &text) override { showNotice(text); }
 
 protected:
     void openLayout(const SeatValues &values) override;

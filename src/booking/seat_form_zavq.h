@@ -33,6 +33,7 @@ public:
 
     void setTblList(const QString &tables) override;
     bool ShowForm(SeatValues &values) override;
+    void setNotice(const QString &text) override { showNotice(text); }
 
     // Leaving a non-empty telephone box: the member's figures in a message, or the status line.
     void telLeft();

@@ -1,8 +1,18 @@
 #include "board_fixture.h"
 #include "data/status_panel.h"
 #include "support/fake_seat.h"
+#include "data/retry.h"
+
+#include <atomic>
+#include <thread>
 
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
@@ -154,30 +164,121 @@ TEST_P(BoardTimer, OverdueReachesEveryDateForm)
         EXPECT_EQ(rs.value(1), QStringLiteral("4")) << days[rs.value(0).mid(1).toInt()].toStdString();
 }
 
-// The check's status updates lose a deadlock to another workstation's command: the tick is
-// logged, never shown, and the next tick does the work.
-TEST_P(BoardTimer, ACheckThatLosesADeadlockIsLoggedAndDoneAtTheNextTick)
+// The check's status updates lose deadlocks to other workstations' commands: a few are retried
+// at once, as a command's are, and nothing reaches the log; a check that keeps losing past every
+// retry is logged, never shown, and the next tick does the work.
+TEST_P(BoardTimer, ACheckThatLosesADeadlockIsRetriedAndLoggedOnlyWhenItKeepsLosing)
 {
     if (!m_db->scratch().isPostgres())
         GTEST_SKIP() << "the deadlock is injected by a PostgreSQL trigger";
-    addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"));
-    exec(QStringLiteral("CREATE TABLE rv_deadlocks (n int)"));
-    exec(QStringLiteral("INSERT INTO rv_deadlocks VALUES (1)"));
-    exec(QStringLiteral("CREATE FUNCTION rv_deadlock() RETURNS trigger AS $$ BEGIN "
-                        "IF (SELECT n FROM rv_deadlocks) > 0 THEN UPDATE rv_deadlocks SET n = n - 1; "
-                        "RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END IF; "
-                        "RETURN NEW; END $$ LANGUAGE plpgsql"));
+    struct Case {
+        int deadlocks;
+        bool logged;
+        const char *statusAfterCheck;
+    } const cases[] = {{1, false, "4"}, {data::kTransactionAttempts - 1, false, "4"}, {100, true, "1"}};
+    // The first `deadlocks` updates of the booking table fail as a lost deadlock would; a
+    // sequence keeps its count through the attempts that are rolled back.
+    const auto failFirst = [&](int deadlocks) {
+        exec(QStringLiteral("DROP SEQUENCE IF EXISTS rv_deadlock_seq"));
+        exec(QStringLiteral("CREATE SEQUENCE rv_deadlock_seq"));
+        exec(QStringLiteral("CREATE OR REPLACE FUNCTION rv_deadlock() RETURNS trigger AS $$ BEGIN "
+                            "IF nextval('rv_deadlock_seq') <= %1 THEN "
+                            "RAISE EXCEPTION 'deadlock detected' USING ERRCODE = 'deadlock_detected'; END IF; "
+                            "RETURN NEW; END $$ LANGUAGE plpgsql").arg(deadlocks));
+    };
+    failFirst(0);
     exec(QStringLiteral("CREATE TRIGGER rv_deadlock BEFORE UPDATE ON tblbook FOR EACH ROW EXECUTE FUNCTION rv_deadlock()"));
     auto &f = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deadlocks);
+        exec(QStringLiteral("Delete From TblBook"));
+        QFile::remove(m_db->errFile());
+        addRow(QStringLiteral("B1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("早到"), 2, 0, QStringLiteral("17:30"));
+        failFirst(c.deadlocks);
+        tick(30);
+        EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>()) << "no box for a deadlock";
+        EXPECT_EQ(test::ReadBytes(m_db->errFile()).contains("fmRV_Timer1_Timer"), c.logged);
+        EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QLatin1String(c.statusAfterCheck));
+        EXPECT_EQ(f.tickCount(), c.logged ? 30 : 0);
+        if (c.logged) {
+            failFirst(0);
+            tick(1);
+            EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QStringLiteral("4"))
+                << "the next tick does the work";
+            EXPECT_EQ(f.tickCount(), 0);
+        }
+    }
+}
+
+// A real lock cycle on two connections: a booking with a row past its time ("1" at 17:00) and a
+// later row of it overdue no more ("4" at 19:00). Another workstation's command locks the
+// booking's rows in its order (the first row, then the second) while this board's check updates
+// both. Left to its updates, the check locked the second row and then waited for the first: the
+// server broke the cycle by aborting one of them, and the error reached the log. Taking the
+// rows in the commands' order, the check waits for the command and then does its work.
+TEST_P(BoardTimer, TheCheckTakesTheRowsInTheCommandsOrderAndNeverDeadlocksWithOne)
+{
+    if (!m_db->scratch().isPostgres())
+        GTEST_SKIP() << "SQLite runs one writer at a time";
+    addRow(QStringLiteral("X1"), 1, 1, QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("林"), 2, 0,
+           QStringLiteral("19:00"), QStringLiteral("1"));
+    addRow(QStringLiteral("X1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("林"), 2, 0,
+           QStringLiteral("17:00"), QStringLiteral("2"));
+    const QString first = scalar(QStringLiteral("Select Min(RNo) From TblBook"));
+    const QString second = scalar(QStringLiteral("Select Max(RNo) From TblBook"));
+    auto &f = open();
+    const QString boardPid = scalar(QStringLiteral("Select pg_backend_pid()"));
+    const auto &sdb = m_db->scratch();
+    std::atomic<bool> firstLocked{false}, done{false};
+    QString otherError;
+    std::thread command([&] {
+        const QString name = QStringLiteral("command-%1").arg(reinterpret_cast<quintptr>(&done));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(sdb.pgHost());
+            db.setPort(sdb.pgPort());
+            db.setDatabaseName(sdb.database());
+            db.setUserName(sdb.pgUser());
+            const auto run = [&](const QString &sql) {
+                QSqlQuery q(db);
+                if (!q.exec(sql) && otherError.isEmpty())
+                    otherError = q.lastError().text();
+                return q;
+            };
+            if (db.open()) {
+                run(QStringLiteral("BEGIN"));
+                run(QStringLiteral("Select RNo From TblBook Where RNo = %1 For Update").arg(first));
+                firstLocked = true;
+                // Until the board's check waits for this command's lock.
+                QElapsedTimer t;
+                t.start();
+                for (;;) {
+                    QSqlQuery q = run(QStringLiteral("Select Count(*) From pg_locks Where Not granted And pid = %1").arg(boardPid));
+                    if ((q.next() && q.value(0).toInt() > 0) || t.elapsed() > 10000)
+                        break;
+                    QThread::msleep(20);
+                }
+                run(QStringLiteral("Select RNo From TblBook Where RNo = %1 For Update").arg(second));
+                run(QStringLiteral("Update TblBook Set Remark = '指令' Where RNo = %1").arg(first));
+                QThread::msleep(200);
+                run(QStringLiteral("COMMIT"));
+            } else {
+                otherError = db.lastError().text();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        done = true;
+    });
+    while (!firstLocked && !done)
+        QThread::msleep(5);
     tick(30);
-    EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>()) << "no box for a deadlock";
-    EXPECT_TRUE(test::ReadBytes(m_db->errFile()).contains("fmRV_Timer1_Timer"));
-    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QStringLiteral("1"));
-    // The failed deadlock rolled its statement back (the counter too): let the next one through.
-    exec(QStringLiteral("UPDATE rv_deadlocks SET n = 0"));
-    tick(1);
-    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'B1'")), QStringLiteral("4"));
-    EXPECT_EQ(f.tickCount(), 0);
+    command.join();
+    EXPECT_EQ(otherError, QString()) << "the command was not aborted";
+    EXPECT_FALSE(test::ReadBytes(m_db->errFile()).contains("fmRV_Timer1_Timer")) << test::ReadBytes(m_db->errFile()).toStdString();
+    EXPECT_EQ(f.tickCount(), 0) << "the check ran to its end";
+    EXPECT_EQ(scalar(QStringLiteral("Select Status || '/' || Remark From TblBook Where RNo = %1").arg(first)), QStringLiteral("1/指令"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where RNo = %1").arg(second)), QStringLiteral("4"));
     EXPECT_EQ(dialogs().takePrompts(), QList<rv::test::Prompt>());
 }
 

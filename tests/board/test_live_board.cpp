@@ -4,8 +4,18 @@
 #include "board_fixture.h"
 #include "data/connection_string.h"
 #include "data/suite_connection.h"
+#include "data/status_panel.h"
+#include "board/fm_change_tbl.h"
+#include "booking/seat_form.h"
+#include "booking/date_picker_forms.h"
+#include "booking/history_window.h"
+#include "support/fake_date_pickers.h"
+#include "support/fake_change_tbl.h"
+#include "support/fake_seat.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +94,16 @@ protected:
         QCoreApplication::processEvents();
         return f;
     }
+    // The board on screen and active, as a host works it: keys go to the focused widget.
+    FmRV &active()
+    {
+        auto &f = open();
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        f.setGeometry(0, 0, 1024, 768);
+        f.activateWindow();
+        return f;
+    }
     void click(int g, const QString &tbl)
     {
         const QPoint p = grid(g).visualRect(grid(g).model()->index(rowOf(g, tbl), FmRV::ColTblName)).center();
@@ -149,31 +169,199 @@ TEST_P(LiveBoard, QuietTickRunsOnlyTheChangeTest)
     EXPECT_EQ(f.liveRefreshCount(), 0);
 }
 
-TEST_P(LiveBoard, RefreshWaitsForAnOpenDialogAndFollowsItsClose)
+// Behind an open dialog the board ticks on its real timer: the clock moves, another
+// workstation's booking is painted with the host's selection and current table kept. Tables that
+// come or go meanwhile keep the others on their rows until the dialog closes (whoever opened the
+// dialog may read the board by row when it returns).
+TEST_P(LiveBoard, BehindAnOpenDialogTheBoardTicksAndRefreshesWithTheTablesOnTheirRows)
 {
-    auto &f = open();
+    auto &f = shown();
+    click(0, QStringLiteral("A1"));
+    click(0, QStringLiteral("A3"));
+    const QStringList picked{QStringLiteral("A1"), QStringLiteral("A3")};
+    ASSERT_EQ(selected(), picked);
+    const int a3 = rowOf(0, QStringLiteral("A3"));
     QDialog dialog;
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
-    const int before = f.liveRefreshCount();
-    book(QStringLiteral("L-010"), 2, 1, QStringLiteral("B1"), QStringLiteral("等一下"));
-    QElapsedTimer t;
-    t.start();
-    while (!f.refreshPending() && t.elapsed() < 3000) {
-        settle();
-        QTest::qWait(20);
-    }
-    ASSERT_TRUE(f.refreshPending()) << "the change was noticed";
-    QTest::qWait(FmRV::kRefreshSpacingMs * 2);
-    EXPECT_EQ(f.liveRefreshCount(), before) << "no refresh under an open dialog";
-    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QString());
+    f.Timer1().start();
+
+    platform::Clock::advance(7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.elaMode().Caption() == QStringLiteral("18:00:07"); }, 3000))
+        << "the clock stood at " << f.elaMode().Caption().toStdString();
+    book(QStringLiteral("L-010"), 2, 1, QStringLiteral("B1"), QStringLiteral("對話框後"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1, QStringLiteral("B1"), FmRV::ColName) == QStringLiteral("對話框後"); }, 3000))
+        << "another workstation's booking behind the dialog";
+    EXPECT_EQ(selected(), picked);
+    int g = -1, row = -1;
+    ASSERT_TRUE(f.currentTable(g, row));
+    EXPECT_EQ(grid(g).TextMatrix(row, FmRV::ColTblName), QStringLiteral("A3"));
+
+    // A table added in front of the others: the rows stay, the refresh waits for the close.
+    other().Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 0, 'A0', 4, '', 0)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.refreshPending(); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(rowOf(0, QStringLiteral("A0")), -1);
+    EXPECT_EQ(rowOf(0, QStringLiteral("A3")), a3);
 
     dialog.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.liveRefreshCount() == before + 1; }, 2000));
-    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QStringLiteral("等一下"));
-    EXPECT_FALSE(f.refreshPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(0, QStringLiteral("A0")) == 1; }, 3000)) << "shown once the dialog closed";
+    EXPECT_EQ(selected(), picked);
+    EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColName), QStringLiteral("對話框後"));
+    f.Timer1().stop();
+}
+
+// A host keeps a command's dialog open while another workstation works on the same booking or
+// tables: the dialog says so at once on its own status line, the board behind it paints the
+// change and keeps the host's table current, and the clock goes on. The real dialogs, opened by
+// the board's keys on the table the host clicked.
+TEST_P(LiveBoard, AnOpenDialogSaysAtOnceWhatAnotherWorkstationDidToItsBookingOrTables)
+{
+    booking::FmSeat seat;
+    board::FmChangeTbl change;
+    app::DialogRegistry::install<booking::IFmSeat>(&seat);
+    app::DialogRegistry::install<board::IFmChangeTbl>(&change);
+    app::Finally restore([] {
+        app::DialogRegistry::install<booking::IFmSeat>(&FakeSeat::instance());
+        app::DialogRegistry::install<board::IFmChangeTbl>(&FakeChangeTbl::instance());
+    });
+    struct Case {
+        const char *what;
+        const char *table;   // the host's table
+        Qt::Key key;
+        const char *typed;   // typed into the first new-table box of 換桌
+        const char *theirs;  // what the other workstation does while the dialog is open
+        QString notice;
+    };
+    const Case cases[] = {
+        {"edit, renamed elsewhere", "A1", Qt::Key_F7, "", "Update TblBook Set CustName = '改名' Where BookNo = 'L-100'",
+         QStringLiteral("此訂位已被其他工作站修改")},
+        {"edit, cancelled elsewhere", "A1", Qt::Key_F7, "", "Delete From TblBook Where BookNo = 'L-100'",
+         QStringLiteral("此訂位已被其他工作站取消或移走")},
+        {"new booking, table taken", "A2", Qt::Key_F2, "", "book A2", QStringLiteral("此桌已被其他工作站訂位(A2)")},
+        {"change tables, new table taken", "A1", Qt::Key_F5, "B1", "book B1", QStringLiteral("此桌已被其他工作站訂位(B1)")},
+        {"change tables, time moved elsewhere", "A1", Qt::Key_F5, "", "Update TblBook Set BookTime = '20:30' Where BookNo = 'L-100'",
+         QStringLiteral("此訂位已被其他工作站修改")},
+    };
+    auto &f = active();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        other().Execute(QStringLiteral("Delete From TblBook"));
+        book(QStringLiteral("L-100"), 1, 1, QStringLiteral("A1"), QStringLiteral("林"));
+        ASSERT_TRUE(shows(0, QStringLiteral("A1"), QStringLiteral("林")));
+        ASSERT_TRUE(shows(0, QStringLiteral("A2"), QString()));
+        ASSERT_TRUE(shows(1, QStringLiteral("B1"), QString()));
+        platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
+        f.Timer1().start();   // the board as it runs: its one-second timer on
+        click(0, QLatin1String(c.table));
+        QDialog *dialog = c.key == Qt::Key_F5 ? static_cast<QDialog *>(&change) : &seat;
+        data::ElasticPanel *status = dialog->findChild<data::ElasticPanel *>(QStringLiteral("elaMsg"));
+        ASSERT_NE(status, nullptr);
+        bool operated = false;
+        QTimer::singleShot(20000, dialog, [dialog] { dialog->reject(); });   // never a hung test
+        auto *poll = new QTimer(&f);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (QApplication::activeModalWidget() != dialog)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            operated = true;
+            app::Finally close([dialog] { dialog->reject(); });
+            if (*c.typed) {
+                QLineEdit *box = change.findChild<QLineEdit *>(QStringLiteral("txtNewTbl_0"));
+                box->setFocus();
+                QTest::keyClicks(box, QLatin1String(c.typed));
+            }
+            EXPECT_EQ(status->Caption(), QString());
+            const QString theirs = QLatin1String(c.theirs);
+            if (theirs == QLatin1String("book A2"))
+                book(QStringLiteral("L-200"), 1, 2, QStringLiteral("A2"), QStringLiteral("搶先"));
+            else if (theirs == QLatin1String("book B1"))
+                book(QStringLiteral("L-200"), 2, 1, QStringLiteral("B1"), QStringLiteral("搶先"));
+            else
+                other().Execute(theirs);
+            // The board's own ticks, on its running timer, bring the change in.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return status->Caption() == c.notice; }, 3000))
+                << "the dialog says " << status->Caption().toStdString();
+            if (theirs.startsWith(QLatin1String("book")))
+                EXPECT_EQ(cell(theirs.endsWith(QLatin1String("A2")) ? 0 : 1, theirs.right(2), FmRV::ColName), QStringLiteral("搶先"))
+                    << "painted behind the dialog";
+            int g = -1, row = -1;
+            EXPECT_TRUE(f.currentTable(g, row));
+            EXPECT_EQ(grid(g).TextMatrix(row, FmRV::ColTblName), QLatin1String(c.table)) << "the host's table stays current";
+            platform::Clock::advance(3);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.elaMode().Caption() == QStringLiteral("18:00:03"); }, 3000))
+                << "the clock stood at " << f.elaMode().Caption().toStdString();
+        });
+        poll->start();
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(operated) << "the dialog opened";
+        dialogs().takePrompts();
+    }
+    f.Timer1().stop();
+}
+
+// The period dialog (F6, modal, opened with the board timer held) and the history window
+// (Alt+H, beside the board) stop neither the clock nor another workstation's changes.
+TEST_P(LiveBoard, ThePeriodDialogAndTheHistoryWindowLeaveTheBoardTicking)
+{
+    struct Case {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int tblNo;   // of area 1, booked by the other workstation while the window is open
+    } const cases[] = {{"period dialog", Qt::Key_F6, {}, 2}, {"history window", Qt::Key_H, Qt::AltModifier, 3}};
+    book(QStringLiteral("L-300"), 1, 1, QStringLiteral("A1"), QStringLiteral("歷程客"));
+    auto &f = active();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The real period dialog from here on (the board's start took the scripted answer).
+    booking::FmSelectTime period;
+    app::DialogRegistry::install<booking::IFmSelectTime>(&period);
+    app::Finally restore([] { app::DialogRegistry::install<booking::IFmSelectTime>(&FakeDatePickers::instance()); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tbl = QStringLiteral("A%1").arg(c.tblNo);
+        f.Timer1().start();
+        click(0, QStringLiteral("A1"));
+        platform::Clock::set(QDateTime(QDate(2026, 3, 5), QTime(18, 0, 0)));
+        bool checked = false;
+        const auto check = [&] {
+            checked = true;
+            book(QStringLiteral("L-30%1").arg(c.tblNo), 1, c.tblNo, tbl, QStringLiteral("窗後"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cell(0, tbl, FmRV::ColName) == QStringLiteral("窗後"); }, 3000));
+            platform::Clock::advance(4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.elaMode().Caption() == QStringLiteral("18:00:04"); }, 3000))
+                << "the clock stood at " << f.elaMode().Caption().toStdString();
+        };
+        auto *poll = new QTimer(&f);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            poll->stop();
+            app::Finally close([modal] { static_cast<QDialog *>(modal)->reject(); });
+            check();
+        });
+        poll->start();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        poll->stop();
+        poll->deleteLater();
+        if (!checked) {
+            // A window beside the board: the board goes on while it is open.
+            auto *history = f.findChild<booking::HistoryWindow *>();
+            ASSERT_NE(history, nullptr);
+            ASSERT_TRUE(history->isVisible());
+            check();
+            history->close();
+        }
+        EXPECT_TRUE(checked);
+    }
+    f.Timer1().stop();
 }
 
 TEST_P(LiveBoard, RefreshWaitsForTheCommandUnderWayAndFollowsItsEnd)
@@ -202,6 +390,48 @@ TEST_P(LiveBoard, RefreshWaitsForTheCommandUnderWayAndFollowsItsEnd)
     EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{test::SureQuestion(QStringLiteral("要取消 要取消 的訂位(A1)嗎?"))});
     ASSERT_TRUE(shows(1, QStringLiteral("B1"), QStringLiteral("指令中"))) << "the held refresh follows the command";
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("要取消"));
+}
+
+// A command that reads the board by row after a question keeps reading the tables it meant: a
+// table added elsewhere while the question is open (a real modal window here) does not move the
+// rows under it. 併桌 of two free tables asks once per table and refreshes after each join, so
+// it finds each table again by its number.
+TEST_P(LiveBoard, TablesAddedBehindACommandsQuestionDoNotMoveItsRows)
+{
+    auto &f = active();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    book(QStringLiteral("L-500"), 2, 1, QStringLiteral("B1"), QStringLiteral("林"));
+    ASSERT_TRUE(shows(1, QStringLiteral("B1"), QStringLiteral("林")));
+    f.Timer1().start();
+    click(0, QStringLiteral("A2"));
+    click(0, QStringLiteral("A3"));
+    click(1, QStringLiteral("B1"));
+    bool refreshedBehind = false;
+    dialogs().duringNextQuestion([&] {
+        QDialog window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        const int before = f.liveRefreshCount();
+        other().Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 0, 'A0', 4, '', 0)"));
+        book(QStringLiteral("L-501"), 3, 1, QStringLiteral("C1"), QStringLiteral("同時"));
+        refreshedBehind = QTest::qWaitFor([&] { return f.liveRefreshCount() > before && f.refreshPending(); }, 3000);
+        QTest::qWait(200);
+        EXPECT_EQ(rowOf(0, QStringLiteral("A0")), -1) << "the rows stay while the command reads them";
+        window.close();
+    });
+    dialogs().answer(-1);
+    dialogs().answer(-1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(refreshedBehind);
+    EXPECT_EQ(dialogs().takePrompts(), (QList<test::Prompt>{test::SureQuestion(QStringLiteral("林要加入A2嗎?"), app::kProgramTitle),
+                                                             test::SureQuestion(QStringLiteral("林要加入A3嗎?"), app::kProgramTitle)}));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'L-500' And TblName In ('A2', 'A3')")),
+              QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where TblName = 'A0'")), QStringLiteral("0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowOf(0, QStringLiteral("A0")) == 1; }, 3000));
+    EXPECT_EQ(cell(2, QStringLiteral("C1"), FmRV::ColName), QStringLiteral("同時"));
+    f.Timer1().stop();
 }
 
 TEST_P(LiveBoard, SelectionAndCurrentTableSurviveARefresh)
