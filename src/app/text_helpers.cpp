@@ -142,6 +142,34 @@ bool ReadCount(const QString &text, long long &value)
     return ok;
 }
 
+std::optional<QString> ReadTime(const QString &text, TimeFault *fault)
+{
+    const auto fail = [&](TimeFault f) -> std::optional<QString> {
+        if (fault)
+            *fault = f;
+        return std::nullopt;
+    };
+    QString t = TrimTyped(text);
+    if (t.isEmpty())
+        return fail(TimeFault::Empty);
+    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
+        t.remove(2, 1);
+    // Four digits and nothing else: a sign, a blank or a decimal point would end up in the
+    // stored text.
+    bool digits = t.size() == 4;
+    for (const QChar c : std::as_const(t))
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits)
+        return fail(TimeFault::NotFourDigits);
+    if (t.left(2).toInt() > 23)
+        return fail(TimeFault::Hour);
+    if (t.mid(2, 2).toInt() > 59)
+        return fail(TimeFault::Minute);
+    if (fault)
+        *fault = TimeFault::None;
+    return t.left(2) + QLatin1Char(':') + t.mid(2, 2);
+}
+
 std::optional<QDateTime> ParseDate(const QString &text)
 {
     // Date texts of the screen ("2024/03/05", "2024-3-5") and of the database drivers

@@ -26,6 +26,12 @@ long long LeadingInteger(const QString &text);
 // A typed count of whole things (guests, tables): digits only, blanks around them allowed; an
 // empty text is no count. The value goes to `value`.
 bool ReadCount(const QString &text, long long &value);
+// What keeps a typed text from being a time of day (ReadTime).
+enum class TimeFault { None, Empty, NotFourDigits, Hour, Minute };
+// A typed time of day: four digits "HHmm", or "HH:mm" as the board shows it, in an IME's digits
+// too, blanks around it allowed. The stored form "HH:mm" when a clock has that time; otherwise
+// nothing, and `fault` (when given) says what is wrong, for each caller's own words.
+std::optional<QString> ReadTime(const QString &text, TimeFault *fault = nullptr);
 
 // The only way a text value enters SQL: apostrophes doubled, leading and trailing blanks
 // removed, enclosed in apostrophes.

@@ -188,7 +188,6 @@ void FmRV::cmdBook_Click()
             m_bookDraft = BookDraft{date, term, v};
             m_bookDraft->values.pvTotalSeat.clear();
         };
-        const booking::SeatValues offered = v;
         const DialogWatch watch(*this, TablesTakenNotice(*this, tables, {}, [&](const QString &t) { dialog.setNotice(t); }));
         QString bookNo;
         // A write that fails brings the dialog back with what the operator typed, until the
@@ -199,9 +198,10 @@ void FmRV::cmdBook_Click()
             if (!dialog.ShowForm(v)) {
                 // Esc or 取消 after typing (a guest on the telephone who has to look something
                 // up, a finger on the wrong key) loses nothing: the typing waits for the next 訂位
-                // as after a refused write. A dialog closed as it opened closes as ever, and so
-                // drops a draft brought back and closed again untouched.
-                if (typedPart(v) != typedPart(offered)) {
+                // as after a refused write, however often it is brought back and closed again.
+                // Only a dialog as empty as one without a draft closes as ever: clearing the
+                // fields is how the host lets a draft go.
+                if (typedPart(v) != typedPart(booking::SeatValues{})) {
                     keepDraft();
                     data::DispElaMsg(elaMsg(), kDraftKeptOnCancel, 0);
                 }

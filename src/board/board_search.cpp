@@ -444,7 +444,10 @@ void FmRV::showBooking(const booking::BookingHit &hit)
                     reasons << why;
             }
             showOnList();
-            data::DispElaMsg(*m_elaMsg, QStringLiteral("此訂位的桌子不在桌況上：") + reasons.join(QStringLiteral("；"))
+            // Nothing about the tables may keep them off (an area set up after this board
+            // opened): then there is no reason to give, and no colon before it.
+            data::DispElaMsg(*m_elaMsg, QStringLiteral("此訂位的桌子不在桌況上")
+                                            + (reasons.isEmpty() ? QString() : QStringLiteral("：") + reasons.join(QStringLiteral("；")))
                                             + QStringLiteral("（已在批次輸入列出）"));
             return;
         }

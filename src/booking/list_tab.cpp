@@ -152,25 +152,20 @@ struct RowReader {
 
 QStringList rowCells(const data::Recordset &rs) { return RowReader(rs).cells(rs); }
 
-// A booking time as the host types it, "HHmm" (or "HH:mm" as the cell shows it), becomes the
-// stored "HH:mm"; anything else is refused, so the board never shows a time no clock has.
+// A booking time as the host types it becomes the stored "HH:mm"; anything else is refused, so
+// the board never shows a time no clock has. The words say which half of the time is wrong.
 QString bookTimeError(QString &time)
 {
-    QString t = app::TrimTyped(time);
-    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
-        t.remove(2, 1);
-    bool digits = t.size() == 4;
-    for (const QChar c : t)
-        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digits)
-        return QStringLiteral("訂位時間輸入四碼數字");
-    // The tab's own range words (CheckTime's): they say which half of the time is wrong.
-    if (t.left(2).toInt() > 23)
-        return QStringLiteral("小時要在0-23之間");
-    if (t.mid(2, 2).toInt() > 59)
-        return QStringLiteral("分鐘要在0-59之間");
-    time = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
-    return {};
+    app::TimeFault fault = app::TimeFault::None;
+    if (const auto read = app::ReadTime(time, &fault)) {
+        time = *read;
+        return {};
+    }
+    switch (fault) {
+    case app::TimeFault::Hour: return QStringLiteral("小時要在0-23之間");
+    case app::TimeFault::Minute: return QStringLiteral("分鐘要在0-59之間");
+    default: return QStringLiteral("訂位時間輸入四碼數字");
+    }
 }
 
 // A date as stored ("YYYY/MM/DD") from a typed or shown text, "" when it is no date. A host
@@ -452,26 +447,18 @@ void ListTab::txtBookTerm_DblClick()
 
 bool ListTab::CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull)
 {
-    const QString t = app::TrimTyped(pvTime);
-    if (t.isEmpty())
-        return pbAllowNull;
-    bool digits = t.size() == 4;
-    for (const QChar c : t)
-        digits = digits && c.isDigit() && c.unicode() < 0x80;
-    if (!digits) {
-        pvErrMsg = QStringLiteral("請輸入四碼數字");
-        return false;
+    app::TimeFault fault = app::TimeFault::None;
+    if (const auto read = app::ReadTime(pvTime, &fault)) {
+        pvTime = *read;
+        return true;
     }
-    if (t.left(2).toInt() > 23) {
-        pvErrMsg = QStringLiteral("小時要在0-23之間");
-        return false;
+    switch (fault) {
+    case app::TimeFault::Empty: return pbAllowNull;
+    case app::TimeFault::Hour: pvErrMsg = QStringLiteral("小時要在0-23之間"); break;
+    case app::TimeFault::Minute: pvErrMsg = QStringLiteral("分鐘要在0-59之間"); break;
+    default: pvErrMsg = QStringLiteral("請輸入四碼數字"); break;
     }
-    if (t.mid(2, 2).toInt() > 59) {
-        pvErrMsg = QStringLiteral("分鐘要在0-59之間");
-        return false;
-    }
-    pvTime = t.left(2) + QLatin1Char(':') + t.mid(2, 2);
-    return true;
+    return false;
 }
 
 void ListTab::cmdAddNew_Click()
@@ -664,10 +651,8 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
             if (!m_hiddenReason.isEmpty())
                 return WriteResult::Hidden;
         }
-        const data::Recordset clash = cn.Open(
-            QStringLiteral("select * from tblbook ") + QStringLiteral(" where rno <> ") + key
-            + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
-            + data::sql::DateIs(d, QStringLiteral("opdate"), date) + QStringLiteral("   and bookterm = ") + SQLStr(term));
+        const data::Recordset clash = cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
+                                              + ListTableTakenSql(d, date, term, SQLStr(tblName), key));
         if (!clash.eof())
             return WriteResult::Taken;
     }
@@ -708,12 +693,13 @@ bool ListTab::writeChecked(long long rno, const QString &setSql, const std::opti
     return false;
 }
 
-ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed)
+ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, int &changed, int &onTables)
 {
     data::Connection &cn = data::gCN();
     const auto &d = cn.dialect();
     const QString key = QString::number(rno);
     changed = 0;
+    onTables = 0;
     data::Transaction tx(cn, QStringLiteral("修改"));
     const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
     if (first.eof())
@@ -741,28 +727,50 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
                                   : QStringLiteral(" And BookTerm = ") + SQLStr(term));
     // A party the POS has seated (or settled, or carried over) is in the room: its state is the
     // POS's, and a word of the list in its place would hide the guests from every board.
-    const QString seated = QStringLiteral(" And Status In (") + SQLStr(status::Seated) + QStringLiteral(" , ")
-                           + SQLStr(status::Settled) + QStringLiteral(" , ") + SQLStr(status::Carried) + QStringLiteral(" , ")
-                           + SQLStr(status::CarriedSettled) + QStringLiteral(")");
-    if (LeadingNumber(cn.Open(QStringLiteral("Select Count(*) From tblbook") + where + seated).value(0)) > 0)
-        return WriteResult::Seated;
+    QList<TableRef> tables, reviving;
+    data::Recordset rows = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName From tblbook") + where);
+    for (; !rows.eof(); rows.moveNext()) {
+        if (status::isSeatedLike(rows.value(0)))
+            return WriteResult::Seated;
+        if (rows.value(3).trimmed().isEmpty())
+            continue;
+        const TableRef table{rows.value(1), rows.value(2), rows.value(3), {}};
+        tables.append(table);
+        // A party that had left (or was moved off) and comes back takes its tables again: they
+        // must still be free, or the word would put a second live booking on a taken table.
+        if (StatusHoldsTable(status) && !StatusHoldsTable(rows.value(0)))
+            reviving.append(table);
+    }
+    if (!reviving.isEmpty()) {
+        // The booking is locked already; its tables after it, as every command takes them.
+        LockTables(cn, tables);
+        const QString own = where.mid(QStringLiteral(" where ").size());
+        for (const TableRef &t : reviving)
+            if (TableTaken(cn, date, term, t, own))
+                return WriteResult::Taken;
+    }
     changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    onTables = static_cast<int>(tables.size());
     tx.commit();
     return WriteResult::Written;
 }
 
 bool ListTab::writeStatusChecked(int row, const QString &status)
 {
-    int changed = 0;
+    int changed = 0, onTables = 0;
     WriteResult result = WriteResult::Gone;
     try {
-        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed); });
+        result = data::RunRetried(data::gCN(), [&] { return writeStatus(rnoOf(row), status, changed, onTables); });
     } catch (const data::BusyError &) {
         showNotice(data::BusyMessage());
         return false;
     }
     if (result == WriteResult::Seated) {
         showNotice(kSeated);
+        return false;
+    }
+    if (result == WriteResult::Taken) {
+        showNotice(kTaken);
         return false;
     }
     if (result != WriteResult::Written) {
@@ -781,7 +789,10 @@ bool ListTab::writeStatusChecked(int row, const QString &status)
             m_grid->setTextMatrix(r, ColStatus, status);
     fitColumn(ColStatus);
     emit rowsChanged();
-    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ") + QString::number(changed) + QStringLiteral(" 桌"));
+    // The count is of tables when the booking has any; a booking of the list not yet given one
+    // is counted in rows, so it never reads as holding a table.
+    say(QStringLiteral("目前狀態已改為 ") + status + QStringLiteral("，共 ")
+        + (onTables > 0 ? QString::number(onTables) + QStringLiteral(" 桌") : QString::number(changed) + QStringLiteral(" 筆")));
     return true;
 }
 

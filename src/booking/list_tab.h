@@ -54,7 +54,8 @@ public:
     void fgList_Click();
     void tapCell(int row, int col);
 
-    // The four-digit time check: "" gives pbAllowNull; otherwise "HHMM" becomes "HH:MM" in pvTime.
+    // The time check: "" gives pbAllowNull; otherwise "HHMM" (or "HH:MM" as the cell shows it)
+    // becomes "HH:MM" in pvTime.
     static bool CheckTime(QString &pvTime, QString &pvErrMsg, bool pbAllowNull);
 
     data::FlexGrid &fgList() const { return *m_grid; }
@@ -114,9 +115,10 @@ private:
     WriteResult writeRow(long long rno, const QString &setSql, const std::optional<TableRef> &newTable,
                          const std::optional<QString> &newDate, const std::optional<QString> &newTerm);
     // A status edit: every row of the row's booking on its date and period takes the status, in
-    // one transaction under the booking's lock; none when the POS has the party seated (Seated).
-    // changed receives how many rows did.
-    WriteResult writeStatus(long long rno, const QString &status, int &changed);
+    // one transaction under the booking's lock; none when the POS has the party seated (Seated),
+    // nor when a party that had left would come back to a table another booking holds now
+    // (Taken). changed receives how many rows did, onTables how many of them are on a table.
+    WriteResult writeStatus(long long rno, const QString &status, int &changed, int &onTables);
     // Runs writeStatus; on success the list's rows of that booking show it and the status line
     // says how many tables changed.
     bool writeStatusChecked(int row, const QString &status);

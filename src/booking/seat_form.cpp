@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace rv::booking {
 namespace {
@@ -76,45 +78,26 @@ QString BuildBreakdown(const GuestBreakdown &b)
     return items.join(QLatin1Char(','));
 }
 
-namespace {
-// The digits of a typed time, its colon taken out when it stands where the board writes it.
-QString timeDigits(const QString &text)
-{
-    QString t = app::TrimTyped(text);
-    if (t.size() == 5 && t.at(2) == QLatin1Char(':'))
-        t.remove(2, 1);
-    return t;
-}
-} // namespace
-
 QString TimeFieldError(const QString &text)
 {
-    const QString t = timeDigits(text);
-    if (t.isEmpty())
-        return {};
-    // Four digits and nothing else: a sign, a blank or a decimal point would end up in the stored
-    // "HH:mm" text. Whatever is wrong, the host is told the one form that is right.
-    bool digits = t.size() == 4;
-    for (const QChar c : t)
-        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digits || t.left(2).toInt() > 23 || t.mid(2, 2).toInt() > 59)
-        return kTimeWanted;
-    return {};
+    // Whatever is wrong, the host is told the one form that is right.
+    app::TimeFault fault = app::TimeFault::None;
+    return app::ReadTime(text, &fault) || fault == app::TimeFault::Empty ? QString() : kTimeWanted;
 }
 
-QString TypedTime(const QString &text) { return TimeFieldError(text).isEmpty() ? timeDigits(text) : QString(); }
+QString TypedTime(const QString &text) { return app::ReadTime(text).value_or(QString()).remove(QLatin1Char(':')); }
 
 QString CountFieldError(const QString &text)
 {
-    QString digits = app::TrimTyped(text);
-    for (const QChar c : std::as_const(digits))
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QStringLiteral("一定要是數字");
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    if (digits.size() > 3)
-        return QStringLiteral("人數不可超過999");
-    return {};
+    const QString t = app::TrimTyped(text);
+    if (t.isEmpty())
+        return {};
+    long long n = 0;
+    if (app::ReadCount(t, n))
+        return n > 999 ? QStringLiteral("人數不可超過999") : QString();
+    // Digits too many for any number are a count past the limit all the same.
+    const bool digits = std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return digits ? QStringLiteral("人數不可超過999") : QStringLiteral("一定要是數字");
 }
 
 SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)

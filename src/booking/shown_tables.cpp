@@ -52,11 +52,9 @@ QList<ShownTable> ShownTables(data::Connection &cn, bool holiday, const std::opt
                                  "(Select Max(AreaName) From TblArea Where TblArea.AreaNo = TblInfo.AreaNo) As AreaName");
     if (occupancy)
         sql += QStringLiteral(" , (Select Count(*) From TblBook Where ")
-               + data::sql::DateIs(d, QStringLiteral("TblBook.OPDate"), occupancy->date)
-               + QStringLiteral(" And TblBook.BookTerm = ") + app::SQLStr(occupancy->term)
-               + QStringLiteral(" And TblBook.AreaNo = TblInfo.AreaNo And TblBook.TblName = TblInfo.TblName"
-                                " And TblBook.Status <> '' And TblBook.Status <> '6' And TblBook.RNo <> ")
-               + QString::number(occupancy->exceptRNo) + QStringLiteral(") As Taken");
+               + ListTableTakenSql(d, occupancy->date, occupancy->term, QStringLiteral("TblInfo.TblName"),
+                                   QString::number(occupancy->exceptRNo))
+               + QStringLiteral(") As Taken");
     sql += QStringLiteral(" From TblInfo Where AreaNo In (Select AreaNo From TblArea Where Areano < 90)"
                           " And (Select Count(*) From TblArea Where TblArea.Areano < 90 And TblArea.AreaNo < TblInfo.AreaNo) < ")
            + QString::number(kShownAreas);

@@ -35,7 +35,7 @@ bool IsHolidayDate(const QString &date);
 struct ShownTable {
     TableRef table;
     long long seats = 0;
-    bool taken = false;   // another booking row of the date and period holds it (see TableTaken)
+    bool taken = false;   // the list would refuse it as taken (see ListTableTakenSql)
 };
 
 // Where the tables' free state is read: a date (storage form), a period, and the one row that

@@ -72,15 +72,28 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables)
             + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d));
 }
 
-bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table)
+QString HoldsTableSql() { return QStringLiteral("Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")); }
+
+bool StatusHoldsTable(const QString &status) { return !status.isEmpty() && status != QLatin1String("6"); }
+
+bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table,
+                const QString &except)
 {
     const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where ")
                             + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
                             + QStringLiteral("   And BookTerm = ") + app::SQLStr(term)
                             + QStringLiteral("   And AreaNo = ") + num(table.areaNo)
                             + QStringLiteral("   And TblName = ") + app::SQLStr(table.tblName)
-                            + QStringLiteral("   And Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")));
+                            + QStringLiteral("   And ") + HoldsTableSql()
+                            + (except.isEmpty() ? QString() : QStringLiteral("   And Not ( ") + except + QStringLiteral(" )")));
     return LeadingNumber(rs.value(0)) > 0;
+}
+
+QString ListTableTakenSql(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                          const QString &exceptRNo)
+{
+    return QStringLiteral(" rno <> ") + exceptRNo + QStringLiteral("   and tblname = ") + tblName + QStringLiteral("   and ")
+           + data::sql::DateIs(d, QStringLiteral("opdate"), date) + QStringLiteral("   and bookterm = ") + app::SQLStr(term);
 }
 
 QString BookingGoneMessage() { return QStringLiteral("此訂位已被取消或異動，請重新查詢"); }

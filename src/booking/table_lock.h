@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data { class Connection; struct Dialect; }
 
 namespace rv::booking {
 
@@ -32,9 +32,23 @@ int LockBooking(data::Connection &cn, const QString &bookNo);
 // true until the transaction ends.
 void LockTables(data::Connection &cn, const QList<TableRef> &tables);
 
-// True when a row of the date and period occupies the table: a row on its area and name whose
-// status is neither "" nor "6".
-bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table);
+// Two rules say whether a table is taken in a date and period, each in one place.
+//
+// The board's: a row on the table's area and name whose status is neither "" nor "6" (a party
+// that left or was moved off no longer holds it). `except` is a condition over TblBook naming
+// rows that do not count ("" for none), e.g. the rows a command is about to change itself.
+bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table,
+                const QString &except = {});
+// The condition over TblBook of the board's rule: the row holds its table.
+QString HoldsTableSql();
+// True when a status, once written, makes its row hold its table by the board's rule.
+bool StatusHoldsTable(const QString &status);
+
+// The booking list's: any other row of the date and period on the table's name, of whatever
+// status. The condition over TblBook, with `tblName` an SQL expression for the table's name
+// (a quoted name, or a column of an outer query) and `exceptRNo` the row being written.
+QString ListTableTakenSql(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                          const QString &exceptRNo);
 
 // The refusal of a command whose booking was cancelled or changed by another workstation after
 // the board showed it.

@@ -125,6 +125,36 @@ TEST_F(TextHelpersTest, NumbersReadAsAPersonTypesThem)
 
 // A date shown with the INI's separator reads back as the same day in every calendar that uses
 // it, and a date typed in full-width digits is the date it shows.
+// A time of day reads the same typed as four digits or as the board shows it; what is wrong with
+// a bad one is told apart, for each screen to say in its own words.
+TEST_F(TextHelpersTest, TimesReadAsAPersonTypesThem)
+{
+    const struct { QString typed; QString read; TimeFault fault; } cases[] = {
+        {QStringLiteral("1930"), QStringLiteral("19:30"), TimeFault::None},
+        {QStringLiteral("19:30"), QStringLiteral("19:30"), TimeFault::None},
+        {QStringLiteral("0000"), QStringLiteral("00:00"), TimeFault::None},
+        {QStringLiteral("\u3000２３５９ "), QStringLiteral("23:59"), TimeFault::None},
+        {QStringLiteral("２０：００"), QStringLiteral("20:00"), TimeFault::None},
+        {QString(), QString(), TimeFault::Empty},
+        {QStringLiteral("  "), QString(), TimeFault::Empty},
+        {QStringLiteral("930"), QString(), TimeFault::NotFourDigits},
+        {QStringLiteral("9:30"), QString(), TimeFault::NotFourDigits},
+        {QStringLiteral("19.30"), QString(), TimeFault::NotFourDigits},
+        {QStringLiteral("+930"), QString(), TimeFault::NotFourDigits},
+        {QStringLiteral("19:3a"), QString(), TimeFault::NotFourDigits},
+        {QStringLiteral("2400"), QString(), TimeFault::Hour},
+        {QStringLiteral("24:00"), QString(), TimeFault::Hour},
+        {QStringLiteral("1960"), QString(), TimeFault::Minute},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("[" + c.typed.toStdString() + "]");
+        TimeFault fault = TimeFault::Empty;
+        EXPECT_EQ(ReadTime(c.typed, &fault).value_or(QString()), c.read);
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_EQ(ReadTime(c.typed).has_value(), c.fault == TimeFault::None);
+    }
+}
+
 TEST_F(TextHelpersTest, DatesShownWithTheSeparatorReadBack)
 {
     const QDate d(2026, 3, 5);

@@ -202,6 +202,7 @@ TEST_P(BoardSearchTest, AHitOnATableTheBoardDoesNotShowSaysWhy)
         const char *table;
         QString date;
         QString said;   // "" = shown on the board
+        bool addedSince = false;   // the table was set up after the board opened
     };
     const Case cases[] = {
         {"holiday table on a weekday", 1, 4, "H1", QStringLiteral("2026/03/06"),
@@ -209,12 +210,20 @@ TEST_P(BoardSearchTest, AHitOnATableTheBoardDoesNotShowSaysWhy)
         {"a table of the fifth area", 5, 1, "E1", QStringLiteral("2026/03/06"),
          QStringLiteral("此訂位的桌子不在桌況上：E1 不在桌況顯示的區域（已在批次輸入列出）")},
         {"holiday table on a Saturday", 1, 4, "H1", QStringLiteral("2026/03/07"), {}},
+        // Nothing about the table itself keeps it off: no reason, and no empty one.
+        {"a table of an area set up since the board opened", 0, 1, "N1", QStringLiteral("2026/03/06"),
+         QStringLiteral("此訂位的桌子不在桌況上（已在批次輸入列出）"), true},
     };
     openShown();
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString bookNo = QStringLiteral("X-%1").arg(++n);
+        if (c.addedSince) {
+            exec(QStringLiteral("Insert Into TblArea (AreaNo, AreaName) Values (%1, '新區')").arg(c.area));
+            exec(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', 4, '', 0)")
+                     .arg(c.area).arg(c.tblNo).arg(QString::fromLatin1(c.table)));
+        }
         const QString tel = QStringLiteral("09660001%1").arg(n, 2, 10, QLatin1Char('0'));
         addRow(bookNo, c.area, c.tblNo, QString::fromLatin1(c.table), QStringLiteral("1"), QStringLiteral("藏桌客"), 4, 0,
                QStringLiteral("18:30"), QStringLiteral("2"), c.date);

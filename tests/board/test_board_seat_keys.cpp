@@ -153,15 +153,27 @@ TEST_P(BoardSeatKeys, EscOrCancelAfterTypingKeepsTheTypingForTheNextF2)
         });
         EXPECT_EQ(stored(), QStringLiteral("王|4|19:30"));
 
-        // A draft brought back and closed as it came is let go.
+        // A draft brought back and closed as it came is kept again, and says so each time;
+        // emptied by the host, it is let go.
         exec(QStringLiteral("Delete From TblBook"));
         f.QryData();
         bookByKeys([&] {
             type(QStringLiteral("林"));
             closeUnconfirmed();
         });
+        for (int again = 0; again < 2; ++again) {
+            data::DispElaMsg(f.elaMsg(), QString(), 0);
+            bookByKeys([&] {
+                EXPECT_EQ(field("txtCustName")->text(), QStringLiteral("林"));
+                closeUnconfirmed();
+            });
+            EXPECT_EQ(f.elaMsg().Caption(), kKept) << again;
+        }
         bookByKeys([&] {
             EXPECT_EQ(field("txtCustName")->text(), QStringLiteral("林"));
+            ASSERT_EQ(focused(), field("txtCustName"));
+            press(Qt::Key_End);
+            press(Qt::Key_Backspace);
             closeUnconfirmed();
         });
         EXPECT_NE(f.elaMsg().Caption(), kKept);

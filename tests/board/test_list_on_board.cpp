@@ -388,7 +388,7 @@ TEST_P(ListOnBoard, TheListFollowsOtherWorkstationsWithoutMovingTheHost)
     QList<long long> rnos;
     for (int i = 10; i < 70; ++i)
         rnos << otherRow(QStringLiteral("20260305-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("客%1").arg(i));
-    shownList();
+    FmRV &f = shownList();
     ASSERT_EQ(lg().Rows(), 61);
     // The host has scrolled down and stands on a row.
     lg().setTopRow(30);
@@ -398,12 +398,21 @@ TEST_P(ListOnBoard, TheListFollowsOtherWorkstationsWithoutMovingTheHost)
     const QString hostKey = lg().TextMatrix(lg().Row(), ListTab::ColRNo);
     ASSERT_EQ(lg().Col(), ListTab::ColContact);
 
-    // A booking that sorts above the host's rows, and one that goes.
+    // A booking that sorts above the host's rows, and one that goes. The list shows them within
+    // a second of the board's hearing of them, whatever the board took to hear.
     data::gCN().clearTrace();
     const int loadsBefore = list().liveRefreshCount();
+    QElapsedTimer sinceBoardHeard;
+    const auto heard = QObject::connect(&f, &FmRV::bookingsChanged, [&] {
+        if (!sinceBoardHeard.isValid())
+            sinceBoardHeard.start();
+    });
     otherRow(QStringLiteral("20260305-001"), QStringLiteral("新來的"));
     other().Execute(QStringLiteral("Delete From TblBook Where RNo = ") + QString::number(rnos.at(5)));
     ASSERT_TRUE(waitFor([&] { return lg().Rows() == 61 && lg().TextMatrix(1, ListTab::ColCustName) == QStringLiteral("新來的"); }));
+    QObject::disconnect(heard);
+    ASSERT_TRUE(sinceBoardHeard.isValid()) << "the list followed without the board's signal";
+    EXPECT_LE(sinceBoardHeard.elapsed(), 1000) << "the list lagged behind the board";
     EXPECT_EQ(lg().TextMatrix(lg().Row(), ListTab::ColRNo), hostKey);
     EXPECT_EQ(lg().Col(), ListTab::ColContact);
     EXPECT_EQ(lg().TextMatrix(lg().TopRow(), ListTab::ColRNo), topKey);

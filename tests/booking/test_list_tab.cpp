@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace rv::test {
@@ -334,6 +335,20 @@ TEST_P(ListTabTest, AddNewSiteEditionAsksTheTicketSystem)
     EXPECT_EQ(db(rno, QStringLiteral("BookTime")), QStringLiteral("18:30"));
     EXPECT_EQ(ReadBytes(QDir(ctk.path()).filePath(QStringLiteral("IN.txt"))), QByteArray("MOHTQUERY   00000912345678\r\n"));
 
+    // The time as the list's cells show it, colon and all, is the same time.
+    exec(QStringLiteral("Delete From TblBook"));
+    answerTicket(ok);
+    keys().enter(QStringLiteral("0912345678"));
+    keys().enter(QStringLiteral("王小明"));
+    pickers().pickCombo(QStringLiteral("2"));
+    keys().enter(QStringLiteral("20:00"));
+    click("cmdAddNew");
+    keys().takePrompts();
+    pickers().takeCalls();
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
+    EXPECT_EQ(scalar(QStringLiteral("Select BookTime From TblBook")), QStringLiteral("20:00"));
+    click("cmdQuery");
+
     // "未設定時段別" when the site has no meal periods.
     exec(QStringLiteral("Delete From xxCODE Where CodeType = 'RVTerm'"));
     answerTicket(ok);
@@ -411,6 +426,10 @@ TEST(ListTabCheckTime, FourDigitsToHoursAndMinutes)
         {QStringLiteral("1830"), false, true, QStringLiteral("18:30"), QString()},
         {QStringLiteral("0000"), false, true, QStringLiteral("00:00"), QString()},
         {QStringLiteral("2359"), false, true, QStringLiteral("23:59"), QString()},
+        {QStringLiteral("20:00"), false, true, QStringLiteral("20:00"), QString()},
+        {QStringLiteral(" ２０：３０ "), false, true, QStringLiteral("20:30"), QString()},
+        {QStringLiteral("20:0"), false, false, QStringLiteral("20:0"), QStringLiteral("請輸入四碼數字")},
+        {QStringLiteral("25:00"), false, false, QStringLiteral("25:00"), QStringLiteral("小時要在0-23之間")},
         {QString(), true, true, QString(), QString()},
         {QString(), false, false, QString(), QString()},
         {QStringLiteral("930"), false, false, QStringLiteral("930"), QStringLiteral("請輸入四碼數字")},
@@ -473,7 +492,7 @@ TEST_P(ListTabTest, TapEditingPerColumn)
         {"reasons", ListTab::ColCFlag, key(QStringLiteral("BYI")), QStringLiteral("BYI"), QStringLiteral("CFlag"), QStringLiteral("BYI"), {}, 0, 1},
         {"kind", ListTab::ColCustMark, combo(QStringLiteral("VIP")), QStringLiteral("VIP"), QStringLiteral("CustMark"), QStringLiteral("VIP"), {}, 1, 0},
         {"state", ListTab::ColStatus, combo(QStringLiteral("取消")), QStringLiteral("取消"), QStringLiteral("Status"), QStringLiteral("取消"),
-         QStringLiteral("目前狀態已改為 取消，共 1 桌"), 1, 0},
+         QStringLiteral("目前狀態已改為 取消，共 1 筆"), 1, 0},
         {"state cancelled", ListTab::ColStatus, [](ListTabTest &) { FakePickers::instance().cancelCombo(); }, QStringLiteral("預定"),
          QStringLiteral("Status"), QStringLiteral("預定"), {}, 1, 0},
         {"booking number", ListTab::ColBookNo, [](ListTabTest &) {}, QStringLiteral("20260305-001"), QString(), QString(), {}, 0, 0},
@@ -582,8 +601,8 @@ TEST_P(ListTabTest, InCellEditingChecksEachColumn)
             continue;
         }
         EXPECT_FALSE(grid().isEditing());
-        // A status edit says how many tables of the booking took it.
-        EXPECT_EQ(status(), c.col == ListTab::ColStatus ? QStringLiteral("目前狀態已改為 X，共 1 桌") : QString());
+        // A status edit says how many rows of the booking took it: a row without a table is no table.
+        EXPECT_EQ(status(), c.col == ListTab::ColStatus ? QStringLiteral("目前狀態已改為 X，共 1 筆") : QString());
         EXPECT_EQ(grid().TextMatrix(1, c.col), c.cell);
         EXPECT_EQ(c.column == QLatin1String("OPDate") ? dbDate(rno) : db(rno, c.column), c.stored);
     }
@@ -690,6 +709,95 @@ TEST_P(ListTabTest, ATableIsNeverHeldTwiceInOnePeriod)
     EXPECT_EQ(db(holder, QStringLiteral("TblName")), QStringLiteral("A2"));
     EXPECT_EQ(db(other, QStringLiteral("TblName")), QStringLiteral("A1"));
     EXPECT_EQ(grid().TextMatrix(rowOfRNo(other), ListTab::ColTblName), QStringLiteral("A1"));
+}
+
+// A party that had left ("" or "6") and is typed back into a state that holds its tables gets
+// them only while no other booking holds them; a state that does not hold a table, or another
+// booking that has let go too, leaves nothing to refuse. A joined booking comes back whole or not at all.
+TEST_P(ListTabTest, APartyThatLeftComesBackOnlyToItsFreeTables)
+{
+    struct Case {
+        const char *what;
+        QString was;            // the returning party's state
+        QStringList itsTables;  // the returning party's tables, one row each
+        QString otherState;     // another booking on A2 at dinner ("" = none)
+        QString otherTerm;
+        QString typed;
+        bool refused;
+        QString said;           // status line when written
+    };
+    const QString left, moved = QStringLiteral("6"), live = QStringLiteral("1");
+    const QStringList a2{QStringLiteral("A2")}, joined{QStringLiteral("A1"), QStringLiteral("A2")};
+    const Case cases[] = {
+        {"left, the table taken since", left, a2, live, QStringLiteral("2"), QStringLiteral("預定"), true, {}},
+        {"moved off, the table taken since", moved, a2, QStringLiteral("預定"), QStringLiteral("2"), QStringLiteral("1"), true, {}},
+        {"joined, one of its tables taken", left, joined, live, QStringLiteral("2"), QStringLiteral("預定"), true, {}},
+        {"the other party left too", left, a2, left, QStringLiteral("2"), QStringLiteral("預定"), false, QStringLiteral("目前狀態已改為 預定，共 1 桌")},
+        {"the other party moved off", left, a2, moved, QStringLiteral("2"), QStringLiteral("預定"), false, QStringLiteral("目前狀態已改為 預定，共 1 桌")},
+        {"the other party at lunch", left, joined, live, QStringLiteral("1"), QStringLiteral("預定"), false, QStringLiteral("目前狀態已改為 預定，共 2 桌")},
+        {"a state that holds no table", left, a2, live, QStringLiteral("2"), QStringLiteral("6"), false, QStringLiteral("目前狀態已改為 6，共 1 桌")},
+    };
+    const QList<Prompt> taken{SureNotice(QStringLiteral("此桌同日同時段已有訂位"))};
+    tab();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("Delete From TblBook"));
+        QList<long long> rows;
+        for (const QString &t : c.itsTables)
+            rows << listRow(QStringLiteral("20260305-001"), QStringLiteral("舊"), QStringLiteral("2"), QStringLiteral("2026/03/05"), t, 1,
+                            t == QLatin1String("A1") ? 1 : 2);
+        for (long long r : rows)
+            exec(QStringLiteral("Update TblBook Set Status = '") + c.was + QStringLiteral("' Where RNo = ") + QString::number(r));
+        if (!c.otherTerm.isEmpty()) {
+            const long long other = listRow(QStringLiteral("20260305-002"), QStringLiteral("新"), c.otherTerm, QStringLiteral("2026/03/05"),
+                                            QStringLiteral("A2"), 1, 2);
+            exec(QStringLiteral("Update TblBook Set Status = '") + c.otherState + QStringLiteral("' Where RNo = ") + QString::number(other));
+        }
+        tab().cmdQuery_Click();
+        type(rowOfRNo(rows.first()), ListTab::ColStatus, c.typed);
+        EXPECT_FALSE(grid().isEditing());
+        EXPECT_EQ(dialogs().takePrompts(), c.refused ? taken : QList<Prompt>());
+        for (long long r : rows) {
+            EXPECT_EQ(db(r, QStringLiteral("Status")), c.refused ? c.was : c.typed);
+            EXPECT_EQ(grid().TextMatrix(rowOfRNo(r), ListTab::ColStatus), c.refused ? c.was : c.typed);
+        }
+        if (!c.refused)
+            EXPECT_EQ(status(), c.said);
+        // Whatever was typed, no table holds two live bookings at dinner.
+        EXPECT_LE(count(QStringLiteral("TblName = 'A2' And BookTerm = '2' And Status <> '' And Status <> '6'")), 1);
+    }
+}
+
+// The table picker calls a table taken exactly when picking it would be refused: a row of a
+// party that has left still keeps the table from the list.
+TEST_P(ListTabTest, ThePickerOffersOnlyTablesItWouldGive)
+{
+    struct Case { const char *what; QString state; QString term; bool taken; } cases[] = {
+        {"a live booking", QStringLiteral("預定"), QStringLiteral("2"), true},
+        {"a party that left", QString(), QStringLiteral("2"), true},
+        {"a party moved off", QStringLiteral("6"), QStringLiteral("2"), true},
+        {"another period", QStringLiteral("預定"), QStringLiteral("1"), false},
+    };
+    tab();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("Delete From TblBook"));
+        const long long holder = listRow(QStringLiteral("20260305-001"), QStringLiteral("先"), c.term, QStringLiteral("2026/03/05"),
+                                         QStringLiteral("A3"), 1, 3);
+        exec(QStringLiteral("Update TblBook Set Status = '") + c.state + QStringLiteral("' Where RNo = ") + QString::number(holder));
+        const long long rno = listRow(QStringLiteral("20260305-002"), QStringLiteral("後"));
+        tab().cmdQuery_Click();
+        pickers().pickCombo(QStringLiteral("A3"));
+        tap(rowOfRNo(rno), ListTab::ColTblName);
+        const auto calls = pickers().takeCalls();
+        ASSERT_EQ(calls.size(), 1);
+        const auto a3 = std::find_if(calls[0].rows.begin(), calls[0].rows.end(),
+                                     [](const QStringList &r) { return r.value(0) == QLatin1String("A3"); });
+        ASSERT_NE(a3, calls[0].rows.end());
+        EXPECT_EQ(a3->value(1), c.taken ? QStringLiteral("6人  已有訂位") : QStringLiteral("6人  空桌"));
+        EXPECT_EQ(dialogs().takePrompts(), c.taken ? QList<Prompt>{SureNotice(QStringLiteral("此桌同日同時段已有訂位"))} : QList<Prompt>());
+        EXPECT_EQ(db(rno, QStringLiteral("TblName")), c.taken ? QString() : QStringLiteral("A3"));
+    }
 }
 
 TEST_P(ListTabTest, WithoutTheUpdateRightNothingChanges)
