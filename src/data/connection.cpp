@@ -523,8 +523,14 @@ Connection::Watched Connection::watchedExec(const QString &sql, long long *affec
     // Qt's driver hands notifications on when its socket turns readable; what this wait read
     // from the socket already is handed on from the event loop, as the driver does after its own
     // statements.
-    if (QSqlDriver *d = m_db.driver(); d && !d->subscribedToNotifications().isEmpty())
-        QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection);
+    // The slot is the driver's private one, found by name: a Qt without it must not leave the
+    // board deaf to other workstations without a word.
+    if (QSqlDriver *d = m_db.driver(); d && !d->subscribedToNotifications().isEmpty()
+        && !QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection)) {
+        static QAtomicInt logged;
+        if (logged.testAndSetRelaxed(0, 1))
+            app::WriteLog(QStringLiteral("資料庫通知無法轉交(_q_handleNotification)：其他工作站的異動改由定時檢查更新"));
+    }
     return out;
 #else
     Q_UNUSED(sql);

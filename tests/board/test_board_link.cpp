@@ -434,13 +434,28 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
     hba.close();
     // A password of the role's own that the board's connection does not carry.
     ASSERT_TRUE(m_server->sql(QStringLiteral("ALTER ROLE rv PASSWORD 'not-the-boards'")));
-    const auto rewrite = [&](const QByteArray &text) {
+    // Whether a new connection to the board's database gets in, without the board's password.
+    const auto admitted = [&] {
+        data::Connection cn;
+        try {
+            m_db->scratch().open(cn);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    // The postmaster takes a reload a moment later: a new connection shows when it has.
+    const auto rewrite = [&](const QByteArray &text, bool admits) {
         QFile out(m_server->hbaFile());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(text);
         out.close();
         ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_reload_conf()")));
-        QThread::msleep(300);   // the postmaster takes the reload a moment later
+        QElapsedTimer waited;
+        waited.start();
+        while (admitted() != admits && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_EQ(admitted(), admits) << "the server did not take its new access rules";
     };
     const auto restore = qScopeGuard([&] {
         QFile out(m_server->hbaFile());
@@ -452,7 +467,7 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
         // The test's own statements go to the postgres database, which stays open to it.
-        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba);
+        rewrite(QByteArray("host postgres all 127.0.0.1/32 trust\n") + c.hba, false);
         ASSERT_TRUE(m_server->sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                                  "WHERE datname = '%1' AND pid <> pg_backend_pid()")
                                       .arg(m_db->scratch().database())));
@@ -463,7 +478,7 @@ TEST_P(BoardLink, AServerThatTurnsTheBoardAwayIsNamedOnTheStatusLineWhileItRetri
         EXPECT_TRUE(named(f.elaMsg().Caption(), c.reason)) << "still retrying, still named: " << f.elaMsg().Caption().toStdString();
         EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>());
 
-        rewrite(original);
+        rewrite(original, true);
         runFor(data::ReconnectPlan::kMaxDelaySeconds + 1);
         EXPECT_FALSE(f.linkDown());
         EXPECT_EQ(f.elaMsg().Caption(), kBackText);
@@ -594,6 +609,51 @@ TEST_P(BoardLink, AListeningBoardComesBackFromAKilledBackendAndARestartedServer)
     EXPECT_EQ(rowsOfTable(QStringLiteral("A2")), 1);
     otherWorkstationBooks(QStringLiteral("20260305-083"), 1, 1, QStringLiteral("A1"), QStringLiteral("通知三"));
     EXPECT_TRUE(seen(0, QStringLiteral("A1"), QStringLiteral("通知三")));
+}
+
+// A board statement that waits on the server reads the socket itself: a change another
+// workstation makes meanwhile must still reach the board when the statement is over, not only
+// with the 30-second check.
+TEST_P(BoardLink, AChangeMadeWhileTheBoardWaitsOnTheServerStillReachesTheBoard)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the live listener is PostgreSQL's";
+    auto &f = open();
+    f.Timer1().stop();
+    QTest::qWait(60);
+    QSqlDriver *driver = data::gCN().db().driver();
+    ASSERT_TRUE(driver && driver->subscribedToNotifications().contains(QStringLiteral("rv_board")));
+    const auto seen = [&](const QString &name) {
+        return QTest::qWaitFor([&] { return cell(1, QStringLiteral("B1"), FmRV::ColName) == name; }, 3000);
+    };
+    otherWorkstationBooks(QStringLiteral("20260305-084"), 2, 1, QStringLiteral("B1"), QStringLiteral("等待前"));
+    ASSERT_TRUE(seen(QStringLiteral("等待前")));
+
+    std::atomic<int> step{0};   // 1: the other workstation is connected, 2: the board waits, 3: changed
+    QString failed;
+    std::thread other([&] {
+        try {
+            data::Connection cn;
+            m_db->scratch().open(cn);
+            step = 1;
+            while (step.load() < 2)
+                std::this_thread::yield();
+            cn.Execute(QStringLiteral("SELECT pg_sleep(0.2)"));
+            cn.Execute(QStringLiteral("Update TblBook Set CustName = '等待中' Where BookNo = '20260305-084'"));
+        } catch (...) {
+            failed = QStringLiteral("the other workstation's change failed");
+        }
+        step = 3;
+    });
+    while (step.load() < 1)
+        std::this_thread::yield();
+    step = 2;
+    data::gCN().Execute(QStringLiteral("SELECT pg_sleep(1)"));   // a statement of the board's that waits
+    const bool changedMeanwhile = step.load() == 3;
+    other.join();
+    ASSERT_EQ(failed, QString());
+    ASSERT_TRUE(changedMeanwhile) << "the change came after the board's statement: the case is not tried";
+    EXPECT_TRUE(seen(QStringLiteral("等待中"))) << "the notice read during the wait, not the 30-second check";
 }
 
 // The whole program as a host runs it: RV started by the menu program's login on a workstation

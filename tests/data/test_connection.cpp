@@ -4,9 +4,15 @@
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 
 #include <algorithm>
+
+#include <atomic>
+#include <thread>
 #include <QSqlError>
 
 using namespace rv;
@@ -122,6 +128,60 @@ TEST(PostgresServerWait, StatementsReadAndFailAsThroughTheDriverAndALongWaitIsTo
     ASSERT_GE(notices.size(), 2);
     EXPECT_TRUE(notices.first());
     EXPECT_FALSE(notices.last()) << "the end of the wait is told";
+}
+
+// A notification another connection sends while a watched statement waits on the server is read
+// off the socket by that wait: it must still reach the driver's subscribers, promptly, and not
+// only with the next statement that goes through the driver.
+TEST(PostgresServerWait, ANotificationReadDuringAWaitReachesTheSubscribers)
+{
+    const auto kinds = rv::test::DatabaseKinds();
+    if (std::find(kinds.begin(), kinds.end(), "pg") == kinds.end())
+        GTEST_SKIP() << "RV_TEST_PG not set";
+    rv::test::ScratchDatabase sdb("pg");
+    data::Connection told;
+    sdb.open(told);
+    told.setServerWaitNotice([](bool) {});
+    QSqlDriver *driver = told.db().driver();
+    ASSERT_TRUE(driver->subscribeToNotification(QStringLiteral("rv_wait_test")));
+    // The driver looks for notifications once after each of its own statements (the LISTEN's
+    // among them): that look is over before the wait, as on a board listening for long.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QStringList payloads;
+    QObject::connect(driver, &QSqlDriver::notification,
+                     [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) { payloads << payload.toString(); });
+    // Sent by another connection, on a thread of its own, while the watched statement sleeps on
+    // the server.
+    QString sendError;
+    std::atomic<int> step{0};   // 1: the sender is connected, 2: the statement starts, 3: sent
+    std::thread sender([&] {
+        try {
+            data::Connection other;
+            sdb.open(other);
+            step = 1;
+            while (step.load() < 2)
+                std::this_thread::yield();
+            other.Execute(QStringLiteral("SELECT pg_sleep(0.2)"));
+            other.Execute(QStringLiteral("NOTIFY rv_wait_test, 'during'"));
+        } catch (const app::RvError &e) {
+            sendError = e.description();
+        }
+        step = 3;
+    });
+    while (step.load() < 1)
+        std::this_thread::yield();
+    step = 2;
+    told.Execute(QStringLiteral("SELECT pg_sleep(1)"));
+    const bool sentDuringTheWait = step.load() == 3;
+    sender.join();
+    ASSERT_EQ(sendError, QString());
+    ASSERT_TRUE(sentDuringTheWait) << "the notification came after the statement: the case is not tried";
+    QElapsedTimer since;
+    since.start();
+    while (payloads.isEmpty() && since.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(payloads, QStringList{QStringLiteral("during")});
 }
 
 // Which failures mean that the database is out of reach (the connection must be reopened) and

@@ -118,7 +118,13 @@ done
 printf "CREATE ROLE rv_shut LOGIN PASSWORD '%s';\n" "${SECRET//\'/\'\'}" | psql_on "$P1" rv -q -v ON_ERROR_STOP=1
 sed -i "1i host all rv_shut 127.0.0.1/32 reject" "$T/db1/data/pg_hba.conf"
 psql_on "$P1" postgres -qAt -c "SELECT pg_reload_conf()" >/dev/null
-sleep 0.3
+# The postmaster takes the reload a moment later: wait until a new connection meets the rule.
+rejected() { local told; told=$(as_role "$P1" rv_shut -c "SELECT 1" 2>&1) || true; [[ $told == *"pg_hba.conf rejects"* ]]; }
+for _ in $(seq 300); do
+  rejected && break
+  sleep 0.1
+done
+rejected || fail "the server did not take the reject rule"
 if printf '%s\n' "$SECRET" | XDG_CONFIG_HOME=$T/work/ws1/config "$BUILD/bin/rvsuite" login "$T/work/ws1" --no-start \
      --connection "host=127.0.0.1 port=$P1 dbname=rv user=rv_shut" --password-stdin >"$T/login.out" 2>&1; then
   fail "a login pg_hba.conf rejects was taken: $(cat "$T/login.out")"

@@ -4,6 +4,7 @@
 #include "rvsuite/demo.h"
 #include "support/build_programs.h"
 #include "support/scratch_db.h"
+#include "support/run_program.h"
 #include "support/test_util.h"
 
 #include <QDateTime>
@@ -24,32 +25,11 @@
 #include <memory>
 
 using namespace rv;
+using rv::test::Outcome;
+using rv::test::RunSuite;
+using rv::test::Told;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Outcome RunSuite(const QStringList &args, const QByteArray &input = QByteArray(),
-                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(rv::test::BuildProgram("bin/rvsuite"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    Outcome r;
-    if (!p.waitForFinished(180000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-std::string Told(const Outcome &r) { return ("out: " + r.out + "\nerr: " + r.err).toStdString(); }
 
 unsigned Mode(const QString &path)
 {

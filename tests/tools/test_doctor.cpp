@@ -2,6 +2,7 @@
 // RV_TEST_PG), each fault made real and undone again; and both programs' --version.
 #include "data/connection.h"
 #include "support/build_programs.h"
+#include "support/run_program.h"
 #include "support/scratch_db.h"
 
 #include <QDateTime>
@@ -19,38 +20,14 @@
 #include <memory>
 
 using namespace rv;
+using rv::test::Outcome;
+using rv::test::RunProgram;
+using rv::test::RunSuite;
+using rv::test::Told;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Outcome RunProgram(const QString &program, const QStringList &args,
-            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.closeWriteChannel();
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-Outcome Suite(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    return RunProgram(rv::test::BuildProgram("bin/rvsuite"), args, env);
-}
-
 constexpr QFileDevice::Permissions kOwnerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-std::string Told(const Outcome &r) { return ("out: " + r.out + "\nerr: " + r.err).toStdString(); }
 
 // The lines of the check that are not "ok" (nor "not checked").
 QStringList WrongLines(const Outcome &r)
@@ -71,15 +48,15 @@ protected:
         QStringList demo{QStringLiteral("demo"), m_root};
         if (pg())
             demo << QStringLiteral("--connection") << connection();
-        Outcome r = Suite(demo);
+        Outcome r = RunSuite(demo);
         ASSERT_EQ(r.exitCode, 0) << Told(r);
         // The demo copies the RV program found beside rvsuite with that file's own mode (0755 in
         // the build folder); a root is closed to other users, as the check says.
         QFile::setPermissions(m_root + QStringLiteral("/bin/RV"), kOwnerRw | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         // RV's own objects, as a board's first start or init-db makes them.
-        r = Suite({QStringLiteral("init-db"), connection()});
+        r = RunSuite({QStringLiteral("init-db"), connection()});
         ASSERT_EQ(r.exitCode, 0) << Told(r);
-        r = Suite({QStringLiteral("backup"), m_root});
+        r = RunSuite({QStringLiteral("backup"), m_root});
         ASSERT_EQ(r.exitCode, 0) << Told(r);
     }
     bool pg() const { return GetParam() == "pg"; }
@@ -107,7 +84,7 @@ protected:
     }
     Outcome doctor(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) const
     {
-        return Suite({QStringLiteral("doctor"), m_root}, env);
+        return RunSuite({QStringLiteral("doctor"), m_root}, {}, env);
     }
 
     QTemporaryDir m_dir;
@@ -148,7 +125,7 @@ TEST_P(DoctorTest, AHealthyRootIsAllOkAndEachFaultIsNamedAlone)
          QStringLiteral("database writable"), QStringLiteral("read-only")},
         {"a history trigger dropped", true, true,
          [&] { exec(pg() ? QStringLiteral("DROP TRIGGER rv_bookhist_log ON tblbook") : QStringLiteral("DROP TRIGGER rv_bookhist_upd")); },
-         [&] { ASSERT_EQ(Suite({QStringLiteral("init-db"), connection()}).exitCode, 0); }, QStringLiteral("RV's objects"),
+         [&] { ASSERT_EQ(RunSuite({QStringLiteral("init-db"), connection()}).exitCode, 0); }, QStringLiteral("RV's objects"),
          pg() ? QStringLiteral("trigger rv_bookhist_log") : QStringLiteral("trigger rv_bookhist_upd on TblBook")},
         {"a file of the root readable by everyone", true, true,
          [&] { QFile::setPermissions(m_root + QLatin1Char('/') + loose, kOwnerRw | QFileDevice::ReadGroup | QFileDevice::ReadOther); },
@@ -213,7 +190,7 @@ TEST(Version, BothProgramsPrintTheProjectVersionAndStartNothing)
         const char *program, *name;
     } programs[] = {{"bin/RV", "RV"}, {"bin/rvsuite", "rvsuite"}};
     for (const auto &p : programs) {
-        const Outcome r = RunProgram(rv::test::BuildProgram(p.program), {QStringLiteral("--version")}, env);
+        const Outcome r = RunProgram(rv::test::BuildProgram(p.program), {QStringLiteral("--version")}, {}, env);
         EXPECT_EQ(r.exitCode, 0) << p.name << "\n" << Told(r);
         EXPECT_EQ(r.out, QLatin1String(p.name) + QStringLiteral(" " RV_PROJECT_VERSION "\n")) << Told(r);
         EXPECT_EQ(r.err, QString()) << p.name;

@@ -4,6 +4,7 @@
 // with RV_TEST_PG set (the PostgreSQL programs are there then); the clusters are its own.
 #include "data/connection.h"
 #include "support/build_programs.h"
+#include "support/run_program.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -19,31 +20,12 @@
 #include <unistd.h>
 
 using namespace rv;
+using rv::test::Outcome;
+using rv::test::RunProgram;
+using rv::test::RunSuite;
+using rv::test::Told;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-std::string Told(const Outcome &r) { return ("out: " + r.out + "\nerr: " + r.err).toStdString(); }
-
-Outcome RunProgram(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.closeWriteChannel();
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-Outcome Suite(const QStringList &args) { return RunProgram(rv::test::BuildProgram("bin/rvsuite"), args); }
 
 QString PgBin()
 {
@@ -87,6 +69,27 @@ public:
                                                     QString::number(fromPort), QStringLiteral("-U"), QStringLiteral("rv"),
                                                     QStringLiteral("-D"), m_data, QStringLiteral("-R"), QStringLiteral("-X"),
                                                     QStringLiteral("stream"), QStringLiteral("--checkpoint=fast")});
+    }
+    // The first start, on a port picked free a moment before: another test may have taken it
+    // since, so a start that cannot bind is tried again on another (never on avoid).
+    Outcome startOnAFreePort(int avoid = 0)
+    {
+        Outcome r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            do
+                m_port = FreePort();
+            while (m_port == avoid);
+            QFile::remove(m_data + QStringLiteral(".log"));
+            r = start();
+            if (r.exitCode == 0)
+                return r;
+            m_started = false;
+            QFile log(m_data + QStringLiteral(".log"));
+            const QString told = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            if (!told.contains(QLatin1String("could not bind")) && !told.contains(QLatin1String("Address already in use")))
+                return r;
+        }
+        return r;
     }
     Outcome start()
     {
@@ -142,19 +145,17 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
     if (::getuid() == 0) {
         ASSERT_EQ(RunProgram(QStringLiteral("chown"), {QStringLiteral("postgres:"), dir.path()}).exitCode, 0);
     }
-    const int portA = FreePort();
-    int portB = FreePort();
-    while (portB == portA)
-        portB = FreePort();
-    Cluster a(dir.path(), QStringLiteral("a"), portA), b(dir.path(), QStringLiteral("b"), portB);
+    Cluster a(dir.path(), QStringLiteral("a"), 0), b(dir.path(), QStringLiteral("b"), 0);
     Outcome r = a.initdb();
     ASSERT_EQ(r.exitCode, 0) << Told(r);
-    r = a.start();
+    r = a.startOnAFreePort();
     ASSERT_EQ(r.exitCode, 0) << Told(r);
+    const int portA = a.port();
     r = b.cloneOf(portA);
     ASSERT_EQ(r.exitCode, 0) << Told(r);
-    r = b.start();
+    r = b.startOnAFreePort(portA);
     ASSERT_EQ(r.exitCode, 0) << Told(r);
+    const int portB = b.port();
     {
         data::Connection cn;
         a.open(cn, QStringLiteral("postgres"));
@@ -164,9 +165,9 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
                                  .arg(portA)
                                  .arg(portB);
     const QString root = dir.filePath(QStringLiteral("ws"));
-    r = Suite({QStringLiteral("demo"), root, QStringLiteral("--connection"), twoHosts});
+    r = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), twoHosts});
     ASSERT_EQ(r.exitCode, 0) << Told(r);
-    r = Suite({QStringLiteral("backup"), root});
+    r = RunSuite({QStringLiteral("backup"), root});
     ASSERT_EQ(r.exitCode, 0) << Told(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("read from database rv on 127.0.0.1:%1\n").arg(portA))) << Told(r);
     const QString file = QRegularExpression(QStringLiteral("backup written: (\\S+)")).match(r.out).captured(1);
@@ -197,11 +198,11 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
         cn.Open(QStringLiteral("SELECT pg_wal_replay_pause()"));
     }
 
-    r = Suite({QStringLiteral("backup"), root, QStringLiteral("--to"), dir.filePath(QStringLiteral("after"))});
+    r = RunSuite({QStringLiteral("backup"), root, QStringLiteral("--to"), dir.filePath(QStringLiteral("after"))});
     ASSERT_EQ(r.exitCode, 0) << Told(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("read from database rv on 127.0.0.1:%1\n").arg(portB))) << "the new primary: " << Told(r);
 
-    r = Suite({QStringLiteral("restore"), file, root});
+    r = RunSuite({QStringLiteral("restore"), file, root});
     ASSERT_EQ(r.exitCode, 0) << Told(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral(" into database rv on 127.0.0.1:%1\n").arg(portB))) << Told(r);
     EXPECT_EQ(Bookings(b), saved);
@@ -211,7 +212,7 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
         EXPECT_EQ(cn.Open(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE 'rv_before_restore_%'")).value(0),
                   QStringLiteral("1"));
     }
-    const Outcome d = Suite({QStringLiteral("doctor"), root});
+    const Outcome d = RunSuite({QStringLiteral("doctor"), root});
     EXPECT_TRUE(d.out.contains(QStringLiteral("ok    database reachable: database rv on 127.0.0.1:%1\n").arg(portB))) << Told(d);
     a.stop();
     b.stop();

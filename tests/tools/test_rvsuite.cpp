@@ -22,6 +22,7 @@
 #include "support/fake_seat.h"
 #include "support/scratch_db.h"
 #include "support/suite_schema.h"
+#include "support/run_program.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -139,13 +140,13 @@ TEST_P(SuiteSchemaTest, CreatesEveryTableAndLeavesTheUpgradesToRv)
 TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
 {
     test::ScratchDatabase sdb(GetParam());
-    const QString spec = sdb.isPostgres()
+    const QString connection = sdb.isPostgres()
                              ? QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
                                    .arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser())
                              : QStringLiteral("Provider=SQLite3;Data Source=") + sdb.database() + QStringLiteral(";");
     auto run = [&] {
         QProcess p;
-        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("init-db"), spec});
+        p.start(rv::test::BuildProgram("bin/rvsuite"), {QStringLiteral("init-db"), connection});
         EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitCode();
     };
@@ -252,7 +253,7 @@ TEST_F(SuiteNumberingTest, ConcurrentCallersNeverShareANumber)
 TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
 {
     struct Case {
-        const char *spec;
+        const char *connection;
         const char *driver, *database, *host;
         int port;
         const char *user;
@@ -269,12 +270,12 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
         {"postgresql://pos@h1:6501,h2:6502/rv?target_session_attrs=read-write", "QPSQL", "rv", "h1,h2", -1, "pos"},
     };
     for (const Case &c : cases) {
-        const suite::DbTarget t = suite::ParseTarget(QString::fromUtf8(c.spec));
-        EXPECT_EQ(t.driver, QString::fromLatin1(c.driver)) << c.spec;
-        EXPECT_EQ(t.database, QString::fromUtf8(c.database)) << c.spec;
-        EXPECT_EQ(t.host, QString::fromLatin1(c.host)) << c.spec;
-        EXPECT_EQ(t.port, c.port) << c.spec;
-        EXPECT_EQ(t.user, QString::fromLatin1(c.user)) << c.spec;
+        const suite::DbTarget t = suite::ParseTarget(QString::fromUtf8(c.connection));
+        EXPECT_EQ(t.driver, QString::fromLatin1(c.driver)) << c.connection;
+        EXPECT_EQ(t.database, QString::fromUtf8(c.database)) << c.connection;
+        EXPECT_EQ(t.host, QString::fromLatin1(c.host)) << c.connection;
+        EXPECT_EQ(t.port, c.port) << c.connection;
+        EXPECT_EQ(t.user, QString::fromLatin1(c.user)) << c.connection;
     }
     EXPECT_EQ(suite::ParseTarget(QStringLiteral("postgresql://pos:pw@db/rv")).password, QStringLiteral("pw"));
     for (const char *bad : {"", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;", "host=db user=x", "a=b",
@@ -288,7 +289,7 @@ TEST(SuiteParseTarget, ReadsQtStyleLibpqAdoAndPlainPaths)
 TEST(SuitePinServer, TriesEachServerOfTheListAndPinsTheOneThatOpens)
 {
     const struct {
-        const char *spec;
+        const char *connection;
         const char *told;   // every server, in the order tried
     } unreachable[] = {
         {"host=127.0.0.1,127.0.0.1 port=1,2 dbname=rv user=pos connect_timeout=2", "127.0.0.1:1: | 127.0.0.1:2: "},
@@ -298,13 +299,13 @@ TEST(SuitePinServer, TriesEachServerOfTheListAndPinsTheOneThatOpens)
     };
     for (const auto &c : unreachable) {
         try {
-            suite::PinServer(suite::ParseTarget(QString::fromLatin1(c.spec)), true);
-            ADD_FAILURE() << "opened: " << c.spec;
+            suite::PinServer(suite::ParseTarget(QString::fromLatin1(c.connection)), true);
+            ADD_FAILURE() << "opened: " << c.connection;
         } catch (const app::RvError &e) {
             qsizetype at = 0;
             for (const QString &part : QString::fromLatin1(c.told).split(QStringLiteral(" | "))) {
                 at = e.description().indexOf(part, at);
-                EXPECT_GE(at, 0) << c.spec << ": " << part.toStdString() << " in " << e.description().toStdString();
+                EXPECT_GE(at, 0) << c.connection << ": " << part.toStdString() << " in " << e.description().toStdString();
             }
         }
     }
@@ -337,7 +338,7 @@ TEST(SuitePinServer, TriesEachServerOfTheListAndPinsTheOneThatOpens)
 TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePassword)
 {
     struct Case {
-        const char *spec;
+        const char *connection;
         const char *stored;
         const char *password;
     } cases[] = {
@@ -355,20 +356,20 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePa
          "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=rv;User ID=sa;", ""},
     };
     for (const Case &c : cases) {
-        const suite::StoredConnection sc = suite::ResolveStoredConnection(QString::fromUtf8(c.spec));
-        EXPECT_EQ(sc.connection, QString::fromUtf8(c.stored)) << c.spec;
-        EXPECT_EQ(sc.password, QString::fromUtf8(c.password)) << c.spec;
-        EXPECT_FALSE(sc.connection.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << c.spec;
+        const suite::StoredConnection sc = suite::ResolveStoredConnection(QString::fromUtf8(c.connection));
+        EXPECT_EQ(sc.connection, QString::fromUtf8(c.stored)) << c.connection;
+        EXPECT_EQ(sc.password, QString::fromUtf8(c.password)) << c.connection;
+        EXPECT_FALSE(sc.connection.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << c.connection;
         const data::DriverSpec mapped = data::MapConnectionString(sc.connection);
-        EXPECT_EQ(mapped.error, QString()) << c.spec;
+        EXPECT_EQ(mapped.error, QString()) << c.connection;
         if (mapped.driver == QLatin1String("QPSQL")) {
             // RV reaches the very database the form named.
-            const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.spec));
-            EXPECT_EQ(mapped.database, parsed.database) << c.spec;
-            EXPECT_EQ(mapped.host, parsed.host) << c.spec;
-            EXPECT_EQ(mapped.port, parsed.port) << c.spec;
-            EXPECT_EQ(mapped.user, parsed.user) << c.spec;
-            EXPECT_EQ(mapped.options, parsed.options) << c.spec;
+            const suite::DbTarget parsed = suite::ParseTarget(QString::fromUtf8(c.connection));
+            EXPECT_EQ(mapped.database, parsed.database) << c.connection;
+            EXPECT_EQ(mapped.host, parsed.host) << c.connection;
+            EXPECT_EQ(mapped.port, parsed.port) << c.connection;
+            EXPECT_EQ(mapped.user, parsed.user) << c.connection;
+            EXPECT_EQ(mapped.options, parsed.options) << c.connection;
         }
     }
     for (const char *bad : {"a=b", "x=1;y=2", "Provider=Nope;Data Source=x;", "host=db user=x", "postgresql://db"}) {
@@ -386,27 +387,11 @@ TEST(SuiteStoredConnection, TurnsEveryAcceptedFormIntoAStringRvOpensWithoutThePa
 
 // ---- the command line ------------------------------------------------------------------------
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
+using test::Outcome;
 
 Outcome RunSuite(const QStringList &args, const QString &cwd = QString(), const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    if (!cwd.isEmpty())
-        p.setWorkingDirectory(cwd);
-    p.start(rv::test::BuildProgram("bin/rvsuite"), args);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::RunSuite(args, input, QProcessEnvironment::systemEnvironment(), cwd);
 }
 
 TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnythingIsWritten)
@@ -471,7 +456,7 @@ TEST(SuiteCommandLine, HelpPrintsTheUsageAndWrongOptionsAreRefusedBeforeAnything
 int Count(data::Connection &cn, const QString &sql) { return cn.Open(sql).value(0).toInt(); }
 
 // libpq keywords of a scratch PostgreSQL database, as an administrator types them.
-QString LibpqSpec(const test::ScratchDatabase &sdb)
+QString LibpqConnection(const test::ScratchDatabase &sdb)
 {
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
 }
@@ -493,8 +478,8 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("ws"));
     test::ScratchDatabase sdb(kind());
-    const QString spec = sdb.isPostgres() ? LibpqSpec(sdb) : QString();
-    EXPECT_EQ(suite::CreateDemoRoot(root, QString(), spec), suite::DemoDatabase::Filled);
+    const QString connection = sdb.isPostgres() ? LibpqConnection(sdb) : QString();
+    EXPECT_EQ(suite::CreateDemoRoot(root, QString(), connection), suite::DemoDatabase::Filled);
 
     const QByteArray ini = test::ReadBytes(root + QStringLiteral("/DAT/IDPARAM.INI"));
     const QString iniText = QStringDecoder("Big5").decode(ini);
@@ -536,14 +521,17 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVTerm'")), 3);
     EXPECT_GT(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Code > '030'")), 0)
         << "the phrases fill more than one page";
-    // The phrase buttons add to the booking name: the list holds what follows a name, no request.
+    // The phrase buttons add to the booking name: the list holds what follows a name, no request
+    // and no occasion.
     for (const char *phrase : {"先生", "小姐", "太太", "公司", "家族"})
         EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Dscp = '%1'")
                                 .arg(QString::fromUtf8(phrase))),
                   1)
             << phrase;
     EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from xxCODE Where CodeType = 'RVSEAT' And Dscp In "
-                                       "('兒童椅', '素食', '過敏', '輪椅', '靠窗', '禁菸', '安靜區', '自備酒')")),
+                                       "('兒童椅', '素食', '過敏', '輪椅', '靠窗', '禁菸', '安靜區', '自備酒', "
+                                       "'生日宴', '尾牙', '春酒', '謝師宴', '喜宴', '訂婚宴', '彌月', '同學會', "
+                                       "'慶功宴', '歡送會', '公司聚餐', '家庭聚會', '商務宴請')")),
               0);
     EXPECT_EQ(cn.Open(QStringLiteral("Select ParamValue from xxPARAM Where ParamID = 'OPDATE'")).value(0),
               QStringLiteral("2026/03/05"));
@@ -583,13 +571,13 @@ TEST_P(SuiteDemoTest, BuildsAWholeWorkstationRoot)
     EXPECT_GT(next, Count(cn, QStringLiteral("Select max(cast(substr(BookNo, 10) as integer)) from TblBook "
                                              "Where BookNo like '20260305-%'")));
 
-    EXPECT_THROW(suite::CreateDemoRoot(root, QString(), spec), app::RvError) << "an existing demo is never overwritten";
+    EXPECT_THROW(suite::CreateDemoRoot(root, QString(), connection), app::RvError) << "an existing demo is never overwritten";
 
     if (sdb.isPostgres()) {
         // A second root on the same server uses the filled database as it stands.
         const int rows = Count(cn, QStringLiteral("Select count(*) from TblBook"));
         const QString second = dir.filePath(QStringLiteral("ws2"));
-        EXPECT_EQ(suite::CreateDemoRoot(second, QString(), spec), suite::DemoDatabase::Reused);
+        EXPECT_EQ(suite::CreateDemoRoot(second, QString(), connection), suite::DemoDatabase::Reused);
         EXPECT_EQ(Count(cn, QStringLiteral("Select count(*) from TblBook")), rows);
         EXPECT_EQ(suite::RootConnectionString(second), rootCs);
     }
@@ -756,24 +744,36 @@ TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
 }
 
 // After an upgrade the login brings a root's copy of RV up to the installed one (the RV beside
-// rvsuite) before it starts it; a copy newer than the installed one is the root's own and stays.
+// rvsuite) before it starts it; a copy of the same version or a later one is the root's own and
+// stays. The files' times do not count: dpkg gives the installed program the package's build
+// time, so an upgrade built before the root was made is older on disk than the root's copy.
 TEST(SuiteLogin, BringsTheRootsRvUpToTheInstalledOne)
 {
     QTemporaryDir dir;
     const QString installed = rv::test::BuildProgram("bin/RV");
-    const QByteArray old = "#!/bin/sh\necho 'RV 0.0'\n";
+    QProcess version;
+    version.start(installed, {QStringLiteral("--version")});
+    ASSERT_TRUE(version.waitForFinished(30000));
+    const QString installedVersion = QString::fromUtf8(version.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 1);
+    ASSERT_FALSE(installedVersion.isEmpty());
     struct Case {
         const char *name;
-        qint64 ageSeconds;   // of the root's copy against the installed program; negative: newer
+        QString version;     // the root's copy says "RV <version>"
+        qint64 ageSeconds;   // of the root's copy against the installed program; negative: newer on disk
         bool replaced;
     };
-    const Case cases[] = {{"an older copy", 86400, true}, {"a copy of its own, newer", -86400, false}};
+    const Case cases[] = {
+        {"an older version, older on disk", QStringLiteral("0.0"), 86400, true},
+        {"an older version, newer on disk than the upgrade", QStringLiteral("0.0"), -86400, true},
+        {"a later version of its own, older on disk", QStringLiteral("9.0"), 86400, false},
+        {"the same version built apart, older on disk", installedVersion, 86400, false},
+    };
     int n = 0;
     for (const Case &c : cases) {
         const QString root = dir.filePath(QStringLiteral("ws%1").arg(++n));
         ASSERT_EQ(RunSuite({QStringLiteral("demo"), root, QStringLiteral("--rv"), installed}).exitCode, 0);
         const QString copy = root + QStringLiteral("/bin/RV");
-        test::WriteBytes(copy, old);
+        test::WriteBytes(copy, QStringLiteral("#!/bin/sh\necho 'RV %1'\n").arg(c.version).toUtf8());
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QFileInfo(installed).lastModified().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
@@ -781,8 +781,9 @@ TEST(SuiteLogin, BringsTheRootsRvUpToTheInstalledOne)
         const Outcome r = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start")});
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err.toStdString();
         EXPECT_EQ(test::ReadBytes(copy) == test::ReadBytes(installed), c.replaced) << c.name;
-        EXPECT_EQ(r.err.contains(QStringLiteral("(RV 0.0) brought up to the installed RV ")), c.replaced) << c.name << "\n"
-                                                                                                       << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("(RV %1) brought up to the installed RV %2").arg(c.version, installedVersion)),
+                  c.replaced)
+            << c.name << "\n" << r.err.toStdString();
         EXPECT_TRUE(QFileInfo(copy).isExecutable()) << c.name;
         EXPECT_EQ(QDir(root + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".RV")), QStringList())
             << c.name;
@@ -822,6 +823,29 @@ TEST(SuiteLogin, KeepsOnlyAPasswordTheSuitesCipherGivesBack)
     }
 }
 
+// Versions sort by the project's version, then by the number of commits as a number.
+TEST(SuiteLogin, RvVersionsSortByProjectVersionThenCommitCount)
+{
+    struct Case {
+        const char *a;
+        const char *b;
+        bool later;
+    };
+    const Case cases[] = {
+        {"0.1+10.gaaaaaaa", "0.1+9.gbbbbbbb", true},   // a number, not a text
+        {"0.1+9.gbbbbbbb", "0.1+10.gaaaaaaa", false},
+        {"0.2", "0.1+320.gd7122ea", true},            // a later project version without git
+        {"0.1+320.gd7122ea", "0.1", true},
+        {"0.10", "0.9+500.g0000000", true},
+        {"0.1+320.gd7122ea", "0.1+320.g1234567", false},   // the same build count
+        {"0.1", "?", true},                            // a copy that cannot tell its version
+        {"?", "0.1", false},                           // nor an installed one
+        {"0.1+5.gabc; rm -rf", "0.1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(suite::RvVersionLater(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.later) << c.a << " against " << c.b;
+}
+
 // ---- several workstations on one PostgreSQL -------------------------------------------------
 
 // Two workstation roots made with "rvsuite demo --connection" on one server: each runs its board
@@ -835,9 +859,9 @@ TEST(SuiteWorkstations, TwoRootsOnOnePostgresSeeEachOthersBooking)
     test::ScratchDatabase sdb("pg");
     QTemporaryDir dir;
     const QString rootA = dir.filePath(QStringLiteral("ws1")), rootB = dir.filePath(QStringLiteral("ws2"));
-    const Outcome a = RunSuite({QStringLiteral("demo"), rootA, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    const Outcome a = RunSuite({QStringLiteral("demo"), rootA, QStringLiteral("--connection"), LibpqConnection(sdb)});
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
-    const Outcome b = RunSuite({QStringLiteral("demo"), rootB, QStringLiteral("--connection"), LibpqSpec(sdb)});
+    const Outcome b = RunSuite({QStringLiteral("demo"), rootB, QStringLiteral("--connection"), LibpqConnection(sdb)});
     ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
     EXPECT_TRUE(b.out.contains(QLatin1String("used as it stands"))) << b.out.toStdString();
 
@@ -922,10 +946,10 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
             su.Execute(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(sdb.database(), owner));
             su.Execute(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
         }
-        const QString spec = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), owner);
+        const QString connection = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), owner);
         const QByteArray typed = password.toUtf8() + '\n';
 
-        const Outcome init = RunSuite({QStringLiteral("init-db"), spec, QStringLiteral("--password-stdin"),
+        const Outcome init = RunSuite({QStringLiteral("init-db"), connection, QStringLiteral("--password-stdin"),
                                        QStringLiteral("--grant"), owner}, QString(), typed);
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
         EXPECT_FALSE(init.err.contains(QLatin1String("warning"))) << init.err.toStdString();
@@ -948,7 +972,7 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
 
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("ws"));
-        const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), spec, QStringLiteral("--rv"),
+        const Outcome demo = RunSuite({QStringLiteral("demo"), root, QStringLiteral("--connection"), connection, QStringLiteral("--rv"),
                                        rv::test::BuildProgram("bin/RV"), QStringLiteral("--password-stdin")},
                                       QString(), typed);
         ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
@@ -978,7 +1002,7 @@ TEST(SuitePasswordServer, IsSetUpAndUsedWithoutThePasswordOnAnyCommandLine)
         // A password inside a command line is taken but warned about; a menu connection with a
         // password of its own would be dropped, so it is refused.
         const Outcome inline_ = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--connection"),
-                                          spec + QStringLiteral(" password=") + QStringLiteral("'pass \\'word\\\\'")});
+                                          connection + QStringLiteral(" password=") + QStringLiteral("'pass \\'word\\\\'")});
         EXPECT_EQ(inline_.exitCode, 0) << inline_.err.toStdString();
         EXPECT_TRUE(inline_.err.contains(QLatin1String("can be read by other users"))) << inline_.err.toStdString();
         const Outcome menu = RunSuite({QStringLiteral("login"), root, QStringLiteral("--no-start"), QStringLiteral("--menu-connection"),
@@ -1017,8 +1041,8 @@ TEST(SuiteInitDb, NamesEveryRoleThatMayConnect)
             }
     });
     admin.Execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2, %3").arg(sdb.database(), pos, group));
-    const QString spec = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
-    const Outcome init = RunSuite({QStringLiteral("init-db"), spec, QStringLiteral("--grant"), ws3});
+    const QString connection = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(sdb.pgHost()).arg(sdb.pgPort()).arg(sdb.database(), sdb.pgUser());
+    const Outcome init = RunSuite({QStringLiteral("init-db"), connection, QStringLiteral("--grant"), ws3});
     ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     const QString line = init.out.section(QStringLiteral("roles that may connect to ") + sdb.database() + QStringLiteral(": "), 1).section(QLatin1Char('\n'), 0, 0);
     const QStringList named = line.split(QStringLiteral(", "));

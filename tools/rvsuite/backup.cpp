@@ -661,12 +661,6 @@ void openMaintenance(const DbTarget &target, data::Connection &cn)
     fail(QStringLiteral("cannot reach the server's maintenance database (postgres or template1): ") + last);
 }
 
-bool inRecovery(data::Connection &cn)
-{
-    const QString v = cn.Open(QStringLiteral("SELECT pg_is_in_recovery()")).value(0);
-    return v == QLatin1String("true") || v == QLatin1String("t") || v == QLatin1String("1");
-}
-
 // Putting a database back means creating one and renaming two: the database's owner (with the
 // right to create databases) or a superuser. Told in words before anything is made.
 void requireOwner(data::Connection &cn, const QString &where)
@@ -711,7 +705,7 @@ RestoreResult restorePostgres(const QString &backup, const Workstation &ws)
     {
         data::Connection cn;
         OpenTarget(target, cn);
-        if (inRecovery(cn))
+        if (InRecovery(cn))
             fail(QStringLiteral("%1 is a standby (in recovery), which takes no writes: give the connection of the primary; "
                                 "nothing was restored")
                      .arg(server.where));

@@ -82,15 +82,16 @@ struct Period {
 };
 const Period kPeriods[] = {{"1", "午餐"}, {"2", "晚餐"}, {"3", "宵夜"}};
 
-// Phrases offered on the booking dialog's name buttons; more than one page of thirty.
 // The name phrases of the booking dialog: each button adds its phrase to the booking name, so
 // they are what follows a guest's or a company's name, never a request (a high chair or a
-// vegetarian meal belongs in the special-note box or a flag).
+// vegetarian meal belongs in the special-note box or a flag) nor an occasion (a birthday or a
+// year-end party is not part of anybody's name). More than one page of thirty, so the demo
+// shows the paging.
 const char *const kPhrases[] = {
-    "先生", "小姐", "太太", "女士", "老闆", "經理", "總經理", "董事長", "主任", "老師",
-    "教授", "醫師", "律師", "會計師", "公司", "家族", "全家", "夫婦", "同事", "團體",
-    "協會", "公司聚餐", "家庭聚會", "生日宴", "同學會", "尾牙", "春酒", "謝師宴", "彌月", "訂婚宴",
-    "喜宴", "商務宴請", "慶功宴", "歡送會",
+    "先生", "小姐", "太太", "女士", "老闆", "老闆娘", "經理", "總經理", "副總", "董事長",
+    "協理", "主任", "老師", "教授", "校長", "醫師", "律師", "會計師", "建築師", "議員",
+    "處長", "科長", "課長", "院長", "公司", "家族", "全家", "夫婦", "同事", "團體",
+    "協會", "學會", "事務所", "工作室",
 };
 
 struct Member {

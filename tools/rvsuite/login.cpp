@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QVersionNumber>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -164,19 +166,37 @@ QByteArray contentsOf(const QString &path)
 
 } // namespace
 
+bool RvVersionLater(const QString &a, const QString &b)
+{
+    // "<project version>[+<commits>.g<commit>]"
+    static const QRegularExpression re(QStringLiteral("^(\\d+(?:\\.\\d+)*)(?:\\+(\\d+)(?:\\.g[0-9a-f]+)?)?$"));
+    const auto ma = re.match(a.trimmed()), mb = re.match(b.trimmed());
+    if (!ma.hasMatch())
+        return false;
+    if (!mb.hasMatch())
+        return true;
+    const int byProject = QVersionNumber::compare(QVersionNumber::fromString(ma.captured(1)),
+                                                  QVersionNumber::fromString(mb.captured(1)));
+    if (byProject != 0)
+        return byProject > 0;
+    return ma.captured(2).toULongLong() > mb.captured(2).toULongLong();
+}
+
 QString RefreshRootProgram(const QString &root, const QString &installed)
 {
     const QString copy = RvProgramPath(root);
     const QFileInfo from(installed), to(copy);
     if (!from.isExecutable() || !to.exists() || from.canonicalFilePath() == to.canonicalFilePath())
         return QString();
-    // A copy as new as the installed program or newer is the root's own (a build put there).
-    if (from.lastModified() <= to.lastModified())
-        return QString();
     const QByteArray bytes = contentsOf(installed);
     if (bytes.isEmpty() || bytes == contentsOf(copy))
         return QString();
+    // Decided by the versions, never by the files' times: dpkg gives the installed program the
+    // package's build time, which may be older than a root made before the upgrade. A copy of
+    // the same version or a later one is the root's own (a build put there) and stays.
     const QString before = versionOf(copy);
+    if (!RvVersionLater(versionOf(installed), before))
+        return QString();
     const QString next = QFileInfo(copy).dir().filePath(QStringLiteral(".RV.new"));
     QFile::remove(next);
     QFile out(next);

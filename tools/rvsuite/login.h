@@ -41,8 +41,13 @@ ConnectionCheck CheckConnection(const QString &connection, const QString &passwo
 // right to run RV. "" when the user may start RV, or when the database cannot be read now.
 QString LoginUserProblem(const LoginRequest &request);
 
+// Whether RV version a ("0.1+271.g5ffff03", as "RV --version" prints it after "RV ") is later than
+// b: the project's version first, then the number of commits (a build without one counts none).
+// The commit's name does not sort. A text that is no version is older than any version.
+bool RvVersionLater(const QString &a, const QString &b);
+
 // Brings the root's copy of RV up to the installed program (installed: the RV beside rvsuite)
-// when that one is newer and differs, so a root started after an upgrade runs the upgrade. The
+// when that one's version is later and the files differ, so a root started after an upgrade runs the upgrade. The
 // copy is replaced whole (written beside it, then renamed over it). Returns what was done for the
 // operator ("" when nothing was); throws app::RvError when the copy cannot be replaced.
 QString RefreshRootProgram(const QString &root, const QString &installed);

@@ -26,18 +26,18 @@ namespace {
 // refused by name.
 DbTarget FromPg(const QString &s)
 {
-    const data::DriverSpec spec = data::MapPgConnInfo(s);
-    if (!spec.error.isEmpty())
-        refuse(spec.error);
+    const data::DriverSpec mapped = data::MapPgConnInfo(s);
+    if (!mapped.error.isEmpty())
+        refuse(mapped.error);
     const data::PgConnInfo info = data::ParsePgConnInfo(s);
     DbTarget t;
     t.driver = QStringLiteral("QPSQL");
-    t.database = spec.database;
-    t.host = spec.host;
-    t.port = spec.port;
-    t.user = spec.user;
-    t.password = spec.password;
-    t.options = spec.options;
+    t.database = mapped.database;
+    t.host = mapped.host;
+    t.port = mapped.port;
+    t.user = mapped.user;
+    t.password = mapped.password;
+    t.options = mapped.options;
     t.connection = info.withoutPassword;
     const bool service = std::any_of(info.keywords.cbegin(), info.keywords.cend(),
                                      [](const auto &kv) { return kv.first == QLatin1String("service"); });
@@ -54,39 +54,39 @@ const QRegularExpression &QtStyle()
 }
 
 // A suite (ADO-style) string: no form of libpq's, and it names a provider or has ';'.
-bool IsSuiteString(const QString &spec)
+bool IsSuiteString(const QString &text)
 {
-    if (QtStyle().match(spec).hasMatch() || data::ConnStringForm(spec) != data::ConnForm::Suite)
+    if (QtStyle().match(text).hasMatch() || data::ConnStringForm(text) != data::ConnForm::Suite)
         return false;
-    return spec.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || spec.contains(QLatin1Char(';'));
+    return text.contains(QLatin1String("Provider="), Qt::CaseInsensitive) || text.contains(QLatin1Char(';'));
 }
 
 // The suite's own connection strings go through the same mapping RV uses.
 DbTarget FromAdo(const QString &s)
 {
-    const data::DriverSpec spec = data::MapConnectionString(s);
-    if (!spec.error.isEmpty())
-        refuse(spec.error);
-    if (spec.driver != QLatin1String("QSQLITE") && spec.driver != QLatin1String("QPSQL"))
+    const data::DriverSpec mapped = data::MapConnectionString(s);
+    if (!mapped.error.isEmpty())
+        refuse(mapped.error);
+    if (mapped.driver != QLatin1String("QSQLITE") && mapped.driver != QLatin1String("QPSQL"))
         refuse(QStringLiteral("Only SQLite and PostgreSQL databases can be created from here; "
                               "the SQL Server script is tools/rvsuite/sql/sqlserver.sql"));
-    if (spec.database.isEmpty())
+    if (mapped.database.isEmpty())
         refuse(QStringLiteral("The connection string names no database"));
-    return DbTarget{spec.driver, spec.database, spec.host, spec.port, spec.user, spec.password, {}, {}};
+    return DbTarget{mapped.driver, mapped.database, mapped.host, mapped.port, mapped.user, mapped.password, {}, {}};
 }
 
 } // namespace
 
-DbTarget ParseTarget(const QString &specIn)
+DbTarget ParseTarget(const QString &text)
 {
-    const QString spec = specIn.trimmed();
-    if (spec.isEmpty())
+    const QString connection = text.trimmed();
+    if (connection.isEmpty())
         refuse(QStringLiteral("No connection given"));
-    if (const auto m = QtStyle().match(spec); m.hasMatch()) {
+    if (const auto m = QtStyle().match(connection); m.hasMatch()) {
         const QString kind = m.captured(1).toLower();
         const QString rest = m.captured(2).trimmed();
         if (!kind.contains(QLatin1String("sqlite")) && rest.startsWith(QLatin1String("//")))
-            return FromPg(kind == QLatin1String("qpsql") ? QStringLiteral("postgresql:") + rest : spec);
+            return FromPg(kind == QLatin1String("qpsql") ? QStringLiteral("postgresql:") + rest : connection);
         if (kind.contains(QLatin1String("sqlite"))) {
             if (rest.isEmpty())
                 refuse(QStringLiteral("SQLite connection without a file"));
@@ -94,13 +94,13 @@ DbTarget ParseTarget(const QString &specIn)
         }
         return FromPg(rest);
     }
-    if (data::ConnStringForm(spec) != data::ConnForm::Suite)
-        return FromPg(spec);
-    if (IsSuiteString(spec))
-        return FromAdo(spec);
-    if (spec.contains(QLatin1Char('=')))
+    if (data::ConnStringForm(connection) != data::ConnForm::Suite)
+        return FromPg(connection);
+    if (IsSuiteString(connection))
+        return FromAdo(connection);
+    if (connection.contains(QLatin1Char('=')))
         refuseForm(QStringLiteral("Unknown connection string"));
-    return DbTarget{QStringLiteral("QSQLITE"), spec, {}, -1, {}, {}, {}, {}};
+    return DbTarget{QStringLiteral("QSQLITE"), connection, {}, -1, {}, {}, {}, {}};
 }
 
 QString TargetSpec(const DbTarget &t)
@@ -154,13 +154,13 @@ QString quotedLibpq(QString v)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-bool inRecovery(data::Connection &cn)
+} // namespace
+
+bool InRecovery(data::Connection &cn)
 {
     const QString v = cn.Open(QStringLiteral("SELECT pg_is_in_recovery()")).value(0);
     return v == QLatin1String("true") || v == QLatin1String("t") || v == QLatin1String("1");
 }
-
-} // namespace
 
 PinnedServer PinServer(const DbTarget &t, bool driverWords)
 {
@@ -224,7 +224,7 @@ PinnedServer PinServer(const DbTarget &t, bool driverWords)
             open(one, cn);
             out.target = one;
             out.where = where;
-            out.standby = inRecovery(cn);
+            out.standby = InRecovery(cn);
             return out;
         } catch (const app::RvError &e) {
             answers << where + QStringLiteral(": ") + e.description().simplified();
@@ -283,27 +283,27 @@ QString SuiteConnectionString(const DbTarget &t)
     return cs;
 }
 
-StoredConnection ResolveStoredConnection(const QString &specIn)
+StoredConnection ResolveStoredConnection(const QString &text)
 {
-    const QString spec = specIn.trimmed();
+    const QString connection = text.trimmed();
     StoredConnection out;
-    if (IsSuiteString(spec)) {
+    if (IsSuiteString(connection)) {
         // Without a provider ADO hands the string to ODBC, which needs a data source or a driver.
-        const auto pairs = data::ParseConnString(spec);
+        const auto pairs = data::ParseConnString(connection);
         if (data::ConnValue(pairs, QStringLiteral("Provider")).isEmpty()
             && data::ConnValue(pairs, QStringLiteral("DSN")).isEmpty()
             && data::ConnValue(pairs, QStringLiteral("Driver")).isEmpty())
             refuseForm(QStringLiteral("Unknown connection string"));
-        const data::DriverSpec mapped = data::MapConnectionString(spec);
+        const data::DriverSpec mapped = data::MapConnectionString(connection);
         if (!mapped.error.isEmpty())
             refuseForm(mapped.error.endsWith(QLatin1Char('.')) ? mapped.error.chopped(1) : mapped.error);
         if (mapped.driver == QLatin1String("QPSQL") && mapped.database.isEmpty())
             refuseForm(QStringLiteral("The connection string names no database"));
-        out.connection = WithoutPassword(spec, &out.password);
+        out.connection = WithoutPassword(connection, &out.password);
         out.hasPassword = !out.password.isEmpty();
         return out;
     }
-    const DbTarget t = ParseTarget(spec);
+    const DbTarget t = ParseTarget(connection);
     out.connection = SuiteConnectionString(t);
     out.password = t.password;
     out.hasPassword = !t.password.isEmpty();

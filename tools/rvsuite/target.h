@@ -32,7 +32,7 @@ inline constexpr const char *kConnectionForms =
     "passed on is refused by name";
 
 // Reads a connection given as
-//  - a Qt-style spec: "sqlite:<file>", "postgresql:<libpq keywords>" (also "QSQLITE:", "QPSQL:");
+//  - a Qt-style string: "sqlite:<file>", "postgresql:<libpq keywords>" (also "QSQLITE:", "QPSQL:");
 //  - a URI "postgresql://[user[:password]@][host][:port][,host[:port]...]/dbname[?keyword=value...]"
 //    (also "postgres://");
 //  - libpq keywords: "host=... port=... dbname=... user=... [password=...]" and any other keyword
@@ -41,9 +41,9 @@ inline constexpr const char *kConnectionForms =
 //    naming PostgreSQL), read by the same mapping RV uses;
 //  - a plain file path (SQLite).
 // Throws app::RvError for a string it cannot read (SQL Server is not run from this tool).
-DbTarget ParseTarget(const QString &spec);
+DbTarget ParseTarget(const QString &text);
 
-// The target written back as a spec ParseTarget reads to the same target, password included
+// The target written back as a string ParseTarget reads to the same target, password included
 // (PostgreSQL given in libpq's forms: as given; otherwise libpq keywords with quoted values for
 // PostgreSQL, "sqlite:<file>" for SQLite).
 QString TargetSpec(const DbTarget &target);
@@ -71,6 +71,9 @@ struct PinnedServer {
 // as libpq put it), when none opens.
 PinnedServer PinServer(const DbTarget &target, bool driverWords = false);
 
+// Whether the server behind an open PostgreSQL connection is a standby (in recovery).
+bool InRecovery(data::Connection &cn);
+
 // The connection string RV opens the target with, without the password (the password is kept
 // enciphered beside it, never inside the stored string): PostgreSQL given in libpq's forms as it
 // was given, otherwise a suite string. SQLite files are made absolute.
@@ -87,6 +90,6 @@ struct StoredConnection {
 // Reads a connection given to the login in any form ParseTarget takes; a suite string RV can
 // open (SQL Server included), libpq keywords and URIs are kept as written, less their password. Throws app::RvError naming
 // the accepted forms for one RV cannot use.
-StoredConnection ResolveStoredConnection(const QString &spec);
+StoredConnection ResolveStoredConnection(const QString &text);
 
 } // namespace rv::suite
