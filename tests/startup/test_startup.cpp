@@ -12,6 +12,7 @@
 #include "schema/schema.h"
 #include "startup/startup.h"
 
+#include <QCoreApplication>
 #include <QLockFile>
 #include <QRegularExpression>
 
