@@ -143,8 +143,14 @@ function(rv_reuse_test_pch target)
   endif()
 endfunction()
 
+# The tree's warning set; with RV_WERROR (CI, scripts/test.sh) a warning fails the build, so a
+# new one is fixed by the change that brings it instead of piling up. Third-party headers come
+# in as system headers and stay quiet.
 function(rv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(RV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # rv_add_test(<source.cpp> LIBS <targets...>)

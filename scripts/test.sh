@@ -21,20 +21,22 @@ done
 
 bash scripts/deps.sh
 
+# A warning fails the test run as it fails CI (RV_WERROR=OFF turns that off for a quick look).
+WERROR=(-DRV_WERROR=${RV_WERROR:-ON})
 T0=$SECONDS
 command -v ccache >/dev/null 2>&1 && ccache -z >/dev/null 2>&1 || true
 if [ "$SANITIZE" = 1 ]; then
   export RV_BUILD_DIR=${RV_SANITIZE_BUILD_DIR:-build-sanitize}
   # Only what the tests run (the command soak among them): the benchmarks and the showcase are
   # built by the normal pass.
-  bash scripts/build.sh -DRV_SANITIZE=ON -DRV_BUILD_EXTRAS=OFF
+  bash scripts/build.sh -DRV_SANITIZE=ON -DRV_BUILD_EXTRAS=OFF "${WERROR[@]}"
   SUPP=$(pwd)/scripts/sanitizers
   # Leaks are reported at exit of every program; the suppressions name third-party libraries only.
   export ASAN_OPTIONS="suppressions=$SUPP/asan.supp:detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
   export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
 else
-  bash scripts/build.sh
+  bash scripts/build.sh "${WERROR[@]}"
 fi
 
 BUILD_SECS=$((SECONDS - T0))

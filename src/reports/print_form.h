@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QPrintPreviewWidget;
 class QPrinter;
 class QWidget;
@@ -84,7 +85,7 @@ private:
     Document m_doc;
     QImage m_logo;
     QWidget *m_toolbar = nullptr;
-    class QLabel *m_status = nullptr;
+    QLabel *m_status = nullptr;
     QPrintPreviewWidget *m_preview = nullptr;
     std::unique_ptr<QPrinter> m_previewPrinter;
     data::FlexGrid *m_fg = nullptr;

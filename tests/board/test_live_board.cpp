@@ -287,9 +287,10 @@ TEST_P(LiveBoard, AnOpenDialogSaysAtOnceWhatAnotherWorkstationDidToItsBookingOrT
             // The board's own ticks, on its running timer, bring the change in.
             EXPECT_TRUE(QTest::qWaitFor([&] { return status->Caption() == c.notice; }, 3000))
                 << "the dialog says " << status->Caption().toStdString();
-            if (theirs.startsWith(QLatin1String("book")))
+            if (theirs.startsWith(QLatin1String("book"))) {
                 EXPECT_EQ(cell(theirs.endsWith(QLatin1String("A2")) ? 0 : 1, theirs.right(2), FmRV::ColName), QStringLiteral("搶先"))
                     << "painted behind the dialog";
+            }
             int g = -1, row = -1;
             EXPECT_TRUE(f.currentTable(g, row));
             EXPECT_EQ(grid(g).TextMatrix(row, FmRV::ColTblName), QLatin1String(c.table)) << "the host's table stays current";

@@ -168,8 +168,9 @@ TEST_P(PosTables, ASeatedOrSettledPartyIsNotCancelledByF4)
         key(Qt::Key_F4);
         EXPECT_EQ(dialogs().takePrompts(), c.prompts);
         EXPECT_EQ(rows(kLin), QString::fromLatin1(c.rowsAfter));
-        if (c.when != When::Left)
+        if (c.when != When::Left) {
             EXPECT_EQ(mark(QStringLiteral("A1")), QStringLiteral("1|")) << "the POS's table is left alone";
+        }
         EXPECT_TRUE(f.isEnabled());
         m_form.reset();
     }
@@ -415,8 +416,9 @@ TEST_P(PosTables, ASecondHandOverPassesOverMarkedAndSeatedTables)
     EXPECT_EQ(mark(QStringLiteral("A1")), QStringLiteral("-1|"));
     EXPECT_EQ(mark(QStringLiteral("A2")), QStringLiteral("1|")) << "the POS's table";
     EXPECT_EQ(mark(QStringLiteral("B1")), QStringLiteral("-1|")) << "handed over after the seated tables";
-    if (booking::HasHistoryLog(data::gCN()))
+    if (booking::HasHistoryLog(data::gCN())) {
         EXPECT_EQ(handedOver(kLin), linBefore) << "A1 was marked already";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, PosTables, ::testing::ValuesIn(test::DatabaseKinds()));

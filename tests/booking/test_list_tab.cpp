@@ -761,8 +761,9 @@ TEST_P(ListTabTest, APartyThatLeftComesBackOnlyToItsFreeTables)
             EXPECT_EQ(db(r, QStringLiteral("Status")), c.refused ? c.was : c.typed);
             EXPECT_EQ(grid().TextMatrix(rowOfRNo(r), ListTab::ColStatus), c.refused ? c.was : c.typed);
         }
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_EQ(status(), c.said);
+        }
         // Whatever was typed, no table holds two live bookings at dinner.
         EXPECT_LE(count(QStringLiteral("TblName = 'A2' And BookTerm = '2' And Status <> '' And Status <> '6'")), 1);
     }

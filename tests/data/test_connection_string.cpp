@@ -8,6 +8,7 @@
 #include "support/connection_string_checks.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -564,9 +565,9 @@ TEST_F(ConnectionStringTest, FuzzFindingsStayFixed)
         "requiressl==",
         "postgresql://h?requiressl=1",
         // A blank before an emptied query stays part of the host.
-        "postgresql://\xff" "stgresql://\xff\xff\xff\xff" "5Prd5           ?",
+        "postgresql://\377stgresql://\377\377\377\3775Prd5           ?",
         // A value without a key that is never closed takes in what follows.
-        "P\xff\xff\xff\xff\x01\x01\x01\x01" "der=SQLOLEDB;={;secret",
+        "P\377\377\377\377\001\001\001\001der=SQLOLEDB;={;secret",
         "postgresql://pos?x@db/rv",
         "host=db dbname=rv user=pos application_name=",
         "host=db dbname=rv user=pos\\",

@@ -13,6 +13,7 @@
 #include "schema/schema.h"
 #include "startup/startup.h"
 
+#include <QCoreApplication>
 #include <QLockFile>
 #include <QRegularExpression>
 

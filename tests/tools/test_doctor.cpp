@@ -200,11 +200,12 @@ TEST(Version, BothProgramsPrintTheProjectVersionAndStartNothing)
     QProcess git;
     git.start(QStringLiteral("git"), {QStringLiteral("-C"), qEnvironmentVariable("RV_TEST_SOURCE_DIR"), QStringLiteral("rev-parse"),
                                       QStringLiteral("--short=7"), QStringLiteral("HEAD")});
-    if (git.waitForFinished(10000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0)
+    if (git.waitForFinished(10000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+(\\.\\d+)*\\+\\d+\\.g[0-9a-f]{7}$"))
                         .match(QStringLiteral(RV_PROJECT_VERSION))
                         .hasMatch())
             << RV_PROJECT_VERSION;
+    }
 }
 
 } // namespace

@@ -142,8 +142,9 @@ TEST(Failover, RestoreOnTheTwoHostStringReachesThePrimaryItFoundAndBackupNamesIt
         GTEST_SKIP() << "RV_TEST_PG not set";
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/rv-failover-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
-    if (::getuid() == 0)
+    if (::getuid() == 0) {
         ASSERT_EQ(RunProgram(QStringLiteral("chown"), {QStringLiteral("postgres:"), dir.path()}).exitCode, 0);
+    }
     Cluster a(dir.path(), QStringLiteral("a"), 0), b(dir.path(), QStringLiteral("b"), 0);
     Outcome r = a.initdb();
     ASSERT_EQ(r.exitCode, 0) << Told(r);

@@ -25,6 +25,7 @@
 #include "support/run_program.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -152,10 +154,11 @@ TEST_P(SuiteSchemaTest, InitDbCommandCreatesTheSchema)
     data::Connection cn;
     sdb.open(cn);
     EXPECT_TRUE(Probe(cn, QStringLiteral("Select * from TblBook")));
-    if (sdb.isPostgres())
+    if (sdb.isPostgres()) {
         EXPECT_EQ(cn.Open(QStringLiteral("Select count(*) From pg_trigger Where tgname like 'rv\\_%\\_notify'")).value(0),
                   QStringLiteral("3"))
             << "boards listening on a new database hear its changes before any RV has started there";
+    }
     // RV's search and history objects come with the tables, by the steps RV's start-up runs: a
     // booking written before any RV started is found and has its history.
     EXPECT_TRUE(booking::HasHistoryLog(cn));
@@ -696,8 +699,9 @@ TEST(SuiteLogin, TheRootKeepsItsConnectionAndWorkstationNameForEveryTool)
     for (const LoginCase &lc : cases) {
         const Outcome r = RunSuite(QStringList{QStringLiteral("login"), a, QStringLiteral("--no-start")} + lc.more);
         EXPECT_EQ(r.exitCode, lc.exitCode) << lc.name << "\n" << r.err.toStdString();
-        if (!lc.told.isEmpty())
+        if (!lc.told.isEmpty()) {
             EXPECT_TRUE(r.err.contains(lc.told)) << lc.name << "\n" << r.err.toStdString();
+        }
         EXPECT_EQ(posId(), lc.station) << lc.name;
         EXPECT_EQ(suite::RootWorkstation(a), lc.station) << lc.name;
     }

@@ -543,7 +543,7 @@ RestoreResult restoreSqlite(const QString &backup, const Workstation &ws)
         throw;
     }
     syncToDisk(live);
-    return {kept};
+    return {kept, QString()};
 }
 
 // ---- PostgreSQL restore ----
