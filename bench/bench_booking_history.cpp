@@ -9,7 +9,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "platform/clock.h"
 #include "support/fake_date_pickers.h"
 #include "support/fake_seat.h"

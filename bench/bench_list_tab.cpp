@@ -5,7 +5,7 @@
 
 #include "app/text_helpers.h"
 #include "booking/list_tab.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 
 #include <QLineEdit>
 

@@ -8,7 +8,7 @@
 #include "bench_util.h"
 
 #include "board/fm_rv.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/suite_connection.h"
 #include "support/fake_date_pickers.h"
 

@@ -19,7 +19,7 @@
 #include "app/shared_values.h"
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
 #include "platform/clock.h"

@@ -15,7 +15,7 @@
 // PostgreSQL runs when RV_TEST_PG names a server. Exit code 1 when any check failed.
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
 #include "data/suite_db.h"
@@ -23,6 +23,7 @@
 #include "support/fake_date_pickers.h"
 #include "support/fake_pickers.h"
 #include "platform/clock.h"
+#include "widgets/desktop.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>
@@ -415,6 +416,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::UseSystemBeep();
     test::FakeDialogs::installGlobal();
     test::FakePickers::installGlobal();
     const QStringList args = QApplication::arguments();

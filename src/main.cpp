@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "startup/report_command.h"
 #include "startup/startup.h"
+#include "widgets/desktop.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("RV"));
     QApplication::setApplicationVersion(QStringLiteral(RV_VERSION));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 11));
+    rv::platform::UseSystemBeep();
     if (report)
         return rv::startup::RunReportCommand(QApplication::arguments());
     rv::dialogs::InstallProductionDialogs();

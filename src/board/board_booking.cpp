@@ -10,12 +10,13 @@
 #include "booking/seat_dialog.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "dialogs/picker_interfaces.h"
 #include "platform/system.h"
+#include "widgets/desktop.h"
 
 #include <QPushButton>
 

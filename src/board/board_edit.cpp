@@ -6,7 +6,7 @@
 #include "booking/seat_dialog.h"
 #include "booking/seat_form.h"
 #include "data/connection.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/retry.h"
 #include "booking/table_lock.h"
 #include "app/error_trail.h"

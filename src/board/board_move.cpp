@@ -11,7 +11,7 @@
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/retry.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 
 namespace rv::board {
 using namespace rv::booking;

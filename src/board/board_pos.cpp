@@ -9,7 +9,7 @@
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "platform/clock.h"
 
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "board/pos_marks.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/retry.h"
 
 namespace rv::board {

@@ -5,8 +5,8 @@
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "data/connection.h"
-#include "data/grid.h"
-#include "data/status_panel.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 #include "dialogs/keypads.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 #include "board/fm_change_tbl.h"
 #include "app/error_trail.h"
-#include "app/window_helpers.h"
-#include "data/status_panel.h"
+#include "widgets/window_helpers.h"
+#include "widgets/status_panel.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -8,13 +8,13 @@
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
 #include "app/error_trail.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "board/board_search.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
-#include "data/grid.h"
-#include "data/status_panel.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

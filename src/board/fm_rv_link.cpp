@@ -5,7 +5,7 @@
 #include "app/dialog_registry.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "platform/clock.h"
 
 namespace rv::board {

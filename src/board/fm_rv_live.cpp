@@ -6,7 +6,7 @@
 #include "app/error_trail.h"
 #include "data/connection.h"
 #include "data/file_watch.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "board/change_tbl_dialog.h"
 
 #include <QApplication>

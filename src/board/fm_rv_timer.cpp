@@ -7,9 +7,9 @@
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/retry.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "platform/clock.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "app/error_trail.h"
 #include "booking/shown_tables.h"
 #include "data/connection.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "booking/date_picker_forms.h"
 #include "booking/history_window.h"
 #include "data/connection.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "dialogs/keypads.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "data/connection.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "booking/settings_tab.h"
 #include "app/error_trail.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/date_picker_forms.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "dialogs/color_dialog.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/basic_dialogs.h"
 #include "app/dialog_registry.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "dialogs/keypad_forms.h"
 #include "dialogs/message_forms.h"
 #include "dialogs/pickers.h"

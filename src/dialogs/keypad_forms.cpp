@@ -1,6 +1,6 @@
 #include "dialogs/keypad_forms.h"
 #include "app/error_trail.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "dialogs/message_forms.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "data/connection.h"
-#include "data/grid_load.h"
+#include "widgets/grid_load.h"
 #include "platform/system.h"
 
 #include <QAbstractFileIconProvider>

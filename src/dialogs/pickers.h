@@ -1,5 +1,5 @@
 #pragma once
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/picker_interfaces.h"
 

@@ -17,11 +17,13 @@ QString ProgramFolder();       // the folder of the executable, without trailing
 void SetProgramFolder(const QString &path);
 QString ExeBaseName();         // the executable's name without extension ("RV")
 void SleepMs(int ms);          // blocks the calling thread
-void Beep();                   // the system beep
+// The beep. Making the sound needs the widget toolkit, which this layer does not link: the
+// program installs it at start (UseSystemBeep, widgets/desktop.h); before that a beep is silent.
+void Beep();
 // Replaces the system beep (tests count beeps); an empty function restores it.
 void SetBeepHandler(std::function<void()> handler);
-QString ClipboardText();
-void SetClipboardText(const QString &text);
+// The sound Beep() makes when no handler replaces it; an empty function makes it silent.
+void SetBeepSound(std::function<void()> sound);
 bool IsNetworkAlive();         // true when any non-loopback interface is up
 bool IsProcessRunning(const QString &name);   // substring of any running executable file name, case-insensitive
 // True when a process runs the program at this path: its executable is that file, or (a script

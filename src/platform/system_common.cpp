@@ -1,12 +1,9 @@
 #include "platform/system.h"
 #include "platform/system_process.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QApplication>
-#include <QGuiApplication>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,9 +47,17 @@ std::function<void()> &beepHandler()
     static std::function<void()> handler;
     return handler;
 }
+
+std::function<void()> &beepSound()
+{
+    static std::function<void()> sound;
+    return sound;
+}
 } // namespace
 
 void SetBeepHandler(std::function<void()> handler) { beepHandler() = std::move(handler); }
+
+void SetBeepSound(std::function<void()> sound) { beepSound() = std::move(sound); }
 
 void Beep()
 {
@@ -60,22 +65,8 @@ void Beep()
         beepHandler()();
         return;
     }
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
-
-QString ClipboardText()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return {};
-    return QGuiApplication::clipboard()->text();
-}
-
-void SetClipboardText(const QString &text)
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    QGuiApplication::clipboard()->setText(text);
+    if (beepSound())
+        beepSound()();
 }
 
 bool FileExists(const QString &path)

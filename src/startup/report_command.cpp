@@ -11,7 +11,9 @@
 #include "data/suite_connection.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "data/message_catalogue.h"
 #include "data/rights.h"
+#include "widgets/form_rights.h"
 #include "reports/booking_reports.h"
 #include "reports/print_form.h"
 

@@ -1,5 +1,5 @@
 #include "ticket/ctk.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/logs.h"

@@ -6,7 +6,7 @@
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/suite_db.h"
 #include "platform/clock.h"
 #include "support/fake_date_pickers.h"

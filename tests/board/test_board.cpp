@@ -1,5 +1,5 @@
 #include "board_fixture.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "support/fake_seat.h"
 #include "data/retry.h"
 

@@ -1,8 +1,9 @@
 #include "board_fixture.h"
 #include "data/params.h"
 #include "data/retry.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "platform/system.h"
+#include "widgets/desktop.h"
 #include "support/fake_seat.h"
 #include "support/race.h"
 

@@ -8,7 +8,7 @@
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "booking/seat_form.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "reports/print_form.h"
 #include "support/fake_pickers.h"
 #include "support/fake_seat.h"

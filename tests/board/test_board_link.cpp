@@ -5,7 +5,7 @@
 #include "board_fixture.h"
 #include "booking/booking_row.h"
 #include "data/link_state.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "data/suite_connection.h"
 #include "platform/codepage.h"
 #include "support/build_programs.h"

@@ -2,7 +2,7 @@
 #include "board_fixture.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "support/fake_keypads.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "booking/seat_form.h"
 #include "booking/seat_form_zavq.h"
 #include "data/dialect_sql.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>

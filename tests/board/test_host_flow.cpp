@@ -4,7 +4,7 @@
 #include "board_fixture.h"
 #include "booking/list_tab.h"
 #include "booking/seat_form.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "booking/booking_history.h"
 #include "booking/list_tab.h"
 #include "data/connection_string.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "data/suite_connection.h"
 #include "support/fake_seat.h"
 

@@ -4,7 +4,7 @@
 #include "board_fixture.h"
 #include "data/connection_string.h"
 #include "data/suite_connection.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "board/fm_change_tbl.h"
 #include "booking/seat_form.h"
 #include "booking/date_picker_forms.h"

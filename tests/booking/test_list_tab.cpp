@@ -3,7 +3,7 @@
 #include "board/board_fixture.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"

@@ -1,7 +1,7 @@
 // The booking name as the host types it: the box counts down the last characters its column
 // holds, and a key past the end is refused with a word on the status line, never dropped unseen.
 #include "booking/seat_form.h"
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 #include "data/suite_db.h"
 #include "platform/system.h"
 

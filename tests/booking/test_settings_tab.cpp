@@ -1,7 +1,7 @@
 // The board's settings tab: options, colours and flag captions stored at once and obeyed at once,
 // on the real board.
 #include "board/board_fixture.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "booking/date_picker_forms.h"
 #include "booking/seat_form.h"
 #include "booking/settings_tab.h"

@@ -1,4 +1,6 @@
+#include "data/message_catalogue.h"
 #include "data/rights.h"
+#include "widgets/form_rights.h"
 #include "suite_db.h"
 
 #include "app/text_helpers.h"

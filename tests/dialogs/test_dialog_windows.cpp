@@ -1,5 +1,5 @@
 #include "app/dialog_registry.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/message_forms.h"

@@ -1,4 +1,4 @@
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "dialogs/keypad_forms.h"
 #include "support/fake_keypads.h"
 #include "support/test_util.h"

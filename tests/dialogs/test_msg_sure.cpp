@@ -1,5 +1,5 @@
 #include "app/shared_values.h"
-#include "app/window_helpers.h"
+#include "widgets/window_helpers.h"
 #include "dialogs/message_forms.h"
 #include "support/test_util.h"
 

@@ -65,10 +65,4 @@ TEST(System, SerialModeCommandTakesOnlyPortNamesAndDigits)
             << r.port << " " << r.baud;
 }
 
-TEST(System, ClipboardRoundTrip)
-{
-    rp::SetClipboardText(QStringLiteral("訂位 A1"));
-    EXPECT_EQ(rp::ClipboardText(), QStringLiteral("訂位 A1"));
-}
-
 } // namespace

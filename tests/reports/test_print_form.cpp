@@ -3,7 +3,7 @@
 #include "support/test_util.h"
 
 #include "app/shared_values.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "platform/clock.h"
 #include "reports/document.h"
 #include "reports/print_form.h"

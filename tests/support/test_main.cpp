@@ -1,6 +1,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_pickers.h"
 #include "platform/system.h"
+#include "widgets/desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
+    rv::platform::UseSystemBeep();
     rv::platform::SetProgramFolder(QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/bin"));
     ::testing::InitGoogleTest(&argc, argv);
     rv::test::FakeDialogs::installGlobal();

@@ -11,7 +11,7 @@
 #include "booking/booking_row.h"
 #include "booking/booking_search.h"
 #include "data/connection.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/suite_connection.h"
 #include "data/connection_string.h"
 #include "platform/clock.h"

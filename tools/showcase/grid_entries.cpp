@@ -1,8 +1,8 @@
 // Showcase entries of the grid layer, the status panel and the pick lists.
 #include "showcase.h"
 
-#include "data/grid.h"
-#include "data/status_panel.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 #include "dialogs/pickers.h"
 
 #include <QHBoxLayout>

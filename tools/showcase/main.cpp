@@ -3,6 +3,7 @@
 #include "app/shared_values.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/pickers.h"
+#include "widgets/desktop.h"
 
 #include <QApplication>
 #include <QFont>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 12));
+    rv::platform::UseSystemBeep();
     rv::dialogs::InstallProductionDialogs();
     rv::dialogs::InstallProductionPickers();
     rv::app::G().gsCustName = QStringLiteral("示範餐廳");

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "data/recordset.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "app/error_trail.h"
-#include "data/grid.h"
+#include "widgets/grid.h"
 #include "platform/codepage.h"
 #include "support/test_util.h"
 

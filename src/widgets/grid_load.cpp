@@ -1,4 +1,4 @@
-#include "data/grid_load.h"
+#include "widgets/grid_load.h"
 
 #include "app/error_trail.h"
 #include "data/connection.h"

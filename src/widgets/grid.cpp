@@ -1,4 +1,4 @@
-#include "data/grid.h"
+#include "widgets/grid.h"
 
 #include "app/error_trail.h"
 #include "platform/codepage.h"

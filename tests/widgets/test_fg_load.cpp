@@ -1,6 +1,6 @@
 #include "data/connection.h"
-#include "data/grid_load.h"
-#include "data/status_panel.h"
+#include "widgets/grid_load.h"
+#include "widgets/status_panel.h"
 #include "platform/system.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"

@@ -1,4 +1,4 @@
-#include "data/status_panel.h"
+#include "widgets/status_panel.h"
 
 #include "app/error_trail.h"
 #include "platform/system.h"

@@ -1,0 +1,71 @@
+#include "widgets/form_rights.h"
+#include "app/dialog_registry.h"
+#include "app/error_trail.h"
+#include "app/shared_values.h"
+#include "data/connection.h"
+#include "data/connection_string.h"
+#include "data/dev_mode.h"
+#include "data/message_catalogue.h"
+#include "data/rights.h"
+#include "data/suite_connection.h"
+#include "platform/settings_store.h"
+
+#include <QWidget>
+
+namespace rv::data {
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+void hideIfNot(QWidget *form, const QString &flag, std::initializer_list<const char *> names)
+{
+    if (flag == QLatin1String("Y"))
+        return;
+    for (const char *n : names)
+        for (QWidget *w : form->findChildren<QWidget *>(QLatin1String(n)))
+            w->setVisible(false);
+}
+} // namespace
+
+bool SetRight(const QString &progID, QString &message, QWidget *form)
+{
+    bool ok = false;
+    app::RunTrail(QStringLiteral("SetRight"), [&] {
+        using platform::SettingsStore;
+        const QString sys = QStringLiteral("SYS"), id = QStringLiteral("ID");
+        auto &d = DV();
+        auto &g = app::G();
+        message.clear();
+        d.gsMenuCntStr = SettingsStore::get(sys, id, QStringLiteral("IDMENUCNTSTR"));
+        if (ChkIDE()) {
+            d.gsGrpID = QStringLiteral("DIDIZ");
+            g.gsUserID = QStringLiteral("DIDIZ");
+            ok = true;
+            return;
+        }
+        d.gsGrpID = SettingsStore::get(sys, id, QStringLiteral("GrpID"));
+        g.gsUserID = SettingsStore::get(sys, id, QStringLiteral("UserID"));
+        SettingsStore::save(sys, id, QStringLiteral("IDMENUCNTSTR"), QString());
+        SettingsStore::save(sys, id, QStringLiteral("GrpID"), QString());
+        SettingsStore::save(sys, id, QStringLiteral("UserID"), QString());
+
+        Connection menu;
+        if (!ConnectADO(MenuConnectionString(d.gsMenuCntStr), menu)) {
+            g.gvMsg = IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + kCrLf + MaskPassword(d.gsMenuCntStr);
+            app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
+            return;
+        }
+        if (!ReadRights(menu, progID, message))
+            return;
+        if (form) {
+            hideIfNot(form, d.gsAFlag, {"cmdAddNew"});
+            hideIfNot(form, d.gsQFlag, {"cmdQuery", "cmdBrowse"});
+            hideIfNot(form, d.gsUFlag, {"cmdUpdate"});
+            hideIfNot(form, d.gsDFlag, {"cmdDelete"});
+            hideIfNot(form, d.gsPFlag, {"cmdPrint"});
+        }
+        ok = true;
+    });
+    return ok;
+}
+
+} // namespace rv::data
