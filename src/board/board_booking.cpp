@@ -1,5 +1,6 @@
 // Booking and cancelling: "訂位" (and a double-click on an area grid), "轉入批次資料", "取消".
 #include "app/dialog_registry.h"
+#include "booking/booking_store.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
@@ -26,10 +27,6 @@ using namespace rv::booking;
 using app::SQLStr;
 
 namespace {
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kDraftKept = QStringLiteral("剛才輸入的訂位資料已保留，請另選桌子後按「訂位」");
 const QString kDraftKeptOnCancel = QStringLiteral("剛才輸入的訂位資料已保留，按F2即可帶回");
@@ -45,8 +42,6 @@ booking::SeatValues typedPart(booking::SeatValues v)
         *flag = flag->toUpper();
     return v;
 }
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 // The dialog's four typed digits "HHMM" as "HH:MM"; "" stays "".
 QString colonTime(const QString &typed)
@@ -104,7 +99,7 @@ enum class CancelResult { Cancelled, Gone, Seated };
 CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term)
 {
     const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ")
-                          + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+                          + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
     // The delete and the carry-over revert stand or fall together.
     data::Transaction tx(cn, QStringLiteral("取消"));
     LockBooking(cn, bookNo);
@@ -300,7 +295,7 @@ void FmRV::cmdAsignTbl_Click()
         const QString date = boardDate();
         const QString term = boardTerm();
         auto rs = cn.Open(QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
-                          + QStringLiteral(" where ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
+                          + QStringLiteral(" where ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
                           + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有可以帶入的訂位資料");
@@ -315,8 +310,8 @@ void FmRV::cmdAsignTbl_Click()
 
         const data::FlexGrid &grid = fgListTbl(gi);
         const QString tblName = grid.TextMatrix(r, ColTblName);
-        const QString tblNo = num(grid.TextMatrix(r, ColTblNo));
-        const QString areaNo = num(grid.TextMatrix(r, ColAreaNo));
+        const QString tblNo = SqlNum(grid.TextMatrix(r, ColTblNo));
+        const QString areaNo = SqlNum(grid.TextMatrix(r, ColAreaNo));
         const auto area = cn.Open(QStringLiteral("Select AreaName From tblarea ") + QStringLiteral(" Where areano = ") + areaNo);
         if (area.eof()) {
             data::DispElaMsg(elaMsg(), QStringLiteral("無此區別-") + areaNo);
@@ -333,14 +328,14 @@ void FmRV::cmdAsignTbl_Click()
                 data::Transaction tx(cn, QStringLiteral("排桌"));
                 LockBooking(cn, bookNo);
                 if (cn.Open(QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
-                            + QStringLiteral("   and ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
+                            + QStringLiteral("   and ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
                             + SQLStr(term) + QStringLiteral("   and tblname = '' "))
                         .eof())
                     return Assign::Gone;
                 LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
                 if (!cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
                              + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
-                             + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
+                             + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
                          .eof())
                     return Assign::Taken;
                 cn.Execute(QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ")

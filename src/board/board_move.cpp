@@ -1,5 +1,6 @@
 // Moving and joining tables: "換桌" with fmChangeTbl, and dragging a table onto another.
 #include "board/fm_rv.h"
+#include "booking/booking_store.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -16,15 +17,8 @@
 namespace rv::board {
 using namespace rv::booking;
 namespace {
-
 using app::SQLStr;
 using data::FlexGrid;
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
-// A number read from the board, as the program writes it into SQL.
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 bool carried(const QString &st) { return st == status::Carried || st == status::CarriedSettled; }
 
@@ -42,8 +36,8 @@ struct Table {
 
 Table tableAt(const FlexGrid &g, int row)
 {
-    return {num(g.TextMatrix(row, FmRV::ColAreaNo)), num(g.TextMatrix(row, FmRV::ColTblNo)),
-            num(g.TextMatrix(row, FmRV::ColRNo)), g.TextMatrix(row, FmRV::ColTblName),
+    return {SqlNum(g.TextMatrix(row, FmRV::ColAreaNo)), SqlNum(g.TextMatrix(row, FmRV::ColTblNo)),
+            SqlNum(g.TextMatrix(row, FmRV::ColRNo)), g.TextMatrix(row, FmRV::ColTblName),
             g.TextMatrix(row, FmRV::ColStatus), g.TextMatrix(row, FmRV::ColBookNo), g.Tag()};
 }
 
@@ -52,7 +46,7 @@ QStringList holders(const Table &t, const QString &date, const QString &term)
 {
     auto rs = data::gCN().Open(QStringLiteral("Select BookNO , Status From tblBook")
                                + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
-                               + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
+                               + QStringLiteral("   And ") + DayIs(QStringLiteral("OPdate "), date)
                                + QStringLiteral("   And AreaNo = ") + t.area + QStringLiteral("   And TblNO = ") + t.tblNo
                                + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
     QStringList out;
@@ -67,7 +61,7 @@ bool bookingRow(const QString &bookNo, const QString &date, const QString &term,
     auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
                                + SQLStr(bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
                                + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
-                               + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+                               + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
                                + QStringLiteral(" Order by RNo"));
     if (rs.eof())
         return false;
@@ -126,7 +120,7 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
     if (carried(rec.Status) && NextPeriod(cn, term, &next)) {
         auto nx = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ") + src.area
                           + QStringLiteral("   And tblNo = ") + src.tblNo + QStringLiteral("   And BookTerm = ")
-                          + SQLStr(next) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPDate"), date)
+                          + SQLStr(next) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date)
                           + QStringLiteral("   And Status <> '' "));
         bool there = false;
         for (; !nx.eof(); nx.moveNext()) {
@@ -160,8 +154,8 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
     LockBooking(cn, src.bookNo);
     // The row must still be the booking's row on the dragged table.
     auto row = cn.Open(QStringLiteral("Select * From TblBook Where RNo = ") + src.rno);
-    if (row.eof() || row.value(QStringLiteral("BookNo")) != src.bookNo || num(row.value(QStringLiteral("AreaNo"))) != src.area
-        || num(row.value(QStringLiteral("TblNo"))) != src.tblNo || row.value(QStringLiteral("Status")).isEmpty()
+    if (row.eof() || row.value(QStringLiteral("BookNo")) != src.bookNo || SqlNum(row.value(QStringLiteral("AreaNo"))) != src.area
+        || SqlNum(row.value(QStringLiteral("TblNo"))) != src.tblNo || row.value(QStringLiteral("Status")).isEmpty()
         || row.value(QStringLiteral("Status")) == status::Ignored)
         return refusal(BookingGoneMessage());
     const QString st = row.value(QStringLiteral("Status"));
@@ -184,7 +178,7 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
             later << rs.value(0);
         for (const QString &p : later) {
             auto other = cn.Open(QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ")
-                                 + SQLStr(p) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
+                                 + SQLStr(p) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPdate "), date)
                                  + QStringLiteral("   And AreaNo = ") + tgt.area + QStringLiteral("   And TblNO = ")
                                  + tgt.tblNo);
             for (; !other.eof(); other.moveNext())

@@ -1,5 +1,6 @@
 // "確定" of the table-change dialog: the booking's rows of the period are replaced by new ones.
 #include "app/error_trail.h"
+#include "booking/booking_store.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
@@ -17,18 +18,14 @@
 namespace rv::board {
 using namespace rv::booking;
 namespace {
-
 using app::SQLStr;
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 // True when a row of the table in the date and period holds a booking or a party. Every row
 // counts, not only the first one the database happens to return.
 bool tableTaken(const QString &name, const QString &date, const QString &term)
 {
     auto rs = data::gCN().Open(QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ")
-                               + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And TblName = ") + SQLStr(name)
+                               + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And TblName = ") + SQLStr(name)
                                + QStringLiteral("   And BookTerm = ") + SQLStr(term));
     for (; !rs.eof(); rs.moveNext()) {
         const QString st = rs.value(QStringLiteral("Status"));
@@ -40,7 +37,7 @@ bool tableTaken(const QString &name, const QString &date, const QString &term)
 
 QString periodWhere(const ChangeTblRequest &r)
 {
-    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And ") + dayIs(QStringLiteral("OPDate"), r.date)
+    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), r.date)
            + QStringLiteral(" And BookTerm = ") + SQLStr(r.term);
 }
 
@@ -50,7 +47,7 @@ bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
     auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
                                + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
                                + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
-                               + dayIs(QStringLiteral("OPDate"), r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
+                               + DayIs(QStringLiteral("OPDate"), r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
                                + QStringLiteral(" Order by RNo"));
     if (rs.eof())
         return false;

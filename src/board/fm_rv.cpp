@@ -1,4 +1,5 @@
 #include "board/fm_rv.h"
+#include "booking/booking_store.h"
 #include "board/board_search.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
@@ -49,13 +50,10 @@ using app::SQLStr;
 using data::FlexGrid;
 
 namespace {
-
 const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
 const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
 // The area grids' text: the first size that lets every shown column keep its text.
 const int kAreaPointSizes[] = {10, 9};
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 } // namespace
 
@@ -676,7 +674,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
         const auto &d = data::gCN().dialect();
         QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
-                      + QStringLiteral(" Where Areano = ") + num(areaNo) + booking::HolidayTablesFilter(d, holiday);
+                      + QStringLiteral(" Where Areano = ") + SqlNum(areaNo) + booking::HolidayTablesFilter(d, holiday);
         sql += QStringLiteral("   Order by TblNo ");
         auto rs = data::gCN().Open(sql);
         // The grid keeps its rows and cells; the texts are staged here and written with the

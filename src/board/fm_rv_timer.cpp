@@ -1,5 +1,6 @@
 // The board timer and the guest totals of the settings tab.
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/settings_tab.h"
 #include "board/fm_rv.h"
 #include "app/error_trail.h"
@@ -21,11 +22,6 @@ using namespace rv::booking;
 using app::SQLStr;
 
 namespace {
-
-// The condition on a row's business date: the day in whatever form the row holds it (the POS
-// writes TblBook and its order tables too).
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
 // Two date texts of one day, whatever their separators or time parts.
 bool sameDay(const QString &a, const QString &b)
 {
@@ -129,25 +125,25 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                             + SQLStr(hhmm) + QStringLiteral(") Or (Status = ") + SQLStr(status::Overdue)
                             + QStringLiteral(" And BookTime >= ") + SQLStr(hhmm) + QLatin1Char(')');
     if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)
-        && anyRow(dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')'))) {
+        && anyRow(DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')'))) {
         // The row locks first, in the commands' order; the updates then wait for no one.
-        const QString where = dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')');
+        const QString where = DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')');
         data::RunRetried(cn, [&] {
             data::Transaction tx(cn, QStringLiteral("逾時"));
             lockRowsInOrder(cn, where);
             cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date)
                        + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
                        + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
             cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
+                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date)
                        + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
                        + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
             tx.commit();
         });
     }
     auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where ")
-                          + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
+                          + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
                           + QStringLiteral("   And Status <> '' "));
     // A period without live rows is refreshed like any other: a booking made elsewhere in an
     // empty period must still reach the board.
@@ -163,7 +159,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
         if (bill.eof() || bill.value(0).isEmpty())
             continue;
         const QString unsettled = QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ")
-                                  + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And Status Not In (")
+                                  + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And Status Not In (")
                                   + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ") + SQLStr(status::Ignored)
                                   + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')');
         if (!anyRow(unsettled))
@@ -177,11 +173,11 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
             cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
                        + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                        + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
+                       + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
             cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
                        + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
                        + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+                       + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
                        + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
                        + QStringLiteral("   And Status <> ") + SQLStr(status::Settled));
             tx.commit();
@@ -197,7 +193,7 @@ int FmRV::GetCustByOrder(const QString &date, const QString &key)
         if (date.isEmpty() || sameDay(date, app::G().gsOPDate))
             sql += QStringLiteral(" Where OPDate is null ");
         else
-            sql += QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date);
+            sql += QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date);
         sql += genCheck() ? QStringLiteral(" And refcheckno = ") : QStringLiteral(" And OrderPID = ");
         sql += SQLStr(key) + QStringLiteral(" And refkptype = 'A' ");
         auto rs = data::gCN().Open(sql);
@@ -216,7 +212,7 @@ void FmRV::CalcTotalCust()
         long long dayGuests = 0, bookNotSeat = 0, periodBooked = 0, periodGuests = 0, seatedOpen = 0, settled = 0,
                   left = 0;
         auto books = cn.Open(QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where ")
-                             + dayIs(QStringLiteral("OPDate"), date));
+                             + DayIs(QStringLiteral("OPDate"), date));
         const bool anyRows = !books.eof();
         for (; !books.eof(); books.moveNext()) {
             const QString bookNo = books.value(0);
@@ -246,7 +242,7 @@ void FmRV::CalcTotalCust()
         if (anyRows) {
             fgCustList().setRows(1);
             auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where ")
-                                + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+                                + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
             QStringList quoted;
             for (; !keys.eof(); keys.moveNext())
                 quoted << SQLStr(keys.value(0));
@@ -256,7 +252,7 @@ void FmRV::CalcTotalCust()
                                      + quoted.join(QLatin1Char(',')) + QStringLiteral(")")
                                      + (sameDay(date, app::G().gsOPDate)
                                             ? QStringLiteral(" and opdate is null ")
-                                            : QStringLiteral(" and ") + dayIs(QStringLiteral("opdate"), date))
+                                            : QStringLiteral(" and ") + DayIs(QStringLiteral("opdate"), date))
                                      + QStringLiteral(" Group by ItemName ") + QStringLiteral(" Order by ItemName "));
                 for (; !items.eof(); items.moveNext())
                     fgCustList().AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));

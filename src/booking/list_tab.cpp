@@ -1,4 +1,5 @@
 #include "booking/list_tab.h"
+#include "booking/booking_store.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -42,7 +43,6 @@ using app::QuotDate;
 using app::SQLStr;
 
 namespace {
-
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kTaken = QStringLiteral("此桌同日同時段已有訂位");
 const QString kNoUpdateRight = QStringLiteral("沒有修改訂位資料的權限");
@@ -84,8 +84,6 @@ QString numeric(const QString &text)
     const double v = text.trimmed().toDouble(&ok);
     return ok ? QString::number(v, 'g', 15) : QString::number(LeadingNumber(text));
 }
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 QString headOf(int col)
 {
@@ -902,7 +900,7 @@ void ListTab::tapCell(int row, int col)
                 say(QStringLiteral("桌名錯誤"));
                 return;
             }
-            const QString areaNo = num(info.value(0)), tblNo = num(info.value(1));
+            const QString areaNo = SqlNum(info.value(0)), tblNo = SqlNum(info.value(1));
             const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
                                                           + QStringLiteral(" Where areano = ") + areaNo);
             if (area.eof()) {
@@ -1064,8 +1062,8 @@ void ListTab::validateEdit(int /*row*/, int col, bool & /*cancel*/)
                 refuse(QStringLiteral("桌名錯誤"));
                 break;
             }
-            m_pending.areaNo = num(info.value(0));
-            m_pending.tblNo = num(info.value(1));
+            m_pending.areaNo = SqlNum(info.value(0));
+            m_pending.tblNo = SqlNum(info.value(1));
             const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
                                                           + QStringLiteral(" Where areano = ") + m_pending.areaNo);
             if (area.eof()) {

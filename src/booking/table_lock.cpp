@@ -1,4 +1,5 @@
 #include "booking/table_lock.h"
+#include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "data/connection.h"
@@ -9,8 +10,6 @@
 namespace rv::booking {
 
 namespace {
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
-
 QStringList lockedRows(data::Connection &cn, const QString &bookNo)
 {
     const auto &d = cn.dialect();
@@ -72,7 +71,10 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables)
             + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d));
 }
 
-QString HoldsTableSql() { return QStringLiteral("Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")); }
+QString HoldsTableSql(const QString &alias)
+{
+    return alias + QStringLiteral("Status <> '' And ") + alias + QStringLiteral("Status <> ") + app::SQLStr(QStringLiteral("6"));
+}
 
 bool StatusHoldsTable(const QString &status) { return !status.isEmpty() && status != QLatin1String("6"); }
 
@@ -82,7 +84,7 @@ bool TableTaken(data::Connection &cn, const QString &date, const QString &term, 
     const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where ")
                             + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
                             + QStringLiteral("   And BookTerm = ") + app::SQLStr(term)
-                            + QStringLiteral("   And AreaNo = ") + num(table.areaNo)
+                            + QStringLiteral("   And AreaNo = ") + SqlNum(table.areaNo)
                             + QStringLiteral("   And TblName = ") + app::SQLStr(table.tblName)
                             + QStringLiteral("   And ") + HoldsTableSql()
                             + (except.isEmpty() ? QString() : QStringLiteral("   And Not ( ") + except + QStringLiteral(" )")));
