@@ -720,12 +720,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        auto rs = data::gCN().Open(
-            QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
-            + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), date)
-            + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
-            + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
-            + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    "));
+        auto rs = data::gCN().Open(BoardRows(data::gCN().dialect(), date, termCode));
         // Where each row goes: the area's grid (the last area of a number wins, as before) and
         // the first row of the table's name in it.
         QHash<QString, int> gridOfArea;
@@ -814,10 +809,7 @@ QString FmRV::ListTable(const QString &bookNo)
 {
     QString out;
     app::RunTrail(QStringLiteral("fmRV_ListTable"), [&] {
-        auto rs = data::gCN().Open(QStringLiteral("Select TblName From tblBook ") + QStringLiteral(" Where BookNo = ")
-                                   + SQLStr(bookNo) + QStringLiteral("   And ")
-                                   + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), boardDate())
-                                   + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm()));
+        auto rs = data::gCN().Open(TableNamesOf(data::gCN().dialect(), bookNo, boardDate(), boardTerm()));
         for (; !rs.eof(); rs.moveNext())
             out += rs.value(0) + QStringLiteral(" ,");
         if (!out.isEmpty())
@@ -865,12 +857,7 @@ void FmRV::fgListTbl_Click(int g)
         const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo) : QString();
         if (r >= 1 && r < grid.Rows() && !again && !bookNo.isEmpty()) {
             const auto &d = data::gCN().dialect();
-            auto rs = data::gCN().Open(
-                QStringLiteral("Select ") + data::sql::Top(d, 1)
-                + QStringLiteral("CustNo , CustName , CustTotal , BookCust , Remark , TEL  , CustMark From tblBook ")
-                + QStringLiteral(" Where Bookno = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
-                + SQLStr(boardTerm()) + QStringLiteral("   And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), boardDate())
-                + data::sql::Limit(d, 1));
+            auto rs = data::gCN().Open(GuestOfBooking(d, bookNo, boardDate(), boardTerm()));
             if (!rs.eof()) {
                 const QString name = rs.value(QStringLiteral("CustName"));
                 if (msgDisplayTbl()) {
@@ -911,11 +898,7 @@ void FmRV::fgListTbl_MouseMove(int g)
         const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo).trimmed() : QString();
         if (!bookNo.isEmpty()) {
             const auto &d = data::gCN().dialect();
-            auto rs = data::gCN().Open(
-                QStringLiteral("Select  ") + data::sql::Top(d, 1)
-                + QStringLiteral(" CustNo ,CustName , CustTotal , BookCust , Remark , Tel , custmark from tblBook ")
-                + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
-                + SQLStr(boardTerm()) + data::sql::Limit(d, 1));
+            auto rs = data::gCN().Open(GuestOfBookingInTerm(d, bookNo, boardTerm()));
             if (!rs.eof()) {
                 if (!msgDisplayTbl()) {
                     tip = ListTable(bookNo);

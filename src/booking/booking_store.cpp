@@ -1,6 +1,8 @@
 #include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/seat_dialog.h"
+#include "booking/seat_form.h"
 #include "booking/table_lock.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
@@ -23,7 +25,103 @@ QString bookingRowOnTable(const data::Dialect &d, const QString &bookNo, const Q
            + SqlNum(table.tblNo) + QStringLiteral(" And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), date)
            + QStringLiteral(" And BookTerm = ") + SQLStr(term);
 }
+
+// The stored "HH:mm" form of a time the dialog returns as four digits; "" for one it refused.
+QString storedTime(const QString &typed)
+{
+    const QString digits = TypedTime(typed);
+    if (digits.isEmpty())
+        return {};
+    return digits.left(2) + QLatin1Char(':') + digits.mid(2, 2);
+}
 } // namespace
+
+QString LockRowsOf(const data::Dialect &d, const QString &bookNo)
+{
+    return QStringLiteral("Select RNo From TblBook") + data::sql::LockHint(d) + QStringLiteral(" Where BookNo = ")
+           + SQLStr(bookNo) + QStringLiteral(" Order by RNo") + data::sql::ForUpdate(d);
+}
+
+QString RowsOf(const QString &bookNo)
+{
+    return QStringLiteral("Select RNo From TblBook Where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" Order by RNo");
+}
+
+QString TakenCount(const data::Dialect &d, const QString &date, const QString &term, const TableRef &table,
+                   const QString &except)
+{
+    return QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where ")
+           + data::sql::DateIs(d, QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And AreaNo = ") + SqlNum(table.areaNo) + QStringLiteral("   And TblName = ")
+           + SQLStr(table.tblName) + QStringLiteral("   And ") + HoldsTableSql()
+           + (except.isEmpty() ? QString() : QStringLiteral("   And Not ( ") + except + QStringLiteral(" )"));
+}
+
+QString BoardRows(const data::Dialect &d, const QString &date, const QString &term)
+{
+    // The board's occupancy rule (HoldsTableSql), in the casing the board has always sent.
+    return QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
+           + data::sql::DateIs(d, QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
+           + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    ");
+}
+
+QString TableNamesOf(const data::Dialect &d, const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select TblName From tblBook ") + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo)
+           + QStringLiteral("   And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), date)
+           + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+}
+
+QString GuestOfBooking(const data::Dialect &d, const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select ") + data::sql::Top(d, 1)
+           + QStringLiteral("CustNo , CustName , CustTotal , BookCust , Remark , TEL  , CustMark From tblBook ")
+           + QStringLiteral(" Where Bookno = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), date) + data::sql::Limit(d, 1);
+}
+
+QString GuestOfBookingInTerm(const data::Dialect &d, const QString &bookNo, const QString &term)
+{
+    return QStringLiteral("Select  ") + data::sql::Top(d, 1)
+           + QStringLiteral(" CustNo ,CustName , CustTotal , BookCust , Remark , Tel , custmark from tblBook ")
+           + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + data::sql::Limit(d, 1);
+}
+
+QString RowsOfBooking(const QString &bookNo)
+{
+    return QStringLiteral("Select * From TblBook ") + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo);
+}
+
+QString UpdateBookingDetails(const SeatValues &v, const QString &bookNo)
+{
+    const auto text = [](const QString &column, const QString &value) {
+        return QLatin1Char(' ') + column + QStringLiteral(" = ") + SQLStr(value) + QLatin1Char(',');
+    };
+    QString sql = QStringLiteral("Update TblBook Set ") + text(QStringLiteral("CustName"), v.pvCustName);
+    if (const QString t = storedTime(v.pvBookTime); !t.isEmpty())
+        sql += text(QStringLiteral("BookTime"), t);
+    if (const QString t = storedTime(v.pvSeatTime); !t.isEmpty())
+        sql += text(QStringLiteral("SeatTime"), t);
+    sql += text(QStringLiteral("CustNo"), v.pvCustNo);
+    if (!v.pvCustMark.isEmpty())
+        sql += text(QStringLiteral("CustMark"), v.pvCustMark);
+    if (!v.pvRemark.isEmpty())
+        sql += text(QStringLiteral("Remark"), v.pvRemark);
+    sql += text(QStringLiteral("PAmtNote"), v.pvPAmtNote) + text(QStringLiteral("Contact"), v.pvContact)
+           + text(QStringLiteral("SalesRep"), v.pvSalesRep) + text(QStringLiteral("TFlag"), v.pvTFlag)
+           + text(QStringLiteral("CFlag"), v.pvCFlag) + text(QStringLiteral("JFlag"), v.pvJFlag)
+           + QStringLiteral(" BookCust = ") + QString::number(LeadingNumber(v.pvBookCust)) + QLatin1Char(',')
+           + QStringLiteral(" Tel = ") + SQLStr(v.pvTel) + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo);
+    return sql;
+}
+
+QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")
+           + data::sql::DateIs(d, QStringLiteral("opdate"), date) + QStringLiteral(" and BookTerm = ") + SQLStr(term);
+}
 
 QString ReleaseRow(const data::Dialect &d, const QString &bookNo, const QString &rno, const TableRef &table,
                    const QString &date, const QString &term)

@@ -18,6 +18,35 @@ QString SqlNum(const QString &v);
 QString DayIs(const QString &column, const QString &date);
 
 struct TableRef;
+struct SeatValues;
+
+// The row numbers of booking `bookNo` (all dates and periods), in order, locking them.
+QString LockRowsOf(const data::Dialect &d, const QString &bookNo);
+// The same row numbers, read again without a lock to see whether the booking moved meanwhile.
+QString RowsOf(const QString &bookNo);
+// How many rows hold `table` (by area and name) in the date and period by the board's rule,
+// leaving out the rows `except` names ("" for none).
+QString TakenCount(const data::Dialect &d, const QString &date, const QString &term, const TableRef &table,
+                   const QString &except);
+
+// The board's rows of a date and period: every row holding its table, in the board's order.
+QString BoardRows(const data::Dialect &d, const QString &date, const QString &term);
+// The table names of booking `bookNo` in the date and period.
+QString TableNamesOf(const data::Dialect &d, const QString &bookNo, const QString &date, const QString &term);
+// The guest of booking `bookNo` in the date and period, from its first row, for the board's
+// status line.
+QString GuestOfBooking(const data::Dialect &d, const QString &bookNo, const QString &date, const QString &term);
+// The guest of booking `bookNo` in the period on any date, for the board's tip.
+QString GuestOfBookingInTerm(const data::Dialect &d, const QString &bookNo, const QString &term);
+
+// Every row of booking `bookNo`.
+QString RowsOfBooking(const QString &bookNo);
+// Writes the dialog's values into every row of booking `bookNo`. A time the dialog reported as
+// wrong is not written: its column keeps the value it had.
+QString UpdateBookingDetails(const SeatValues &v, const QString &bookNo);
+
+// Every row of a date and period, for the POS's table marks.
+QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 
 // "拆桌": deletes the row `rno` of booking `bookNo` on `table` in the date and period, but only
 // when its party is not seated and another row of the booking keeps a table there.
