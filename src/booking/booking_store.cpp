@@ -117,6 +117,54 @@ QString UpdateBookingDetails(const SeatValues &v, const QString &bookNo)
     return sql;
 }
 
+QString HoldersOfTable(const QString &areaNo, const QString &tblNo, const QString &date, const QString &term,
+                       bool holdingOnly)
+{
+    return QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And ") + DayIs(QStringLiteral("OPdate "), date) + QStringLiteral("   And AreaNo = ")
+           + areaNo + QStringLiteral("   And TblNO = ") + tblNo
+           + (holdingOnly ? QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored) : QString());
+}
+
+QString HeldRowsOfBooking(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo)
+           + QStringLiteral("   and ( status <> '' and status  <> ") + SQLStr(status::Ignored) + QStringLiteral(")")
+           + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ")
+           + SQLStr(term) + QStringLiteral(" Order by RNo");
+}
+
+QString RowsOnTable(const QString &areaNo, const QString &tblNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ") + areaNo
+           + QStringLiteral("   And tblNo = ") + tblNo + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> '' ");
+}
+
+QString RowByNumber(const QString &rno) { return QStringLiteral("Select * From TblBook Where RNo = ") + rno; }
+
+QString LaterTermsOf(const QString &bookNo, const QString &term)
+{
+    return QStringLiteral("Select bookTerm from tblbook ") + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo)
+           + QStringLiteral("   And BookTerm > ") + SQLStr(term);
+}
+
+QString MoveRows(const data::Dialect &d, const QString &areaNo, const QString &tblNo, const QString &tblName,
+                 const QString &areaName, const QString &bookNo, const QString &srcArea, const QString &srcTblNo,
+                 const QString &rno)
+{
+    QString sql = QStringLiteral("update tblbook set ") + QStringLiteral(" areano = ") + areaNo + QStringLiteral(" ,")
+                  + QStringLiteral(" tblName  = ") + SQLStr(tblName) + QStringLiteral(" ,") + QStringLiteral(" tblno = ")
+                  + tblNo + QStringLiteral(" ,") + QStringLiteral(" areaname = ") + SQLStr(areaName)
+                  + QStringLiteral(" ,") + QStringLiteral(" upddate = ") + data::sql::Now(d);
+    if (rno.isEmpty())
+        sql += QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And AreaNo = ") + srcArea
+               + QStringLiteral("   And tblNo = ") + srcTblNo;
+    else
+        sql += QStringLiteral(" Where Rno = ") + rno;
+    return sql;
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

@@ -45,6 +45,25 @@ QString RowsOfBooking(const QString &bookNo);
 // wrong is not written: its column keeps the value it had.
 QString UpdateBookingDetails(const SeatValues &v, const QString &bookNo);
 
+// The bookings and statuses of the rows on table `tblNo` of area `areaNo` (numbers as SqlNum
+// writes them) in the date and period; with `holdingOnly`, only the rows that hold the table
+// ("Status <> '' and Status <> '6'").
+QString HoldersOfTable(const QString &areaNo, const QString &tblNo, const QString &date, const QString &term,
+                       bool holdingOnly);
+// The rows of booking `bookNo` in the date and period that hold their tables, in row order.
+QString HeldRowsOfBooking(const QString &bookNo, const QString &date, const QString &term);
+// Every row with a status on the table in the date and period.
+QString RowsOnTable(const QString &areaNo, const QString &tblNo, const QString &date, const QString &term);
+// The row numbered `rno` (a number as SqlNum writes it).
+QString RowByNumber(const QString &rno);
+// The periods after `term` in which booking `bookNo` has rows.
+QString LaterTermsOf(const QString &bookNo, const QString &term);
+// Moves rows onto table `tblNo` of area `areaNo`: when `rno` is empty, every row of booking
+// `bookNo` on the source table, else only row `rno`.
+QString MoveRows(const data::Dialect &d, const QString &areaNo, const QString &tblNo, const QString &tblName,
+                 const QString &areaName, const QString &bookNo, const QString &srcArea, const QString &srcTblNo,
+                 const QString &rno);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 
