@@ -165,6 +165,65 @@ QString MoveRows(const data::Dialect &d, const QString &areaNo, const QString &t
     return sql;
 }
 
+namespace {
+QString bookingInPeriod(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ")
+           + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+}
+} // namespace
+
+QString CancelledRowsTables(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select Status , AreaNo , TblNo , TblName from tblbook ") + bookingInPeriod(bookNo, date, term);
+}
+
+QString CancelRows(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Delete from TblBook ") + bookingInPeriod(bookNo, date, term);
+}
+
+QString RowsLeftAfterCancel(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select * from tblbook ") + bookingInPeriod(bookNo, date, term);
+}
+
+QString RevertCarriedRows(const QString &bookNo)
+{
+    return QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated) + QStringLiteral(" Where BookNo = ")
+           + SQLStr(bookNo) + QStringLiteral("   And ( Status = ") + SQLStr(status::Carried)
+           + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled) + QStringLiteral(")");
+}
+
+QString UnplacedBookings(const QString &date, const QString &term)
+{
+    return QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+           + QStringLiteral(" where ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
+           + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno ");
+}
+
+QString UnplacedBooking(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
+           + QStringLiteral("   and ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
+           + SQLStr(term) + QStringLiteral("   and tblname = '' ");
+}
+
+QString OtherBookingsOnTable(const QString &bookNo, const QString &tblName, const QString &date, const QString &term)
+{
+    return QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
+           + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
+           + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ") + SQLStr(term);
+}
+
+QString PlaceBooking(const QString &bookNo, const QString &areaNo, const QString &tblNo, const QString &tblName,
+                     const QString &areaName)
+{
+    return QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ") + areaNo
+           + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ") + tblNo
+           + QStringLiteral(" where bookNo = ") + SQLStr(bookNo);
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

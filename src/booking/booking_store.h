@@ -64,6 +64,24 @@ QString MoveRows(const data::Dialect &d, const QString &areaNo, const QString &t
                  const QString &areaName, const QString &bookNo, const QString &srcArea, const QString &srcTblNo,
                  const QString &rno);
 
+// The cancel of booking `bookNo` in the date and period: the statuses and tables of its rows
+// (read under the booking's lock), their delete, the test whether any row is left, and the
+// carry-over revert of its rows of other periods.
+QString CancelledRowsTables(const QString &bookNo, const QString &date, const QString &term);
+QString CancelRows(const QString &bookNo, const QString &date, const QString &term);
+QString RowsLeftAfterCancel(const QString &bookNo, const QString &date, const QString &term);
+QString RevertCarriedRows(const QString &bookNo);
+
+// The bookings of the date and period that have no table yet, for the host to pick one.
+QString UnplacedBookings(const QString &date, const QString &term);
+// Whether booking `bookNo` still has no table in the date and period.
+QString UnplacedBooking(const QString &bookNo, const QString &date, const QString &term);
+// The rows of other bookings on table name `tblName` in the date and period.
+QString OtherBookingsOnTable(const QString &bookNo, const QString &tblName, const QString &date, const QString &term);
+// Gives every row of booking `bookNo` the table (numbers as SqlNum writes them).
+QString PlaceBooking(const QString &bookNo, const QString &areaNo, const QString &tblNo, const QString &tblName,
+                     const QString &areaName);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 
