@@ -224,6 +224,94 @@ QString PlaceBooking(const QString &bookNo, const QString &areaNo, const QString
            + QStringLiteral(" where bookNo = ") + SQLStr(bookNo);
 }
 
+QString LockRowsInOrder(const data::Dialect &d, const QString &where)
+{
+    return QStringLiteral("Select RNo From tblbook") + data::sql::LockHint(d) + QStringLiteral(" Where ") + where
+           + QStringLiteral(" Order by BookNo , RNo") + data::sql::ForUpdate(d);
+}
+
+QString CountRows(const QString &where) { return QStringLiteral("Select Count(*) From tblbook Where ") + where; }
+
+QString OverdueMarkStale(const QString &date, const QString &hhmm)
+{
+    const QString overdue = QStringLiteral("(Status = ") + SQLStr(status::Booked) + QStringLiteral(" And BookTime < ")
+                            + SQLStr(hhmm) + QStringLiteral(") Or (Status = ") + SQLStr(status::Overdue)
+                            + QStringLiteral(" And BookTime >= ") + SQLStr(hhmm) + QLatin1Char(')');
+    return DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')');
+}
+
+QString MarkOverdue(const data::Dialect &d, const QString &date, const QString &hhmm)
+{
+    return QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue) + QStringLiteral(" , UPDDate = ")
+           + d.nowSQL + QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral("   And Status = ") + SQLStr(status::Booked) + QStringLiteral("   And BookTime < ") + SQLStr(hhmm);
+}
+
+QString UnmarkOverdue(const data::Dialect &d, const QString &date, const QString &hhmm)
+{
+    return QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked) + QStringLiteral(" , UPDDate = ")
+           + d.nowSQL + QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral("   And Status = ") + SQLStr(status::Overdue) + QStringLiteral("   And BookTime >= ")
+           + SQLStr(hhmm);
+}
+
+QString ChecksOfPeriod(const QString &date, const QString &term)
+{
+    return QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where ")
+           + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
+           + QStringLiteral("   And Status <> '' ");
+}
+
+QString UnsettledRowsOfCheck(const QString &checkNo, const QString &date)
+{
+    return QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral(" And Status Not In (") + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ")
+           + SQLStr(status::Ignored) + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')');
+}
+
+QString SettleCarriedRows(const data::Dialect &d, const QString &checkNo, const QString &date)
+{
+    return QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
+           + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + d.nowSQL + QStringLiteral(" Where Checkno  = ")
+           + SQLStr(checkNo) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral("   And Status = ") + SQLStr(status::Carried);
+}
+
+QString SettleRows(const data::Dialect &d, const QString &checkNo, const QString &date)
+{
+    // The board's occupancy rule (HoldsTableSql) in the casing the check watch has always sent.
+    return QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
+           + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + d.nowSQL + QStringLiteral(" Where Checkno  = ")
+           + SQLStr(checkNo) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
+           + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
+           + QStringLiteral("   And Status <> ") + SQLStr(status::Settled);
+}
+
+QString BookingsOfDay(const QString &date)
+{
+    return QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where ")
+           + DayIs(QStringLiteral("OPDate"), date);
+}
+
+QString GuestsOfBooking(const QString &bookNo)
+{
+    return QStringLiteral("Select BookCust , CheckNO , CustTotal From tblbook") + QStringLiteral(" Where BookNO = ")
+           + SQLStr(bookNo);
+}
+
+QString GuestsOfBookingInTerm(const QString &bookNo, const QString &term)
+{
+    return QStringLiteral("Select BookCust , CustTotal ,Status , checkno From tblbook") + QStringLiteral(" Where BookNO = ")
+           + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+}
+
+QString AllChecksOfPeriod(const QString &date, const QString &term)
+{
+    return QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where ")
+           + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

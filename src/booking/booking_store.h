@@ -82,6 +82,31 @@ QString OtherBookingsOnTable(const QString &bookNo, const QString &tblName, cons
 QString PlaceBooking(const QString &bookNo, const QString &areaNo, const QString &tblNo, const QString &tblName,
                      const QString &areaName);
 
+// The board's clock and check watch. `where` is a condition over TblBook these functions made.
+// Locks the rows `where` names in the commands' order (a booking's rows together, in row order).
+QString LockRowsInOrder(const data::Dialect &d, const QString &where);
+// Counts the rows `where` names.
+QString CountRows(const QString &where);
+// The rows of the date whose overdue mark is wrong at `hhmm`: booked and past their time, or
+// marked overdue and not yet past it.
+QString OverdueMarkStale(const QString &date, const QString &hhmm);
+// Marks the date's booked rows past `hhmm` overdue, and takes the mark off the rows not past it.
+QString MarkOverdue(const data::Dialect &d, const QString &date, const QString &hhmm);
+QString UnmarkOverdue(const data::Dialect &d, const QString &date, const QString &hhmm);
+// The checks of the date and period's rows with a status.
+QString ChecksOfPeriod(const QString &date, const QString &term);
+// The rows of check `checkNo` on the date not yet settled, gone or ignored.
+QString UnsettledRowsOfCheck(const QString &checkNo, const QString &date);
+// A settled check: its carried rows become carried-and-settled, the others settled.
+QString SettleCarriedRows(const data::Dialect &d, const QString &checkNo, const QString &date);
+QString SettleRows(const data::Dialect &d, const QString &checkNo, const QString &date);
+// The guest counts: the bookings of the date, a booking's counts on any period and in the
+// period, and every check of the date and period.
+QString BookingsOfDay(const QString &date);
+QString GuestsOfBooking(const QString &bookNo);
+QString GuestsOfBookingInTerm(const QString &bookNo, const QString &term);
+QString AllChecksOfPeriod(const QString &date, const QString &term);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 
