@@ -24,9 +24,7 @@ using app::SQLStr;
 // counts, not only the first one the database happens to return.
 bool tableTaken(const QString &name, const QString &date, const QString &term)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ")
-                               + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And TblName = ") + SQLStr(name)
-                               + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+    auto rs = data::gCN().Open(RowsOnTableName(name, date, term));
     for (; !rs.eof(); rs.moveNext()) {
         const QString st = rs.value(QStringLiteral("Status"));
         if (!st.isEmpty() && st != status::Ignored)
@@ -35,20 +33,10 @@ bool tableTaken(const QString &name, const QString &date, const QString &term)
     return false;
 }
 
-QString periodWhere(const ChangeTblRequest &r)
-{
-    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), r.date)
-           + QStringLiteral(" And BookTerm = ") + SQLStr(r.term);
-}
-
 // The booking's row in the date and period, the one the new rows copy.
 bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
-                               + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
-                               + DayIs(QStringLiteral("OPDate"), r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
-                               + QStringLiteral(" Order by RNo"));
+    auto rs = data::gCN().Open(HeldRowsOfBooking(r.bookNo, r.date, r.term));
     if (rs.eof())
         return false;
     if (model)
@@ -118,7 +106,7 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
     // The tables it leaves, read with the rows that go.
     int replaced = 0;
     QList<TableRef> old;
-    for (auto rs = cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName From TblBook ") + periodWhere(request)); !rs.eof();
+    for (auto rs = cn.Open(ChangedRowsTables(request.bookNo, request.date, request.term)); !rs.eof();
          rs.moveNext()) {
         ++replaced;
         if (!rs.value(2).trimmed().isEmpty())
@@ -144,7 +132,7 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
             return {Outcome::Refused, QStringLiteral("此桌已有人訂位或入座")};
 
     // Exactly the rows read above go; nobody can have added one while the booking is locked.
-    if (cn.Execute(QStringLiteral("Delete from TblBook ") + periodWhere(request)) != replaced)
+    if (cn.Execute(DeleteChangedRows(request.bookNo, request.date, request.term)) != replaced)
         return {Outcome::Gone, BookingGoneMessage()};
     for (const TableRef &t : found.tables) {
         TblBookRecord rec = RowOnTable(model, t);

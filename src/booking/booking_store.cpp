@@ -312,6 +312,30 @@ QString AllChecksOfPeriod(const QString &date, const QString &term)
            + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
 }
 
+QString RowsOnTableName(const QString &tblName, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ") + DayIs(QStringLiteral("opdate"), date)
+           + QStringLiteral("   And TblName = ") + SQLStr(tblName) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+}
+
+namespace {
+QString changedRows(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), date)
+           + QStringLiteral(" And BookTerm = ") + SQLStr(term);
+}
+} // namespace
+
+QString ChangedRowsTables(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Select AreaNo , TblNo , TblName From TblBook ") + changedRows(bookNo, date, term);
+}
+
+QString DeleteChangedRows(const QString &bookNo, const QString &date, const QString &term)
+{
+    return QStringLiteral("Delete from TblBook ") + changedRows(bookNo, date, term);
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

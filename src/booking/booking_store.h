@@ -107,6 +107,13 @@ QString GuestsOfBooking(const QString &bookNo);
 QString GuestsOfBookingInTerm(const QString &bookNo, const QString &term);
 QString AllChecksOfPeriod(const QString &date, const QString &term);
 
+// Every row on table name `tblName` in the date and period, of whatever status.
+QString RowsOnTableName(const QString &tblName, const QString &date, const QString &term);
+// The change of a booking's tables: the tables of its rows in the date and period (read with
+// the rows that go), and their delete.
+QString ChangedRowsTables(const QString &bookNo, const QString &date, const QString &term);
+QString DeleteChangedRows(const QString &bookNo, const QString &date, const QString &term);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 
