@@ -14,6 +14,7 @@ QString SqlNum(const QString &v) { return QString::number(LeadingNumber(v)); }
 QString DayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 namespace {
+using app::QuotDate;
 using app::SQLStr;
 
 // One row of a booking on a table in a date and period, as the commands on a single table name it.
@@ -35,6 +36,31 @@ QString storedTime(const QString &typed)
     return digits.left(2) + QLatin1Char(':') + digits.mid(2, 2);
 }
 } // namespace
+
+QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn)
+{
+    const QString sep = QStringLiteral(", ");
+    QString sql = QStringLiteral("INSERT INTO TblBook ( ")
+                  + QStringLiteral(" OPDate, ") + QStringLiteral(" BookNO, ") + QStringLiteral(" AreaNo, ")
+                  + QStringLiteral(" AreaName, ") + QStringLiteral(" Contact, ") + QStringLiteral(" PAmtNote, ")
+                  + QStringLiteral(" SalesRep, ") + QStringLiteral(" TblNo, ") + QStringLiteral(" TblName, ")
+                  + QStringLiteral(" BookTerm, ") + QStringLiteral(" BookTime , ") + QStringLiteral(" SeatTime , ")
+                  + QStringLiteral(" LeaveTime , ") + QStringLiteral(" CheckNo, ") + QStringLiteral(" CustNO, ")
+                  + QStringLiteral(" CustName, ") + QStringLiteral(" Tel, ") + QStringLiteral(" CustTotal, ")
+                  + QStringLiteral(" Status, ") + QStringLiteral(" BookCust , ") + QStringLiteral(" JFlag , ")
+                  + QStringLiteral(" CFlag , ") + QStringLiteral(" TFlag , ") + QStringLiteral(" UserID, ")
+                  + QStringLiteral(" Remark, ") + QStringLiteral(" CustMark, ") + QStringLiteral(" FileDate ")
+                  + QStringLiteral(" ) VALUES ( ");
+    const QStringList values{
+        QuotDate(r.OPDate), SQLStr(r.BookNo), SqlNum(r.AreaNo), SQLStr(r.AreaName), SQLStr(r.Contact), SQLStr(r.PAmtNote), SQLStr(r.SalesRep),
+        SqlNum(r.TblNo), SQLStr(r.TblName), SQLStr(r.BookTerm), SQLStr(r.BookTime), SQLStr(r.SeatTime), SQLStr(r.LeaveTime), SQLStr(r.CheckNo),
+        SQLStr(r.CustNo), SQLStr(r.CustName), SQLStr(r.Tel), SqlNum(r.CustTotal), SQLStr(r.Status), SqlNum(r.BookCust), SQLStr(r.JFlag),
+        SQLStr(r.CFlag), SQLStr(r.TFlag), SQLStr(r.UserID), SQLStr(r.Remark), SQLStr(r.CustMark)};
+    for (const QString &v : values)
+        sql += v + sep;
+    sql += cn.dialect().nowSQL + QStringLiteral(") ");
+    return sql;
+}
 
 QString LockRowsOf(const data::Dialect &d, const QString &bookNo)
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace rv::data { struct Dialect; }
+namespace rv::data { class Connection; struct Dialect; }
 
 // The booking store: the text of every statement RV runs over TblBook, each written once, so a
 // reader finds what the board, the list and the reports ask of the bookings in one file. Callers
@@ -19,6 +19,10 @@ QString DayIs(const QString &column, const QString &date);
 
 struct TableRef;
 struct SeatValues;
+struct TblBookRecord;
+
+// The insert of one booking row (RNo is the database's); FileDate is the time of the write.
+QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn);
 
 // The row numbers of booking `bookNo` (all dates and periods), in order, locking them.
 QString LockRowsOf(const data::Dialect &d, const QString &bookNo);
