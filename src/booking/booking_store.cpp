@@ -362,6 +362,70 @@ QString DeleteChangedRows(const QString &bookNo, const QString &date, const QStr
     return QStringLiteral("Delete from TblBook ") + changedRows(bookNo, date, term);
 }
 
+QString ListRows(const data::Dialect &d, const QString &date, const QString &term)
+{
+    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
+                  + data::sql::DateIs(d, QStringLiteral("opdate"), date);
+    if (!term.isEmpty())
+        sql += QStringLiteral("   and bookterm = ") + SQLStr(term);
+    // One day's rows: on SQLite its texts differ by the program that wrote them, and ordering by
+    // them would split the periods apart.
+    sql += d.engine == data::Engine::SQLite ? QStringLiteral(" order by bookterm , bookno  ")
+                                            : QStringLiteral(" order by opdate , bookterm , bookno  ");
+    return sql;
+}
+
+QString ListRow(long long rno)
+{
+    return QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where rno = ") + QString::number(rno);
+}
+
+QString DeleteListRow(long long rno) { return QStringLiteral("delete from tblbook where rno = ") + QString::number(rno); }
+
+QString LockListRow(const data::Dialect &d, const QString &rno)
+{
+    return QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook") + data::sql::LockHint(d)
+           + QStringLiteral(" Where RNo = ") + rno + data::sql::ForUpdate(d);
+}
+
+QString ListClashes(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                    const QString &rno)
+{
+    return QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
+           + ListTableTakenSql(d, date, term, tblName, rno);
+}
+
+QString UpdateListRow(const QString &setSql, const QString &rno) { return setSql + QStringLiteral(" where rno = ") + rno; }
+
+QString BookingOfRow(const QString &rno) { return QStringLiteral("Select BookNo From TblBook Where RNo = ") + rno; }
+
+QString LockRowWithBooking(const data::Dialect &d, const QString &rno)
+{
+    return QStringLiteral("Select BookNo , OPDate , BookTerm From TblBook") + data::sql::LockHint(d)
+           + QStringLiteral(" Where RNo = ") + rno + data::sql::ForUpdate(d);
+}
+
+QString PartyRows(const data::Dialect &d, const QString &rno, const QString &bookNo, const QString &date,
+                  const QString &term)
+{
+    if (bookNo.trimmed().isEmpty() || date.isEmpty())
+        return QStringLiteral(" where rno = ") + rno;
+    return QStringLiteral(" where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
+           + data::sql::DateIs(d, QStringLiteral("opdate"), date)
+           + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
+                             : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+}
+
+QString StatusesOfRows(const QString &where)
+{
+    return QStringLiteral("Select Status , AreaNo , TblNo , TblName From tblbook") + where;
+}
+
+QString SetStatusOfRows(const QString &status, const QString &where)
+{
+    return QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where;
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

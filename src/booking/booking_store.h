@@ -118,6 +118,30 @@ QString RowsOnTableName(const QString &tblName, const QString &date, const QStri
 QString ChangedRowsTables(const QString &bookNo, const QString &date, const QString &term);
 QString DeleteChangedRows(const QString &bookNo, const QString &date, const QString &term);
 
+// The booking list. Its rows of a date, and of one period unless `term` is "".
+QString ListRows(const data::Dialect &d, const QString &date, const QString &term);
+// One row by its number (rno as the list holds it, a number).
+QString ListRow(long long rno);
+QString DeleteListRow(long long rno);
+// The row's table, date and period, locking the row.
+QString LockListRow(const data::Dialect &d, const QString &rno);
+// The rows that would make table name `tblName` (an SQL expression) taken for row `rno` by the
+// list's rule.
+QString ListClashes(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                    const QString &rno);
+// Writes an edit of the list (an "update tblbook set ..." the list built) into row `rno`.
+QString UpdateListRow(const QString &setSql, const QString &rno);
+// The booking of row `rno`, unlocked; then the row again with its date and period, locked.
+QString BookingOfRow(const QString &rno);
+QString LockRowWithBooking(const data::Dialect &d, const QString &rno);
+// The rows a status word of the list writes: the row `rno` alone, or with `bookNo` and `date`
+// the booking's rows of the date and period (a joined booking has one row per table). A
+// condition over TblBook beginning " where ".
+QString PartyRows(const data::Dialect &d, const QString &rno, const QString &bookNo, const QString &date,
+                  const QString &term);
+QString StatusesOfRows(const QString &where);
+QString SetStatusOfRows(const QString &status, const QString &where);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 

@@ -348,14 +348,7 @@ void ListTab::query(const QString &date, const QString &termCode, bool keep)
     m_loaded = true;
     m_stale = false;
     const data::Dialect &d = data::gCN().dialect();
-    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
-                  + data::sql::DateIs(d, QStringLiteral("opdate"), date);
-    if (!termCode.isEmpty())
-        sql += QStringLiteral("   and bookterm = ") + SQLStr(termCode);
-    // One day's rows: on SQLite its texts differ by the program that wrote them, and ordering by
-    // them would split the periods apart.
-    sql += d.engine == data::Engine::SQLite ? QStringLiteral(" order by bookterm , bookno  ")
-                                            : QStringLiteral(" order by opdate , bookterm , bookno  ");
+    const QString sql = ListRows(d, date, termCode);
     data::Recordset rs;
     try {
         rs = data::gCN().Open(sql);
@@ -590,7 +583,7 @@ void ListTab::cmdDelete_Click()
                                    QStringLiteral("取消")) == 0)
             return;
         data::Transaction tx(data::gCN(), QStringLiteral("刪除"));
-        data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
+        data::gCN().Execute(DeleteListRow(rnoOf(row)));
         tx.commit();
         m_grid->RemoveItem(row);
         emit rowsChanged();
@@ -623,9 +616,7 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
     // A table given to a row of the list is the host's 排桌; anything else an edit.
     data::Transaction tx(cn, newTable && !newTable->tblName.trimmed().isEmpty() ? QStringLiteral("排桌") : QStringLiteral("修改"));
     // The row first, then its table: the order every command locks in.
-    const data::Recordset row = cn.Open(QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook")
-                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
-                                        + data::sql::ForUpdate(d));
+    const data::Recordset row = cn.Open(LockListRow(d, key));
     if (row.eof())
         return WriteResult::Gone;
     const QString tblName = newTable ? newTable->tblName : row.value(0);
@@ -649,12 +640,11 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
             if (!m_hiddenReason.isEmpty())
                 return WriteResult::Hidden;
         }
-        const data::Recordset clash = cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
-                                              + ListTableTakenSql(d, date, term, SQLStr(tblName), key));
+        const data::Recordset clash = cn.Open(ListClashes(d, date, term, SQLStr(tblName), key));
         if (!clash.eof())
             return WriteResult::Taken;
     }
-    cn.Execute(setSql + QStringLiteral(" where rno = ") + key);
+    cn.Execute(UpdateListRow(setSql, key));
     tx.commit();
     return WriteResult::Written;
 }
@@ -699,16 +689,14 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
     changed = 0;
     onTables = 0;
     data::Transaction tx(cn, QStringLiteral("修改"));
-    const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
+    const data::Recordset first = cn.Open(BookingOfRow(key));
     if (first.eof())
         return WriteResult::Gone;
     const QString bookNo = first.value(0);
     // The booking first, as every command locks it; then its rows are what they will stay.
     if (!bookNo.trimmed().isEmpty())
         LockBooking(cn, bookNo);
-    const data::Recordset row = cn.Open(QStringLiteral("Select BookNo , OPDate , BookTerm From TblBook")
-                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
-                                        + data::sql::ForUpdate(d));
+    const data::Recordset row = cn.Open(LockRowWithBooking(d, key));
     if (row.eof())
         return WriteResult::Gone;
     if (row.value(0) != bookNo)
@@ -716,17 +704,12 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
                             QStringLiteral("40001"));
     const QString date = toStorage(row.value(1));
     const QString term = row.value(2);
-    QString where = QStringLiteral(" where rno = ") + key;
     // A joined booking has one row per table: the party's state is the same on each.
-    if (!bookNo.trimmed().isEmpty() && !date.isEmpty())
-        where = QStringLiteral(" where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
-                + data::sql::DateIs(d, QStringLiteral("opdate"), date)
-                + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
-                                  : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+    const QString where = PartyRows(d, key, bookNo, date, term);
     // A party the POS has seated (or settled, or carried over) is in the room: its state is the
     // POS's, and a word of the list in its place would hide the guests from every board.
     QList<TableRef> tables, reviving;
-    data::Recordset rows = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName From tblbook") + where);
+    data::Recordset rows = cn.Open(StatusesOfRows(where));
     for (; !rows.eof(); rows.moveNext()) {
         if (status::isSeatedLike(rows.value(0)))
             return WriteResult::Seated;
@@ -747,7 +730,7 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
             if (TableTaken(cn, date, term, t, own))
                 return WriteResult::Taken;
     }
-    changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    changed = static_cast<int>(cn.Execute(SetStatusOfRows(status, where)));
     onTables = static_cast<int>(tables.size());
     tx.commit();
     return WriteResult::Written;
@@ -799,8 +782,7 @@ void ListTab::restoreCell(int row, int col, const std::optional<QString> &fallba
     const bool read = app::RunTrail(QStringLiteral("fmRV_RestoreCell"), [&] {
         if (row < 1 || row >= m_grid->Rows())
             return;
-        const data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from  TblBook ")
-                                                    + QStringLiteral(" where rno = ") + QString::number(rnoOf(row)));
+        const data::Recordset rs = data::gCN().Open(ListRow(rnoOf(row)));
         if (rs.eof())
             return;
         const QStringList cells = rowCells(rs);
