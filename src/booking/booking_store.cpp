@@ -245,9 +245,7 @@ QString OtherBookingsOnTable(const QString &bookNo, const QString &tblName, cons
 QString PlaceBooking(const QString &bookNo, const QString &areaNo, const QString &tblNo, const QString &tblName,
                      const QString &areaName)
 {
-    return QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ") + areaNo
-           + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ") + tblNo
-           + QStringLiteral(" where bookNo = ") + SQLStr(bookNo);
+    return SetTable(tblName, areaNo, areaName, tblNo) + QStringLiteral(" where bookNo = ") + SQLStr(bookNo);
 }
 
 QString LockRowsInOrder(const data::Dialect &d, const QString &where)
@@ -393,6 +391,26 @@ QString ListClashes(const data::Dialect &d, const QString &date, const QString &
 {
     return QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
            + ListTableTakenSql(d, date, term, tblName, rno);
+}
+
+QString SetOPDate(const QString &date) { return QStringLiteral("update tblbook set opdate = ") + QuotDate(date); }
+
+QString SetOPDate(const QDate &date) { return QStringLiteral("update tblbook set opdate = ") + QuotDate(date); }
+
+QString SetText(const QString &column, const QString &value)
+{
+    return QStringLiteral("update tblbook set ") + column + QStringLiteral(" = ") + SQLStr(value);
+}
+
+QString SetNumber(const QString &column, long long value)
+{
+    return QStringLiteral("update tblbook set ") + column + QStringLiteral(" = ") + QString::number(value);
+}
+
+QString SetTable(const QString &tblName, const QString &areaNo, const QString &areaName, const QString &tblNo)
+{
+    return QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ") + areaNo
+           + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ") + tblNo;
 }
 
 QString UpdateListRow(const QString &setSql, const QString &rno) { return setSql + QStringLiteral(" where rno = ") + rno; }

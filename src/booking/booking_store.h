@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QDate;
+
 namespace rv::data { class Connection; struct Dialect; }
 
 // The booking store: the text of every statement RV runs over TblBook, each written once, so a
@@ -129,7 +131,15 @@ QString LockListRow(const data::Dialect &d, const QString &rno);
 // list's rule.
 QString ListClashes(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
                     const QString &rno);
-// Writes an edit of the list (an "update tblbook set ..." the list built) into row `rno`.
+// The edits of the list, each an "update tblbook set ..." that UpdateListRow completes.
+// `column` is one of the list's own column names, never a typed text.
+QString SetOPDate(const QString &date);
+QString SetOPDate(const QDate &date);   // the picked day at 00:00:00
+QString SetText(const QString &column, const QString &value);
+QString SetNumber(const QString &column, long long value);
+// The table, by name and numbers (as SqlNum writes them); also the start of PlaceBooking.
+QString SetTable(const QString &tblName, const QString &areaNo, const QString &areaName, const QString &tblNo);
+// Writes an edit of the list into row `rno`.
 QString UpdateListRow(const QString &setSql, const QString &rno);
 // The booking of row `rno`, unlocked; then the row again with its date and period, locked.
 QString BookingOfRow(const QString &rno);

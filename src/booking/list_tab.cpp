@@ -830,7 +830,7 @@ void ListTab::tapCell(int row, int col)
                 return;
             const QDate picked = calendar.DATEPICKED();
             const QString date = picked.toString(QStringLiteral("yyyy/MM/dd"));
-            setText(QStringLiteral("update tblbook set opdate = ") + QuotDate(picked), app::DBDateDisp(picked), date);
+            setText(SetOPDate(picked), app::DBDateDisp(picked), date);
             return;
         }
         case ColBookTerm: {
@@ -840,7 +840,7 @@ void ListTab::tapCell(int row, int col)
                 || picker.PickCode().isEmpty())
                 return;
             const QString code = picker.PickCode();
-            setText(QStringLiteral("update tblbook set BookTerm = ") + SQLStr(code), code, std::nullopt, code);
+            setText(SetText(QStringLiteral("BookTerm"), code), code, std::nullopt, code);
             return;
         }
         case ColTblName: {
@@ -863,9 +863,7 @@ void ListTab::tapCell(int row, int col)
                                            [&](const ShownTable &t) { return t.table.tblName == name; });
             if (pick != offered.end()) {
                 const TableRef &table = pick->table;
-                const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(table.tblName)
-                                    + QStringLiteral(" , AreaNO = ") + table.areaNo + QStringLiteral(" , areaname = ")
-                                    + SQLStr(table.areaName) + QStringLiteral(" , tblno = ") + table.tblNo;
+                const QString sql = SetTable(table.tblName, table.areaNo, table.areaName, table.tblNo);
                 if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                     return;
                 m_grid->setTextMatrix(row, ColTblName, table.tblName);
@@ -891,9 +889,7 @@ void ListTab::tapCell(int row, int col)
             }
             const QString areaName = area.value(0);
             const TableRef table{areaNo, tblNo, name, areaName};
-            const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(name) + QStringLiteral(" , AreaNO = ")
-                                + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName)
-                                + QStringLiteral(" , tblno = ") + tblNo;
+            const QString sql = SetTable(name, areaNo, areaName, tblNo);
             if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                 return;
             m_grid->setTextMatrix(row, ColTblName, name);
@@ -911,7 +907,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set tel = ") + SQLStr(entry), entry);
+            setText(SetText(QStringLiteral("tel"), entry), entry);
             return;
         }
         case ColBookCust:
@@ -925,7 +921,7 @@ void ListTab::tapCell(int row, int col)
                 return;
             }
             const QString column = col == ColBookCust ? QStringLiteral("BookCust") : QStringLiteral("CustTotal");
-            setText(QStringLiteral("update tblbook set ") + column + QStringLiteral(" = ") + QString::number(*n),
+            setText(SetNumber(column, *n),
                     QString::number(*n));
             return;
         }
@@ -937,7 +933,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set BookTime = ") + SQLStr(time), time);
+            setText(SetText(QStringLiteral("BookTime"), time), time);
             return;
         }
         case ColCFlag: {
@@ -948,7 +944,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set CFlag = ") + SQLStr(entry), entry);
+            setText(SetText(QStringLiteral("CFlag"), entry), entry);
             return;
         }
         case ColCustMark:
@@ -966,8 +962,7 @@ void ListTab::tapCell(int row, int col)
                 writeStatusChecked(row, entry.trimmed());
                 return;
             }
-            setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))
-                        + QStringLiteral(" = ") + SQLStr(entry),
+            setText(SetText(mark ? QStringLiteral("CustMark") : QStringLiteral("Status"), entry),
                     entry);
             return;
         }
@@ -1106,13 +1101,13 @@ void ListTab::afterEdit(int row, int col)
     app::RunTrail(QStringLiteral("fmRV_fgList_AfterEdit"), [&] {
         const long long rno = rnoOf(row);
         const auto text = [&](const char *column) {
-            return QStringLiteral("update tblbook set ") + QLatin1String(column) + QStringLiteral(" = ") + SQLStr(v);
+            return SetText(QLatin1String(column), v);
         };
         switch (col) {
         case ColOPDate: {
             const QString date = toStorage(v);
             shown = app::DBDateDisp(date);
-            written = writeChecked(rno, QStringLiteral("update tblbook set opdate = ") + QuotDate(date), std::nullopt,
+            written = writeChecked(rno, SetOPDate(date), std::nullopt,
                                    date, std::nullopt);
             break;
         }
@@ -1122,9 +1117,7 @@ void ListTab::afterEdit(int row, int col)
         case ColTblName: {
             const TableRef table{edit.areaNo, edit.tblNo, v, edit.areaName};
             written = writeChecked(rno,
-                                   QStringLiteral("update tblbook set tblname = ") + SQLStr(v) + QStringLiteral(" , AreaNO = ")
-                                       + edit.areaNo + QStringLiteral(" , areaname = ") + SQLStr(edit.areaName)
-                                       + QStringLiteral(" , tblno = ") + edit.tblNo,
+                                   SetTable(v, edit.areaNo, edit.areaName, edit.tblNo),
                                    table, std::nullopt, std::nullopt);
             if (written) {
                 m_grid->setTextMatrix(row, ColAreaNo, edit.areaNo);
@@ -1149,11 +1142,9 @@ void ListTab::afterEdit(int row, int col)
             break;
         case ColBookCust:
         case ColCustTotal: {
-            shown = QString::number(guestCount(v).value_or(0));
-            written = writeChecked(rno,
-                                   QStringLiteral("update tblbook set ")
-                                       + (col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"))
-                                       + QStringLiteral(" = ") + shown,
+            const int n = guestCount(v).value_or(0);
+            shown = QString::number(n);
+            written = writeChecked(rno, SetNumber(col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"), n),
                                    std::nullopt, std::nullopt, std::nullopt);
             break;
         }
