@@ -444,6 +444,26 @@ QString SetStatusOfRows(const QString &status, const QString &where)
     return QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where;
 }
 
+QString PeriodReportRows(const data::Dialect &d, const QString &date, const QString &term)
+{
+    return QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
+           + data::sql::DateIs(d, QStringLiteral("opdate "), date) + QStringLiteral("   and BookTerm = ") + SQLStr(term)
+           + QStringLiteral(" ORDER BY AREANO , TBLNAME ");
+}
+
+QString DayReportRows(const data::Dialect &d, const QString &date)
+{
+    return QStringLiteral("Select * from tblbook where ") + data::sql::DateIs(d, QStringLiteral("opdate"), date)
+           + QStringLiteral(" order by BookTerm , BookNo , tblname , booktime ");
+}
+
+QString ListTakenCount(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                       const QString &exceptRNo)
+{
+    return QStringLiteral("(Select Count(*) From TblBook Where ") + ListTableTakenSql(d, date, term, tblName, exceptRNo)
+           + QStringLiteral(")");
+}
+
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")

@@ -152,6 +152,16 @@ QString PartyRows(const data::Dialect &d, const QString &rno, const QString &boo
 QString StatusesOfRows(const QString &where);
 QString SetStatusOfRows(const QString &status, const QString &where);
 
+// The printed booking lists: a period's rows by area and table, and a day's rows by period and
+// booking. `date` is the storage form.
+QString PeriodReportRows(const data::Dialect &d, const QString &date, const QString &term);
+QString DayReportRows(const data::Dialect &d, const QString &date);
+
+// The list's count of the rows that make a table taken, as a column of a statement over
+// TblInfo (`tblName` the outer query's column of the table's name).
+QString ListTakenCount(const data::Dialect &d, const QString &date, const QString &term, const QString &tblName,
+                       const QString &exceptRNo);
+
 // Every row of a date and period, for the POS's table marks.
 QString RowsOfPeriod(const data::Dialect &d, const QString &date, const QString &term);
 

@@ -48,10 +48,10 @@ QList<ShownTable> ShownTables(data::Connection &cn, bool holiday, const std::opt
     QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark , "
                                  "(Select Max(AreaName) From TblArea Where TblArea.AreaNo = TblInfo.AreaNo) As AreaName");
     if (occupancy)
-        sql += QStringLiteral(" , (Select Count(*) From TblBook Where ")
-               + ListTableTakenSql(d, occupancy->date, occupancy->term, QStringLiteral("TblInfo.TblName"),
-                                   QString::number(occupancy->exceptRNo))
-               + QStringLiteral(") As Taken");
+        sql += QStringLiteral(" , ")
+               + ListTakenCount(d, occupancy->date, occupancy->term, QStringLiteral("TblInfo.TblName"),
+                                QString::number(occupancy->exceptRNo))
+               + QStringLiteral(" As Taken");
     sql += QStringLiteral(" From TblInfo Where AreaNo In (Select AreaNo From TblArea Where Areano < 90)"
                           " And (Select Count(*) From TblArea Where TblArea.Areano < 90 And TblArea.AreaNo < TblInfo.AreaNo) < ")
            + QString::number(kShownAreas);
