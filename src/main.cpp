@@ -1,6 +1,6 @@
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 #include "board/fm_rv.h"
-#include "booking/date_pickers.h"
+#include "booking/date_picker.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/color_dialog.h"
 #include "platform/system.h"

@@ -3,7 +3,7 @@
 #include "app/dialog_registry.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/seat_dialog.h"
+#include "booking/seat.h"
 #include "booking/seat_form.h"
 #include "data/connection.h"
 #include "widgets/grid.h"

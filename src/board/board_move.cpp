@@ -6,7 +6,7 @@
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/table_lock.h"
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 #include "board/pos_marks.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"

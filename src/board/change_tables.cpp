@@ -5,7 +5,7 @@
 #include "booking/booking_row.h"
 #include "booking/seat_form.h"
 #include "booking/table_lock.h"
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"
 #include "data/connection.h"

@@ -5,7 +5,7 @@
 // that looks for the booking.
 #include "board_fixture.h"
 #include "dialogs/file_dialog.h"
-#include "dialogs/pickers.h"
+#include "dialogs/picker_form.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>

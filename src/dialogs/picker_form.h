@@ -1,7 +1,7 @@
 #pragma once
 #include "widgets/grid.h"
 #include "dialogs/file_dialog.h"
-#include "dialogs/picker_interfaces.h"
+#include "dialogs/picker.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
 #include "app/text_helpers.h"

@@ -1,4 +1,4 @@
-#include "dialogs/pickers.h"
+#include "dialogs/picker_form.h"
 
 #include "app/dialog_registry.h"
 #include "app/error_trail.h"
