@@ -1,5 +1,5 @@
 // Booking and cancelling: "訂位" (and a double-click on an area grid), "轉入批次資料", "取消".
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

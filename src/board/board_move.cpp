@@ -1,6 +1,6 @@
 // Moving and joining tables: "換桌" with fmChangeTbl, and dragging a table onto another.
 #include "board/fm_rv.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

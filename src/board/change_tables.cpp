@@ -1,5 +1,6 @@
 // "確定" of the table-change dialog: the booking's rows of the period are replaced by new ones.
 #include "app/error_trail.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"

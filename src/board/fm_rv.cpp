@@ -1,6 +1,6 @@
 #include "board/fm_rv.h"
 #include "board/board_search.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

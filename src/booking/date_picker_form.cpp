@@ -2,7 +2,7 @@
 #include "booking/seat_form.h"
 #include "booking/seat_zavq_form.h"
 #include "booking/shown_tables.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

@@ -1,5 +1,5 @@
 #include "booking/list_tab.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

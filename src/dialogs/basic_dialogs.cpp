@@ -1,5 +1,5 @@
 #include "dialogs/basic_dialogs.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "widgets/window_helpers.h"
 #include "dialogs/keypad_form.h"
 #include "dialogs/message_form.h"

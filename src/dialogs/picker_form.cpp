@@ -1,6 +1,6 @@
 #include "dialogs/picker_form.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "widgets/window_helpers.h"

@@ -1,4 +1,4 @@
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "widgets/window_helpers.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/file_dialog.h"

@@ -1,7 +1,7 @@
 // Showcase entries of the keypads, the notice and confirmation boxes and the date pickers.
 #include "showcase.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "booking/date_picker_form.h"
 #include "data/connection.h"
