@@ -2,7 +2,7 @@
 #include "board/fm_rv.h"
 #include "booking/date_picker.h"
 #include "dialogs/basic_dialogs.h"
-#include "dialogs/color_dialog.h"
+#include "dialogs/color_dialog_form.h"
 #include "platform/system.h"
 #include "startup/report_command.h"
 #include "startup/startup.h"
