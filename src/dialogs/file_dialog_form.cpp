@@ -1,4 +1,5 @@
 #include "dialogs/file_dialog_form.h"
+
 #include "app/message.h"
 #include "data/connection.h"
 #include "widgets/window_helpers.h"

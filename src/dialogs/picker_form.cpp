@@ -1,11 +1,11 @@
 #include "dialogs/picker_form.h"
-#include "dialogs/file_dialog_form.h"
 
-#include "app/message.h"
 #include "app/error_trail.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "widgets/window_helpers.h"
 #include "data/connection.h"
+#include "dialogs/file_dialog_form.h"
 #include "widgets/grid_load.h"
 #include "platform/system.h"
 
