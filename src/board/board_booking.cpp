@@ -1,5 +1,5 @@
 // Booking and cancelling: "訂位" (and a double-click on an area grid), "轉入批次資料", "取消".
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
@@ -7,14 +7,14 @@
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"
 #include "booking/table_lock.h"
-#include "booking/seat_dialog.h"
+#include "booking/seat.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "widgets/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
 #include "widgets/status_panel.h"
-#include "dialogs/picker_interfaces.h"
+#include "dialogs/picker.h"
 #include "platform/system.h"
 #include "widgets/desktop.h"
 

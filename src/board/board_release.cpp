@@ -1,5 +1,5 @@
 // "拆桌": one table of a joined booking is given up; the booking keeps its other tables.
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

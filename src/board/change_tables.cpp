@@ -1,11 +1,12 @@
 // "確定" of the table-change dialog: the booking's rows of the period are replaced by new ones.
 #include "app/error_trail.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/seat_form.h"
 #include "booking/table_lock.h"
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"
 #include "data/connection.h"

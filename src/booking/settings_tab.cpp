@@ -2,7 +2,7 @@
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "widgets/grid.h"
 #include "dialogs/color_dialog.h"
 

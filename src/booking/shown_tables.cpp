@@ -1,7 +1,7 @@
 #include "booking/shown_tables.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 

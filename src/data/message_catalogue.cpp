@@ -1,5 +1,5 @@
 #include "data/message_catalogue.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/shared_values.h"

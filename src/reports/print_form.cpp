@@ -3,7 +3,7 @@
 #include "reports/export_xlsx.h"
 #include "reports/pdf_text_layer.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

@@ -1,7 +1,7 @@
 #include "startup/report_command.h"
 #include "startup/startup.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

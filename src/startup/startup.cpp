@@ -1,5 +1,5 @@
 #include "startup/startup.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/logs.h"

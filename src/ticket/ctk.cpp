@@ -1,6 +1,6 @@
 #include "ticket/ctk.h"
 #include "widgets/window_helpers.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/shared_values.h"

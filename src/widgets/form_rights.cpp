@@ -1,5 +1,5 @@
 #include "widgets/form_rights.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "data/connection.h"

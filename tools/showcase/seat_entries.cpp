@@ -1,9 +1,9 @@
 // Showcase entries of the booking dialog.
 #include "showcase.h"
 
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "data/connection.h"
 
 #include <QApplication>
