@@ -477,8 +477,8 @@ void SeatFormBase::prepare(const SeatValues &v)
         m_history->hide();
     app::RunTrail(trailName("ShowForm"), [&] {
         applyColumnLimits();
-        const QString jCaption = BoardSetting(QStringLiteral("JFlag"));
-        const QString tCaption = BoardSetting(QStringLiteral("TFlag"));
+        const QString jCaption = BoardSetting(platform::settings::JFlag);
+        const QString tCaption = BoardSetting(platform::settings::TFlag);
         m_chkJFlag->setText(jCaption);
         m_chkJFlag->setVisible(!jCaption.isEmpty());
         m_chkTFlag->setText(tCaption);

@@ -39,7 +39,7 @@ bool IsHolidayDate(const QString &date)
     const auto d = app::ParseDate(date);
     if (d && (d->date().dayOfWeek() == Qt::Saturday || d->date().dayOfWeek() == Qt::Sunday))
         return true;
-    return BoardSetting(app::DBDateDisp(date)) == QLatin1String("Y");
+    return BoardSetting(platform::settings::HolidayFlag, app::DBDateDisp(date)) == QLatin1String("Y");
 }
 
 QList<ShownTable> ShownTables(data::Connection &cn, bool holiday, const std::optional<Occupancy> &occupancy,
