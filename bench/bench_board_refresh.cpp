@@ -6,7 +6,7 @@
 #include "bench_util.h"
 
 #include "board/fm_rv.h"
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 
 #include <QDate>
 #include <QTimer>

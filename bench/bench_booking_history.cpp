@@ -11,7 +11,7 @@
 #include "board/fm_rv.h"
 #include "widgets/grid.h"
 #include "platform/clock.h"
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 #include "support/fake_seat.h"
 
 #include <QDate>

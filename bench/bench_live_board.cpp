@@ -10,7 +10,7 @@
 #include "board/fm_rv.h"
 #include "widgets/grid.h"
 #include "data/suite_connection.h"
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 
 #include <QDateTime>
 #include <QProcess>

@@ -24,8 +24,8 @@
 #include "data/retry.h"
 #include "platform/clock.h"
 #include "support/fake_change_tbl.h"
-#include "support/fake_date_pickers.h"
-#include "support/fake_pickers.h"
+#include "support/fake_date_picker.h"
+#include "support/fake_picker.h"
 #include "support/fake_seat.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "app/error_trail.h"
-#include "app/dialog_registry.h"
 #include "app/logs.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "platform/clock.h"
 #include "platform/system.h"

@@ -9,9 +9,9 @@
 
 namespace rv::app {
 
-QString IniParam(const QString &key)
+QString IniParam(const platform::settings::Setting &s)
 {
-    return platform::ReadIniValue(G().gsIniFile, QStringLiteral("PARAM"), key);
+    return platform::ReadIniValue(G().gsIniFile, QString::fromUtf8(s.section), QString::fromUtf8(s.key));
 }
 
 void InitGlobal(const QString &iniName, const QString &folder)
@@ -33,15 +33,16 @@ void InitGlobal(const QString &iniName, const QString &folder)
         CheckLogSize(1000);
         CheckErrSize(1000);
 
-        g.gsCustName = IniParam(QStringLiteral("CustName"));
-        g.gsCalendar = IniParam(QStringLiteral("Calendar"));
+        namespace settings = platform::settings;
+        g.gsCustName = IniParam(settings::CustName);
+        g.gsCalendar = IniParam(settings::Calendar);
         if (g.gsCalendar.isEmpty())
-            g.gsCalendar = QStringLiteral("YYYY/MM/DD");
-        g.gsDateSep = IniParam(QStringLiteral("DateSep"));
+            g.gsCalendar = settings::Default(settings::Calendar);
+        g.gsDateSep = IniParam(settings::DateSep);
         if (g.gsDateSep.isEmpty())
-            g.gsDateSep = QStringLiteral("/");
-        g.gsLogoFile = IniParam(QStringLiteral("LogoFile"));
-        g.gsUserID = IniParam(QStringLiteral("DefUserID"));
+            g.gsDateSep = settings::Default(settings::DateSep);
+        g.gsLogoFile = IniParam(settings::LogoFile);
+        g.gsUserID = IniParam(settings::DefUserID);
         if (g.gsUserID.isEmpty())
             g.gsUserID = platform::UserName().left(20);
         g.gsLoginWS = platform::ComputerName();

@@ -1,5 +1,5 @@
 #include "app/system_helpers.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/logs.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"

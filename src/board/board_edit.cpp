@@ -1,10 +1,10 @@
 // "修正": correcting the booking of the current table through the booking dialog.
 #include "board/fm_rv.h"
-#include "booking/booking_store.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/seat_dialog.h"
+#include "booking/booking_store.h"
+#include "booking/seat.h"
 #include "booking/seat_form.h"
 #include "data/connection.h"
 #include "widgets/grid.h"

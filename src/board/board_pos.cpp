@@ -1,5 +1,5 @@
 // Hand-over of the period's bookings to the POS table screen, and the order-date repair.
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/shared_values.h"

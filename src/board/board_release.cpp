@@ -1,10 +1,10 @@
 // "拆桌": one table of a joined booking is given up; the booking keeps its other tables.
-#include "app/dialog_registry.h"
-#include "booking/booking_store.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"

@@ -7,7 +7,7 @@
 #include "data/connection.h"
 #include "widgets/grid.h"
 #include "widgets/status_panel.h"
-#include "dialogs/keypads.h"
+#include "dialogs/keypad.h"
 #include "platform/clock.h"
 
 #include <QApplication>

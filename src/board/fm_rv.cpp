@@ -1,14 +1,14 @@
 #include "board/fm_rv.h"
 #include "booking/booking_store.h"
 #include "board/board_search.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
-#include "booking/date_pickers.h"
+#include "booking/date_picker_form.h"
+#include "booking/date_picker.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
 #include "data/connection.h"
@@ -502,7 +502,7 @@ bool FmRV::InitForm()
         m_fgArea->setRows(0);
         data::FGLoad(*m_fgArea, booking::ShownAreasSql());
 
-        m_settings->LoadOption(QStringLiteral("chkEnterToday"));
+        m_settings->LoadOption(platform::settings::EnterToday);
         QString date, term, termName;
         bool holiday = false;
         const bool enterToday = m_settings->enterToday();
@@ -519,8 +519,8 @@ bool FmRV::InitForm()
         if (QScreen *screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());
 
-        m_settings->LoadOption(QStringLiteral("chkMsgDisplayTbl"));
-        m_settings->LoadOption(QStringLiteral("chkGenCheck"));
+        m_settings->LoadOption(platform::settings::MsgDisplayTbl);
+        m_settings->LoadOption(platform::settings::GenCheck);
         m_timer->setInterval(1000);
         watchChanges();   // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
@@ -547,10 +547,13 @@ void FmRV::SetForm()
 
 QColor FmRV::statusColor(const QString &status) const
 {
-    static const QHash<QString, QString> keys{
-        {QStringLiteral("1"), QStringLiteral("BookColor")},   {QStringLiteral("2"), QStringLiteral("SeatColor")},
-        {QStringLiteral("3"), QStringLiteral("CheckColor")},  {QStringLiteral("4"), QStringLiteral("NotSeatColor")},
-        {QStringLiteral("5"), QStringLiteral("ContinueColor")}, {QStringLiteral("7"), QStringLiteral("PayContinueColor")}};
+    namespace settings = platform::settings;
+    static const QHash<QString, QString> keys{{QStringLiteral("1"), QLatin1String(settings::BookColor.key)},
+                                              {QStringLiteral("2"), QLatin1String(settings::SeatColor.key)},
+                                              {QStringLiteral("3"), QLatin1String(settings::CheckColor.key)},
+                                              {QStringLiteral("4"), QLatin1String(settings::NotSeatColor.key)},
+                                              {QStringLiteral("5"), QLatin1String(settings::ContinueColor.key)},
+                                              {QStringLiteral("7"), QLatin1String(settings::PayContinueColor.key)}};
     const QString key = keys.value(status);
     if (key.isEmpty())
         return {};
@@ -559,7 +562,8 @@ QColor FmRV::statusColor(const QString &status) const
 
 void FmRV::applyBoardColour()
 {
-    const QString key = isHoliday() ? QStringLiteral("HolidayColor") : QStringLiteral("NormalDayColor");
+    const QString key = QLatin1String(isHoliday() ? platform::settings::HolidayColor.key
+                                                  : platform::settings::NormalDayColor.key);
     QPalette p = m_board->palette();
     p.setColor(QPalette::Window, m_settings->colour(key));
     m_board->setPalette(p);

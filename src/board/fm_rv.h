@@ -12,7 +12,7 @@
 #include <QVariant>
 
 #include "app/error_trail.h"
-#include "booking/seat_dialog.h"
+#include "booking/seat.h"
 #include "booking/shown_tables.h"
 #include "booking/table_lock.h"
 #include "data/link_state.h"

@@ -5,7 +5,7 @@
 // shows the history of a booking, Ctrl+Tab and Ctrl+PgDn walk the tabs. Alt+Z ends the program,
 // asking first when a dialog or an edit of the list tab would be lost with it.
 #include "board/fm_rv.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"

@@ -2,7 +2,7 @@
 // standby): one plain state on the status line, commands refused, the connection retried through
 // the whole connection string with a bounded back-off, a refresh once a writable server is back.
 #include "board/fm_rv.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
 #include "widgets/status_panel.h"

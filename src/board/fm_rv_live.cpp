@@ -7,7 +7,7 @@
 #include "data/connection.h"
 #include "data/file_watch.h"
 #include "widgets/grid.h"
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 
 #include <QApplication>
 #include <QGuiApplication>

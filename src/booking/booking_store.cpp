@@ -1,7 +1,7 @@
 #include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/seat_dialog.h"
+#include "booking/seat.h"
 #include "booking/seat_form.h"
 #include "booking/table_lock.h"
 #include "data/connection.h"

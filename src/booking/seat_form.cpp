@@ -1,13 +1,13 @@
 #include "booking/seat_form.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "widgets/window_helpers.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/history_window.h"
 #include "data/connection.h"
 #include "widgets/status_panel.h"
-#include "dialogs/keypads.h"
+#include "dialogs/keypad.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -477,8 +477,8 @@ void SeatFormBase::prepare(const SeatValues &v)
         m_history->hide();
     app::RunTrail(trailName("ShowForm"), [&] {
         applyColumnLimits();
-        const QString jCaption = BoardSetting(QStringLiteral("JFlag"));
-        const QString tCaption = BoardSetting(QStringLiteral("TFlag"));
+        const QString jCaption = BoardSetting(platform::settings::JFlag);
+        const QString tCaption = BoardSetting(platform::settings::TFlag);
         m_chkJFlag->setText(jCaption);
         m_chkJFlag->setVisible(!jCaption.isEmpty());
         m_chkTFlag->setText(tCaption);

@@ -2,7 +2,7 @@
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "widgets/grid.h"
 #include "dialogs/color_dialog.h"
 
@@ -21,16 +21,41 @@
 namespace rv::booking {
 namespace {
 
+namespace settings = platform::settings;
+
+// An option's setting key is also its check box's name.
 struct Option {
-    const char *name;
+    const settings::Setting &setting;
     const char *caption;
     bool shown;
 };
 const Option kOptions[] = {
-    {"chkEnterToday", "進入時預設今日餐期", true},
-    {"chkMsgDisplayTbl", "訊息列顯示入座桌數", false},
-    {"chkGenCheck", "產生帳單", false},
+    {settings::EnterToday, "進入時預設今日餐期", true},
+    {settings::MsgDisplayTbl, "訊息列顯示入座桌數", false},
+    {settings::GenCheck, "產生帳單", false},
 };
+
+// A colour's default as the table stores it (a decimal &HBBGGRR).
+constexpr quint32 defaultBgr(const settings::Setting &s)
+{
+    quint32 v = 0;
+    for (const char *p = s.defaultValue; *p; ++p)
+        v = v * 10 + static_cast<quint32>(*p - '0');
+    return v;
+}
+
+constexpr SettingsTab::Colour colourOf(const settings::Setting &s, const char *box, const char *caption)
+{
+    return {s.key, box, caption, defaultBgr(s), &s};
+}
+
+const settings::Setting *colourSetting(const QString &key)
+{
+    for (const SettingsTab::Colour &c : SettingsTab::Colours())
+        if (key == QLatin1String(c.key))
+            return c.setting;
+    return nullptr;
+}
 
 QString styleFor(quint32 bgr)
 {
@@ -42,14 +67,14 @@ QString styleFor(quint32 bgr)
 const QList<SettingsTab::Colour> &SettingsTab::Colours()
 {
     static const QList<Colour> colours = {
-        {"BookColor", "txtBookColor", "訂位", 0xC0FFFF},
-        {"HolidayColor", "txtHolidayColor", "假日", 0xC0C0FF},
-        {"NormalDayColor", "txtNormalDayColor", "平日", 0xFFC0C0},
-        {"SeatColor", "txtSeatColor", "入座", 0xFFFFFF},
-        {"CheckColor", "txtCheckColor", "已結帳", 0xFFFFFF},
-        {"NotSeatColor", "txtNotSeatColor", "過時未入座", 0xFFFFFF},
-        {"ContinueColor", "txtContinueColor", "跨餐", 0xFFFFFF},
-        {"PayContinueColor", "txtPayContinueColor", "跨餐且已結帳", 0xFFFFFF},
+        colourOf(settings::BookColor, "txtBookColor", "訂位"),
+        colourOf(settings::HolidayColor, "txtHolidayColor", "假日"),
+        colourOf(settings::NormalDayColor, "txtNormalDayColor", "平日"),
+        colourOf(settings::SeatColor, "txtSeatColor", "入座"),
+        colourOf(settings::CheckColor, "txtCheckColor", "已結帳"),
+        colourOf(settings::NotSeatColor, "txtNotSeatColor", "過時未入座"),
+        colourOf(settings::ContinueColor, "txtContinueColor", "跨餐"),
+        colourOf(settings::PayContinueColor, "txtPayContinueColor", "跨餐且已結帳"),
     };
     return colours;
 }
@@ -123,14 +148,14 @@ QWidget *SettingsTab::buildOptions()
     int r = 0;
     for (const Option &o : kOptions) {
         auto *chk = new QCheckBox(QString::fromUtf8(o.caption), w);
-        const QString name = QString::fromLatin1(o.name);
+        const QString name = QString::fromLatin1(o.setting.key);
+        const settings::Setting *setting = &o.setting;
         chk->setObjectName(name);
         chk->setVisible(o.shown);
         // Only the operator's click stores: loading the settings into the box does not.
-        connect(chk, &QCheckBox::clicked, this, [name](bool on) {
-            app::RunTrail(QStringLiteral("fmRV_") + name + QStringLiteral("_Click"), [&] {
-                SaveBoardSetting(name, on ? QStringLiteral("1") : QStringLiteral("0"));
-            });
+        connect(chk, &QCheckBox::clicked, this, [name, setting](bool on) {
+            app::RunTrail(QStringLiteral("fmRV_") + name + QStringLiteral("_Click"),
+                          [&] { SaveBoardSetting(*setting, on ? QStringLiteral("1") : QStringLiteral("0")); });
         });
         m_options.insert(name, chk);
         if (o.shown)
@@ -207,17 +232,17 @@ void SettingsTab::PrepareCustList()
 
 void SettingsTab::LoadFlagCaptions()
 {
-    m_txtJFlag->setText(BoardSetting(QStringLiteral("JFlag")));
-    m_txtTFlag->setText(BoardSetting(QStringLiteral("TFlag")));
+    m_txtJFlag->setText(BoardSetting(settings::JFlag));
+    m_txtTFlag->setText(BoardSetting(settings::TFlag));
 }
 
-void SettingsTab::LoadOption(const QString &name)
+void SettingsTab::LoadOption(const platform::settings::Setting &option)
 {
-    QCheckBox *chk = m_options.value(name);
+    QCheckBox *chk = m_options.value(QString::fromLatin1(option.key));
     if (!chk)
         return;
     bool ok = false;
-    const int v = BoardSetting(name).trimmed().toInt(&ok);
+    const int v = BoardSetting(option).trimmed().toInt(&ok);
     chk->setChecked(ok && v != 0);
 }
 
@@ -225,7 +250,7 @@ void SettingsTab::LoadColours()
 {
     for (const Colour &c : Colours()) {
         const QString key = QString::fromLatin1(c.key);
-        const QString stored = BoardSetting(key);
+        const QString stored = BoardSetting(*c.setting);
         quint32 bgr = StoredColour(stored, c.def);
         const auto picked = m_picked.constFind(key);
         if (picked != m_picked.cend()) {
@@ -252,7 +277,10 @@ void SettingsTab::PickColour(const QString &key)
         if (!dialogs::ColorDialog().ChooseColor(c) || !c.isValid())
             return;
         const quint32 bgr = BgrOf(c);
-        SaveBoardSetting(key, QString::number(bgr));
+        if (const settings::Setting *s = colourSetting(key))
+            SaveBoardSetting(*s, QString::number(bgr));
+        else
+            SaveBoardSetting(key, QString::number(bgr));
         m_picked.insert(key, bgr);
         showColour(key, bgr);
     });
@@ -264,13 +292,16 @@ void SettingsTab::FlagCaptionLeft(QLineEdit *box)
         const QString text = box->text().trimmed();
         if (box->text() != text)
             box->setText(text);
-        SaveBoardSetting(box == m_txtTFlag ? QStringLiteral("TFlag") : QStringLiteral("JFlag"), text);
+        SaveBoardSetting(box == m_txtTFlag ? settings::TFlag : settings::JFlag, text);
     });
 }
 
-bool SettingsTab::enterToday() const { return m_options.value(QStringLiteral("chkEnterToday"))->isChecked(); }
-bool SettingsTab::msgDisplayTbl() const { return m_options.value(QStringLiteral("chkMsgDisplayTbl"))->isChecked(); }
-bool SettingsTab::genCheck() const { return m_options.value(QStringLiteral("chkGenCheck"))->isChecked(); }
+bool SettingsTab::enterToday() const { return m_options.value(QLatin1String(settings::EnterToday.key))->isChecked(); }
+bool SettingsTab::msgDisplayTbl() const
+{
+    return m_options.value(QLatin1String(settings::MsgDisplayTbl.key))->isChecked();
+}
+bool SettingsTab::genCheck() const { return m_options.value(QLatin1String(settings::GenCheck.key))->isChecked(); }
 
 quint32 SettingsTab::colourValue(const QString &key) const
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/settings_keys.h"
+
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -20,13 +22,14 @@ namespace rv::booking {
 class SettingsTab final : public QWidget {
     Q_OBJECT
 public:
-    // One colour of the board: its settings key (also the key of the box), box name, caption and
-    // default (&HBBGGRR).
+    // One colour of the board: its settings key (also the key of the box), box name, caption,
+    // default (&HBBGGRR) and its setting, which gives the key and the default.
     struct Colour {
         const char *key;
         const char *box;
         const char *caption;
         quint32 def;
+        const platform::settings::Setting *setting;
     };
     static const QList<Colour> &Colours();
     // The colour a stored text gives: its number (decimal, or &H hexadecimal); a missing value or
@@ -39,7 +42,7 @@ public:
 
     // Reading the settings store (the board calls these as it initialises and on SetForm).
     void LoadFlagCaptions();
-    void LoadOption(const QString &name);   // "chkEnterToday", "chkMsgDisplayTbl", "chkGenCheck"
+    void LoadOption(const platform::settings::Setting &option); // EnterToday, MsgDisplayTbl, GenCheck
     // The eight colours with their defaults. A colour picked on this tab during this run stays as
     // picked while the store still holds it, black included.
     void LoadColours();

@@ -2,7 +2,7 @@
 #include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 
@@ -36,7 +36,7 @@ bool IsHolidayDate(const QString &date)
     const auto d = app::ParseDate(date);
     if (d && (d->date().dayOfWeek() == Qt::Saturday || d->date().dayOfWeek() == Qt::Sunday))
         return true;
-    return BoardSetting(app::DBDateDisp(date)) == QLatin1String("Y");
+    return BoardSetting(platform::settings::HolidayFlag, app::DBDateDisp(date)) == QLatin1String("Y");
 }
 
 QList<ShownTable> ShownTables(data::Connection &cn, bool holiday, const std::optional<Occupancy> &occupancy,

@@ -15,9 +15,6 @@
 namespace rv::data {
 namespace {
 
-const QString kDataApp = QStringLiteral("RV");
-const QString kDataSection = QStringLiteral("Data");
-
 bool hasKey(const QList<QPair<QString, QString>> &pairs, const QString &key)
 {
     for (const auto &p : pairs)
@@ -423,19 +420,19 @@ bool CipherKeeps(const QString &text, const QString &key)
 
 QString PasswordKey()
 {
-    const QString k = platform::SettingsStore::get(kDataApp, kDataSection, QStringLiteral("PwdKey"));
+    const QString k = platform::SettingsStore::get(platform::settings::PwdKey);
     return k.isEmpty() ? kDefaultPasswordKey : k;
 }
 
 QString SqlServerOdbcDriver()
 {
-    const QString d = platform::SettingsStore::get(kDataApp, kDataSection, QStringLiteral("SqlServerOdbcDriver"));
-    return d.trimmed().isEmpty() ? QStringLiteral("ODBC Driver 17 for SQL Server") : d.trimmed();
+    const QString d = platform::SettingsStore::get(platform::settings::SqlServerOdbcDriver);
+    return d.trimmed().isEmpty() ? platform::settings::Default(platform::settings::SqlServerOdbcDriver) : d.trimmed();
 }
 
 QString AccessOdbcDriver()
 {
-    const QString d = platform::SettingsStore::get(kDataApp, kDataSection, QStringLiteral("AccessOdbcDriver"));
+    const QString d = platform::SettingsStore::get(platform::settings::AccessOdbcDriver);
     if (!d.trimmed().isEmpty())
         return d.trimmed();
 #ifdef Q_OS_WIN

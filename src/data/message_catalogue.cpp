@@ -1,10 +1,12 @@
 #include "data/message_catalogue.h"
-#include "app/dialog_registry.h"
+
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
+#include "platform/settings_keys.h"
 #include "platform/system.h"
 
 #include <QFile>
@@ -70,9 +72,9 @@ bool InitMsgDB(const QString &folder)
 {
     bool ok = false;
     app::RunTrail(QStringLiteral("InitMsgDB"), [&] {
-        QString name = app::IniParam(QStringLiteral("IDMSG"));
+        QString name = app::IniParam(platform::settings::MessageDb);
         if (name.isEmpty())
-            name = QStringLiteral("IDMSG.MDB");
+            name = platform::settings::Default(platform::settings::MessageDb);
         const QString path = (folder.isEmpty() ? platform::ProgramFolder() : folder) + QLatin1Char('/') + name;
         if (!platform::FileExists(path)) {
             auto &g = app::G();

@@ -1,5 +1,5 @@
 #include "data/suite_connection.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/shared_values.h"
@@ -110,7 +110,7 @@ bool InitGCNT(const std::optional<QString> &apid, const QString &timeout)
         auto &d = DV();
         auto &g = app::G();
         if (ChkIDE()) {
-            d.gsGCNT = app::IniParam(QStringLiteral("GCNT"));
+            d.gsGCNT = app::IniParam(platform::settings::DevConnection);
             if (!ConnectADO(d.gsGCNT, gCN())) {
                 app::SysMsgBox().show(QStringLiteral("連線失敗!") + kCrLf + MaskPassword(d.gsGCNT),
                                       app::kProgramTitle, app::ISysMsgBox::Icon::Information);
@@ -121,10 +121,11 @@ bool InitGCNT(const std::optional<QString> &apid, const QString &timeout)
             ok = true;
             return;
         }
-        d.gsAPID = apid ? *apid
-                        : platform::SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"));
-        d.gsGCNT = platform::SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), d.gsAPID);
-        const QString stored = platform::SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), d.gsAPID);
+        d.gsAPID = apid ? *apid : platform::SettingsStore::get(platform::settings::Apid);
+        d.gsGCNT = platform::SettingsStore::get(platform::settings::AppConnection,
+                                                platform::settings::Parts::ofKey(d.gsAPID));
+        const QString stored = platform::SettingsStore::get(platform::settings::AppPassword,
+                                                            platform::settings::Parts::ofKey(d.gsAPID));
         d.gsDBPwd = Encrypt(stored, PasswordKey());
         if (d.gsGCNT.isEmpty()) {
             g.gvMsg = QStringLiteral("未設定連線字串!") + kCrLf + QStringLiteral("請系統管理人員檢查主選單系統設定");

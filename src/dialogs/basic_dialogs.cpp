@@ -1,9 +1,9 @@
 #include "dialogs/basic_dialogs.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "widgets/window_helpers.h"
-#include "dialogs/keypad_forms.h"
-#include "dialogs/message_forms.h"
-#include "dialogs/pickers.h"
+#include "dialogs/keypad_form.h"
+#include "dialogs/message_form.h"
+#include "dialogs/picker_form.h"
 
 #include <QApplication>
 #include <QHash>

@@ -16,13 +16,4 @@ public:
 
 inline IColorDialog &ColorDialog() { return app::DialogRegistry::get<IColorDialog>(); }
 
-// The platform's colour dialog.
-class QtColorDialog final : public IColorDialog {
-public:
-    bool ChooseColor(QColor &colour) override;
-};
-
-// Installs the platform's colour dialog into the dialog registry (once QApplication exists).
-void InstallProductionColorDialog();
-
 } // namespace rv::dialogs

@@ -17,12 +17,11 @@ QString configuredName()
     // The per-user settings store may name another code page for this workstation. Read once:
     // every log line and every padded field asks for it.
     if (g_configured.isEmpty()) {
-        const QString n = SettingsStore::get(QStringLiteral("RV"), QStringLiteral("Platform"),
-                                             QStringLiteral("CodePage")).trimmed();
+        const QString n = SettingsStore::get(settings::CodePage).trimmed();
         // Qt's "CP950" is another table than the workstations' Big5: the Windows names map to Big5.
         const bool windowsName = n.compare(QLatin1String("CP950"), Qt::CaseInsensitive) == 0
                                  || n == QLatin1String("950");
-        g_configured = n.isEmpty() || windowsName ? QStringLiteral("Big5") : n;
+        g_configured = n.isEmpty() || windowsName ? settings::Default(settings::CodePage) : n;
     }
     return g_configured;
 }

@@ -97,4 +97,22 @@ void SettingsStore::remove(const QString &app, const QString &section, const QSt
     keepPrivate(app);
 }
 
+QString SettingsStore::get(const settings::Setting &s, const settings::Parts &parts)
+{
+    const settings::Name n = settings::NameOf(s, parts);
+    return get(n.app, n.section, n.key);
+}
+
+void SettingsStore::save(const settings::Setting &s, const settings::Parts &parts, const QString &value)
+{
+    const settings::Name n = settings::NameOf(s, parts);
+    save(n.app, n.section, n.key, value);
+}
+
+void SettingsStore::remove(const settings::Setting &s, const settings::Parts &parts)
+{
+    const settings::Name n = settings::NameOf(s, parts);
+    remove(n.app, n.section, n.key);
+}
+
 } // namespace rv::platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/settings_keys.h"
+
 #include <QString>
 
 namespace rv::platform {
@@ -14,6 +16,11 @@ public:
                      const QString &value);
     // Removes one key, or the whole section when key is empty.
     static void remove(const QString &app, const QString &section, const QString &key = QString());
+    // The same by a setting of the table; a placeholder section or key takes the part given.
+    static QString get(const settings::Setting &s, const settings::Parts &parts = {});
+    static void save(const settings::Setting &s, const QString &value) { save(s, {}, value); }
+    static void save(const settings::Setting &s, const settings::Parts &parts, const QString &value);
+    static void remove(const settings::Setting &s, const settings::Parts &parts = {});
     // The file or registry path that holds an application's settings (for tests and the tools).
     static QString location(const QString &app);
 };

@@ -3,7 +3,7 @@
 #include "reports/export_xlsx.h"
 #include "reports/pdf_text_layer.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
@@ -39,8 +39,6 @@ namespace rv::reports {
 namespace {
 const QString kMsgTitle = QStringLiteral("訊息視窗");
 // Where the last export went, per user, beside the board's own options.
-const QString kSaveFolderApp = QStringLiteral("DO35");
-const QString kSaveFolderKey = QStringLiteral("SaveFolder");
 
 // The pointer shows the hourglass while a scope runs.
 struct WaitCursor {
@@ -329,7 +327,8 @@ bool FrmPrint::chooseFile(QString &path, const QString &filter, const QString &e
     // The dialog opens where the operator saved last, else in the documents folder (else home):
     // the current folder is the program's, no place for a report.
     const QString section = platform::ExeBaseName();
-    QString folder = platform::SettingsStore::get(kSaveFolderApp, section, kSaveFolderKey);
+    QString folder = platform::SettingsStore::get(platform::settings::SaveFolder,
+                                                  platform::settings::Parts::ofSection(section));
     for (const QString &candidate : {folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                      QDir::homePath()}) {
         folder = candidate;
@@ -342,7 +341,8 @@ bool FrmPrint::chooseFile(QString &path, const QString &filter, const QString &e
     QDir::setCurrent(platform::ProgramFolder());
     if (path.isEmpty())
         return false;
-    platform::SettingsStore::save(kSaveFolderApp, section, kSaveFolderKey, QFileInfo(path).absolutePath());
+    platform::SettingsStore::save(platform::settings::SaveFolder, platform::settings::Parts::ofSection(section),
+                                  QFileInfo(path).absolutePath());
     return true;
 }
 

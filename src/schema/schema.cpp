@@ -1,5 +1,5 @@
 #include "schema/schema.h"
-#include "schema/change_signal.h"
+#include "schema/change_triggers.h"
 #include "schema/history.h"
 #include "schema/search.h"
 #include "app/logs.h"

@@ -1,7 +1,7 @@
 #include "startup/report_command.h"
 #include "startup/startup.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
@@ -58,8 +58,8 @@ public:
 bool checkReportRight(QWidget *board, QString &message)
 {
     using platform::SettingsStore;
-    const QString store = QStringLiteral("RV"), section = QStringLiteral("Report");
-    const QString menuCnt = SettingsStore::get(store, section, QStringLiteral("IDMENUCNTSTR"));
+    namespace settings = platform::settings;
+    const QString menuCnt = SettingsStore::get(settings::ReportMenu);
     if (menuCnt.isEmpty() || data::ChkIDE())
         return data::SetRight(platform::ExeBaseName(), message, board);
     bool ok = false;
@@ -67,8 +67,8 @@ bool checkReportRight(QWidget *board, QString &message)
         auto &d = data::DV();
         message.clear();
         d.gsMenuCntStr = menuCnt;
-        d.gsGrpID = SettingsStore::get(store, section, QStringLiteral("GrpID"));
-        app::G().gsUserID = SettingsStore::get(store, section, QStringLiteral("UserID"));
+        d.gsGrpID = SettingsStore::get(settings::ReportGroup);
+        app::G().gsUserID = SettingsStore::get(settings::ReportUser);
         data::Connection menu;
         if (!data::ConnectADO(data::MenuConnectionString(menuCnt), menu)) {
             message = data::IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + QStringLiteral("\r\n") + data::MaskPassword(menuCnt);

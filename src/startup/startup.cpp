@@ -1,5 +1,5 @@
 #include "startup/startup.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/logs.h"
@@ -24,10 +24,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kMsgTitle = QStringLiteral("訊息視窗");
 
-QString setting(const char *app, const char *section, const char *key)
-{
-    return platform::SettingsStore::get(QLatin1String(app), QLatin1String(section), QLatin1String(key));
-}
+QString setting(const platform::settings::Setting &s) { return platform::SettingsStore::get(s); }
 
 void notice(const QString &text)
 {
@@ -62,8 +59,8 @@ std::unique_ptr<QWidget> emptyBoard()
 
 QString MLInvoiceFolder()
 {
-    const QString f = setting("RV", "Paths", "MLInvoiceFolder");
-    return f.isEmpty() ? QStringLiteral("C:\\551inv\\green_inv_tran\\InvoiceData\\Receiver") : f;
+    const QString f = setting(platform::settings::MLInvoiceFolder);
+    return f.isEmpty() ? platform::settings::Default(platform::settings::MLInvoiceFolder) : f;
 }
 
 void InitQN3()
@@ -75,10 +72,10 @@ void InitQN3()
 
         // Electronic invoices.
         const QString useInvE = param("UseInvE").toUpper();
-        QString inv = setting("QN3", "SYS", "InvE").toUpper();
+        QString inv = setting(platform::settings::InvoiceMode).toUpper();
         if (inv == QLatin1String("N"))
             inv.clear();
-        if (setting("QN3", "IP", "InvPrintType") == QLatin1String("ML01")) {
+        if (setting(platform::settings::InvoicePrintType) == QLatin1String("ML01")) {
             inv = QStringLiteral("ML");
             const QString folder = MLInvoiceFolder();
             if (!platform::IsFolder(folder))
@@ -89,8 +86,8 @@ void InitQN3()
             data::SetParamValue(QStringLiteral("UseInvE"), QStringLiteral("Y"));
 
         // Customer display.
-        QString cdType = setting("QN3", "CD", "CDtype").trimmed();
-        QString cdPort = setting("QN3", "CD", "CDport").trimmed();
+        QString cdType = setting(platform::settings::CustomerDisplayType).trimmed();
+        QString cdPort = setting(platform::settings::CustomerDisplayPort).trimmed();
         if (cdType == QLatin1String("SCREEN"))
             cdPort = QStringLiteral("SCREEN");
         if (cdPort.isEmpty())
@@ -120,10 +117,10 @@ void InitQN3()
         }
 
         // POS ID of the workstation.
-        g.gsPOSID = setting("QN3", "SYS", "POSID");
+        g.gsPOSID = setting(platform::settings::PosId);
         if (g.gsPOSID.isEmpty()) {
-            g.gsPOSID = QStringLiteral("WS01");
-            platform::SettingsStore::save(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID"), g.gsPOSID);
+            g.gsPOSID = platform::settings::Default(platform::settings::PosId);
+            platform::SettingsStore::save(platform::settings::PosId, g.gsPOSID);
         }
 
         QString logo;
@@ -186,7 +183,7 @@ bool Startup::Main()
 
         const QString programFolder = m_options.programFolder.isEmpty() ? platform::ProgramFolder() : m_options.programFolder;
         QDir::setCurrent(platform::ProgramFolder());
-        app::InitGlobal(QStringLiteral("IDPARAM.INI"), m_options.folder);
+        app::InitGlobal(QString::fromLatin1(platform::settings::kWorkstationFile), m_options.folder);
         data::InitMsgDB(programFolder);
         if (!data::InitGCNT())
             return;

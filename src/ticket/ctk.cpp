@@ -1,6 +1,6 @@
 #include "ticket/ctk.h"
 #include "widgets/window_helpers.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/shared_values.h"
@@ -37,8 +37,6 @@ namespace rv::ticket {
 namespace {
 
 const QString kTitle = QStringLiteral("訊息視窗");
-const QString kSettingsApp = QStringLiteral("SYS");
-const QString kSettingsSection = QStringLiteral("CTK");
 
 QString workstationRoot()
 {
@@ -241,13 +239,13 @@ void logBoth(const QString &text)
 
 QString CtkFolder()
 {
-    const QString v = platform::SettingsStore::get(kSettingsApp, kSettingsSection, QStringLiteral("Folder"));
+    const QString v = platform::SettingsStore::get(platform::settings::CtkFolder);
     return v.trimmed().isEmpty() ? defaultFolder() : v.trimmed();
 }
 
 QString CtkProgram()
 {
-    const QString v = platform::SettingsStore::get(kSettingsApp, kSettingsSection, QStringLiteral("Program"));
+    const QString v = platform::SettingsStore::get(platform::settings::CtkProgram);
     if (!v.trimmed().isEmpty())
         return v.trimmed();
 #ifdef Q_OS_WIN

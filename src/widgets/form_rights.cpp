@@ -1,5 +1,5 @@
 #include "widgets/form_rights.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
@@ -31,22 +31,22 @@ bool SetRight(const QString &progID, QString &message, QWidget *form)
     bool ok = false;
     app::RunTrail(QStringLiteral("SetRight"), [&] {
         using platform::SettingsStore;
-        const QString sys = QStringLiteral("SYS"), id = QStringLiteral("ID");
+        namespace settings = platform::settings;
         auto &d = DV();
         auto &g = app::G();
         message.clear();
-        d.gsMenuCntStr = SettingsStore::get(sys, id, QStringLiteral("IDMENUCNTSTR"));
+        d.gsMenuCntStr = SettingsStore::get(settings::HandOverMenu);
         if (ChkIDE()) {
             d.gsGrpID = QStringLiteral("DIDIZ");
             g.gsUserID = QStringLiteral("DIDIZ");
             ok = true;
             return;
         }
-        d.gsGrpID = SettingsStore::get(sys, id, QStringLiteral("GrpID"));
-        g.gsUserID = SettingsStore::get(sys, id, QStringLiteral("UserID"));
-        SettingsStore::save(sys, id, QStringLiteral("IDMENUCNTSTR"), QString());
-        SettingsStore::save(sys, id, QStringLiteral("GrpID"), QString());
-        SettingsStore::save(sys, id, QStringLiteral("UserID"), QString());
+        d.gsGrpID = SettingsStore::get(settings::HandOverGroup);
+        g.gsUserID = SettingsStore::get(settings::HandOverUser);
+        SettingsStore::save(settings::HandOverMenu, QString());
+        SettingsStore::save(settings::HandOverGroup, QString());
+        SettingsStore::save(settings::HandOverUser, QString());
 
         Connection menu;
         if (!ConnectADO(MenuConnectionString(d.gsMenuCntStr), menu)) {

@@ -9,7 +9,7 @@
 #include "widgets/grid.h"
 #include "data/suite_db.h"
 #include "platform/clock.h"
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,13 +4,13 @@
 // in few keys.
 #include "board_fixture.h"
 #include "board/board_search.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "booking/seat_form.h"
 #include "widgets/status_panel.h"
 #include "reports/print_form.h"
-#include "support/fake_pickers.h"
+#include "support/fake_picker.h"
 #include "support/fake_seat.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 #include "move_fixture.h"
-#include "board/fm_change_tbl.h"
+#include "board/change_tbl_form.h"
 
 #include <QLineEdit>
 #include <functional>

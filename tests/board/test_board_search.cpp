@@ -3,7 +3,7 @@
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "widgets/status_panel.h"
-#include "support/fake_keypads.h"
+#include "support/fake_keypad.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -3,7 +3,7 @@
 // a host types them, stored on each database.
 #include "board_fixture.h"
 #include "booking/seat_form.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "data/dialect_sql.h"
 #include "widgets/status_panel.h"
 #include "support/fake_seat.h"

@@ -1,5 +1,5 @@
 #include "board_fixture.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>

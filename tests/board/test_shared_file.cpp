@@ -4,8 +4,8 @@
 // one out checkpoints and deletes the -wal when it believes no one else is on the file), one
 // that looks for the booking.
 #include "board_fixture.h"
-#include "dialogs/file_dialog.h"
-#include "dialogs/pickers.h"
+#include "dialogs/file_dialog_form.h"
+#include "dialogs/picker_form.h"
 #include "support/fake_seat.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
-#include "support/fake_keypads.h"
+#include "support/fake_keypad.h"
 #include "support/race.h"
 #include "ticket/ctk.h"
 

@@ -1,14 +1,14 @@
 #include "booking/booking_row.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/history_window.h"
 #include "booking/seat_form.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "data/connection.h"
 #include "widgets/status_panel.h"
 #include "data/suite_db.h"
 #include "widgets/window_helpers.h"
 #include "rvsuite/schema.h"
-#include "support/fake_keypads.h"
+#include "support/fake_keypad.h"
 #include "support/test_util.h"
 
 #include <QCheckBox>

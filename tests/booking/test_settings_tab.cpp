@@ -2,7 +2,7 @@
 // on the real board.
 #include "board/board_fixture.h"
 #include "widgets/window_helpers.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
 #include "booking/settings_tab.h"
 #include "platform/settings_store.h"

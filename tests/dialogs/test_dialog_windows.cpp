@@ -1,10 +1,10 @@
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "widgets/window_helpers.h"
 #include "dialogs/basic_dialogs.h"
 #include "dialogs/file_dialog.h"
-#include "dialogs/message_forms.h"
+#include "dialogs/message_form.h"
 #include "support/fake_dialogs.h"
-#include "support/fake_pickers.h"
+#include "support/fake_picker.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 #include "support/fake_change_tbl.h"
 #include "support/fake_color_dialog.h"
 #include "support/fake_seat.h"
-#include "support/fake_date_pickers.h"
-#include "support/fake_keypads.h"
+#include "support/fake_date_picker.h"
+#include "support/fake_keypad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/dialog_registry.h"
+#include "app/message.h"
 
 #include <QList>
 #include <QString>

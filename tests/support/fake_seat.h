@@ -1,5 +1,5 @@
 #pragma once
-#include "booking/seat_dialog.h"
+#include "booking/seat.h"
 #include "support/fake_dialogs.h"
 
 #include <QList>

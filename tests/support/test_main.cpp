@@ -1,5 +1,5 @@
 #include "support/fake_dialogs.h"
-#include "support/fake_pickers.h"
+#include "support/fake_picker.h"
 #include "platform/system.h"
 #include "widgets/desktop.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/fake_dialogs.h"
-#include "support/fake_pickers.h"
+#include "support/fake_picker.h"
 
 #include <QByteArray>
 #include <QString>

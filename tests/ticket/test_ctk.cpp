@@ -1,6 +1,6 @@
 // The file exchange with the ticket program: the request bytes, the reply's reading, and whole
 // exchanges against the stand-in ticket program (rvsuite ticket) on a suite database.
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "data/connection.h"

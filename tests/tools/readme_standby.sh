@@ -29,7 +29,10 @@ stop_all() {
 }
 trap stop_all EXIT
 port_free() { ! (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
-free_port() { for p in $(shuf -i 20000-60000 -n 50); do port_free "$p" && { echo "$p"; return; }; done; exit 1; }
+# The second server starts long after its port was chosen: ports below the kernel's ephemeral
+# range, so no client connection of a test running beside this one takes it meanwhile.
+EPHEMERAL_FROM=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+free_port() { for p in $(shuf -i 20000-$((EPHEMERAL_FROM - 1)) -n 50); do port_free "$p" && { echo "$p"; return; }; done; exit 1; }
 P1=$(free_port); P2=$(free_port)
 while [ "$P2" = "$P1" ]; do P2=$(free_port); done
 mkdir -p "$T/db1" "$T/db2" "$T/work/build" "$T/home"

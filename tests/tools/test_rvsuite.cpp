@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "support/build_programs.h"
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_seat.h"
 #include "support/scratch_db.h"

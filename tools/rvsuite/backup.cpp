@@ -317,11 +317,13 @@ Workstation ResolveWorkstation(const QString &arg)
         // The password the login stored with this very connection, so the tools reach the
         // database as the root's boards do (standard input or libpq's ~/.pgpass still serve).
         using platform::SettingsStore;
-        const QString apid = SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"));
+        const QString apid = SettingsStore::get(platform::settings::Apid);
         if (ws.target.password.isEmpty() && !apid.isEmpty()
-            && SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid) == connection)
-            ws.target.password = data::Encrypt(SettingsStore::get(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid),
-                                               data::PasswordKey());
+            && SettingsStore::get(platform::settings::AppConnection, platform::settings::Parts::ofKey(apid))
+                   == connection)
+            ws.target.password = data::Encrypt(
+                SettingsStore::get(platform::settings::AppPassword, platform::settings::Parts::ofKey(apid)),
+                data::PasswordKey());
     } else {
         ws.target = ParseTarget(arg);
         // A plain path names a root or a database file; one that is neither is most often a root

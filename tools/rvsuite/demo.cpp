@@ -380,19 +380,24 @@ void FillDatabase(Connection &cn)
 // has set already is kept.
 void StoreBoardColours(const QString &program)
 {
-    const struct { const char *key; quint32 bgr; } colours[] = {
-        {"BookColor", 0xC0FFFF},        // light yellow
-        {"NotSeatColor", 0x60A0FF},     // orange
-        {"SeatColor", 0xA0E8A0},        // light green
-        {"CheckColor", 0xD0D0D0},       // grey
-        {"ContinueColor", 0xFFB0D8},    // lavender
-        {"PayContinueColor", 0xE0E0A0}, // teal
+    namespace settings = platform::settings;
+    const struct {
+        const settings::Setting &setting;
+        quint32 bgr;
+    } colours[] = {
+        {settings::BookColor, 0xC0FFFF}, // light yellow
+        {settings::NotSeatColor, 0x60A0FF}, // orange
+        {settings::SeatColor, 0xA0E8A0}, // light green
+        {settings::CheckColor, 0xD0D0D0}, // grey
+        {settings::ContinueColor, 0xFFB0D8}, // lavender
+        {settings::PayContinueColor, 0xE0E0A0}, // teal
     };
     for (const auto &c : colours) {
-        const QString key = QString::fromLatin1(c.key);
-        const QString v = platform::SettingsStore::get(QStringLiteral("DO35"), program, key).trimmed();
+        const QString v =
+            platform::SettingsStore::get(c.setting, platform::settings::Parts::ofSection(program)).trimmed();
         if (v.isEmpty() || (v.toLongLong() == 0 && !v.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)))
-            platform::SettingsStore::save(QStringLiteral("DO35"), program, key, QString::number(c.bgr));
+            platform::SettingsStore::save(c.setting, platform::settings::Parts::ofSection(program),
+                                          QString::number(c.bgr));
     }
 }
 
@@ -579,7 +584,7 @@ DemoDatabase CreateDemoRoot(const QString &rootIn, const QString &rvProgram, con
                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     }
     CreateMessageCatalogue(root.filePath(QStringLiteral("bin/IDMSG.MDB")));
-    WriteIni(root.filePath(QStringLiteral("DAT/IDPARAM.INI")));
+    WriteIni(root.filePath(QStringLiteral("DAT/") + QLatin1String(platform::settings::kWorkstationFile)));
     WriteRootWorkstation(root.path(), station);
 
     if (shared) {

@@ -59,17 +59,16 @@ void WriteLogin(const LoginRequest &r)
     const QString cnt = r.connection.isEmpty() ? RootConnectionString(r.root) : r.connection;
     const QString menu = r.menuConnection.isEmpty() ? cnt : r.menuConnection;
 
-    SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("ADOCntStr"), apid, cnt);
-    SettingsStore::save(QStringLiteral("DI_DIZ"), QStringLiteral("DBPWD"), apid,
+    namespace settings = platform::settings;
+    SettingsStore::save(settings::AppConnection, settings::Parts::ofKey(apid), cnt);
+    SettingsStore::save(settings::AppPassword, settings::Parts::ofKey(apid),
                         data::Encrypt(r.password, data::PasswordKey()));
-    SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), apid);
-    SettingsStore::save(QStringLiteral("QN3"), QStringLiteral("SYS"), QStringLiteral("POSID"), station);
+    SettingsStore::save(settings::Apid, apid);
+    SettingsStore::save(settings::PosId, station);
     // The report user stays for every later report; a board's one-start hand-over is not touched.
-    const QString app = r.keep ? QStringLiteral("RV") : QStringLiteral("SYS");
-    const QString section = r.keep ? QStringLiteral("Report") : QStringLiteral("ID");
-    SettingsStore::save(app, section, QStringLiteral("IDMENUCNTSTR"), menu);
-    SettingsStore::save(app, section, QStringLiteral("GrpID"), r.group);
-    SettingsStore::save(app, section, QStringLiteral("UserID"), r.user);
+    SettingsStore::save(r.keep ? settings::ReportMenu : settings::HandOverMenu, menu);
+    SettingsStore::save(r.keep ? settings::ReportGroup : settings::HandOverGroup, r.group);
+    SettingsStore::save(r.keep ? settings::ReportUser : settings::HandOverUser, r.user);
 }
 
 ConnectionCheck CheckConnection(const QString &connection, const QString &password)

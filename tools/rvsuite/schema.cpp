@@ -2,7 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
-#include "schema/change_signal.h"
+#include "schema/change_triggers.h"
 
 #include <QFile>
 #include <QRegularExpression>

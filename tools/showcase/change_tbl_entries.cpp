@@ -1,7 +1,7 @@
 // Showcase entry of the table-change dialog of the board.
 #include "showcase.h"
 
-#include "board/fm_change_tbl.h"
+#include "board/change_tbl_form.h"
 
 #include <QLineEdit>
 

@@ -1,12 +1,12 @@
 // Showcase entries of the keypads, the notice and confirmation boxes and the date pickers.
 #include "showcase.h"
 
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/shared_values.h"
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "data/connection.h"
-#include "dialogs/keypad_forms.h"
-#include "dialogs/message_forms.h"
+#include "dialogs/keypad_form.h"
+#include "dialogs/message_form.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "widgets/grid.h"
 #include "widgets/status_panel.h"
-#include "dialogs/pickers.h"
+#include "dialogs/picker_form.h"
 
 #include <QHBoxLayout>
 #include <QTextStream>

@@ -2,7 +2,7 @@
 
 #include "app/shared_values.h"
 #include "dialogs/basic_dialogs.h"
-#include "dialogs/pickers.h"
+#include "dialogs/picker_form.h"
 #include "widgets/desktop.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // (save, print, colour), which take their words from Qt's Traditional Chinese catalogue.
 #include "showcase.h"
 
-#include "dialogs/color_dialog.h"
+#include "dialogs/color_dialog_form.h"
 #include "dialogs/file_dialog.h"
 #include "reports/print_form.h"
 

@@ -1,9 +1,9 @@
 // Showcase entries of the booking dialog.
 #include "showcase.h"
 
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "data/connection.h"
 
 #include <QApplication>
@@ -21,8 +21,8 @@ void openSampleData(bool flags)
 {
     static QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    booking::SaveBoardSetting(QStringLiteral("TFlag"), flags ? QStringLiteral("特殊備註(T)：素食") : QString());
-    booking::SaveBoardSetting(QStringLiteral("JFlag"), flags ? QStringLiteral("特殊備註(J)：壽星") : QString());
+    booking::SaveBoardSetting(platform::settings::TFlag, flags ? QStringLiteral("特殊備註(T)：素食") : QString());
+    booking::SaveBoardSetting(platform::settings::JFlag, flags ? QStringLiteral("特殊備註(J)：壽星") : QString());
     data::gCN().openDriver(QStringLiteral("QSQLITE"), dir.filePath(QStringLiteral("showcase.db")));
     data::gCN().Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS xxCODE (CodeType varchar(10), Code varchar(10), Dscp varchar(20))"));
     const char *phrases[] = {"先生", "小姐", "太太", "公司", "尾牙", "春酒", "慶生", "家庭聚餐", "同學會",

@@ -183,4 +183,4 @@ END;
 $$;
 
 -- The booking board's change signal (rv_board_notify and its triggers) is created after this
--- script from the same statements RV's start-up upgrade uses (src/data/change_signal.cpp).
+-- script from the same statements RV's start-up upgrade uses (src/schema/change_triggers.cpp).

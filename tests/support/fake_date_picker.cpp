@@ -1,4 +1,4 @@
-#include "support/fake_date_pickers.h"
+#include "support/fake_date_picker.h"
 
 #include <gtest/gtest.h>
 

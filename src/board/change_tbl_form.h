@@ -1,5 +1,5 @@
 #pragma once
-#include "board/change_tbl_dialog.h"
+#include "board/change_tbl.h"
 
 #include <QDialog>
 #include <array>

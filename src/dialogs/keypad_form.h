@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/keypads.h"
+#include "dialogs/keypad.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "dialogs/keypad_forms.h"
+#include "dialogs/keypad_form.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 

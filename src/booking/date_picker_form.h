@@ -1,5 +1,6 @@
 #pragma once
-#include "booking/date_pickers.h"
+#include "booking/date_picker.h"
+#include "platform/settings_keys.h"
 
 #include <QDialog>
 #include <QList>
@@ -104,7 +105,13 @@ private:
 // The meal periods ("RVTerm" codes in code order) as (code, name) pairs.
 QList<QPair<QString, QString>> LoadPeriods();
 
-// Reads and writes of the per-user board settings of this program ("DO35" / program name).
+// Reads and writes of the per-user board settings of this program ("DO35" / program name): by a
+// setting of the table (key: the part of a placeholder key, a date's holiday flag), or by the
+// stored key itself.
+QString BoardSetting(const platform::settings::Setting &s, const QString &key = QString());
+void SaveBoardSetting(const platform::settings::Setting &s, const QString &value);
+void SaveBoardSetting(const platform::settings::Setting &s, const QString &key, const QString &value);
+void DeleteBoardSetting(const platform::settings::Setting &s, const QString &key);
 QString BoardSetting(const QString &key);
 void SaveBoardSetting(const QString &key, const QString &value);
 void DeleteBoardSetting(const QString &key);

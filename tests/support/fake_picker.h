@@ -1,6 +1,6 @@
 #pragma once
 #include "dialogs/file_dialog.h"
-#include "dialogs/picker_interfaces.h"
+#include "dialogs/picker.h"
 
 #include <QList>
 #include <QString>

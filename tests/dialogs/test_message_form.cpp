@@ -1,6 +1,6 @@
 #include "app/shared_values.h"
 #include "widgets/window_helpers.h"
-#include "dialogs/message_forms.h"
+#include "dialogs/message_form.h"
 #include "support/test_util.h"
 
 #include <QElapsedTimer>

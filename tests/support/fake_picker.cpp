@@ -1,4 +1,4 @@
-#include "support/fake_pickers.h"
+#include "support/fake_picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "booking/date_pickers.h"
+#include "booking/date_picker.h"
 #include "support/fake_dialogs.h"
 
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "booking/seat_form_zavq.h"
-#include "app/dialog_registry.h"
+#include "booking/seat_zavq_form.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "widgets/window_helpers.h"

@@ -1,15 +1,15 @@
-#include "booking/date_picker_forms.h"
+#include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "booking/shown_tables.h"
-#include "app/dialog_registry.h"
+#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "widgets/window_helpers.h"
 #include "data/connection.h"
 #include "widgets/grid.h"
-#include "dialogs/picker_interfaces.h"
+#include "dialogs/picker.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
@@ -33,7 +33,7 @@
 namespace rv::booking {
 namespace {
 
-const QString kSettingsApp = QStringLiteral("DO35");
+const QString kSettingsApp = QString::fromLatin1(platform::settings::kBoardApp);
 constexpr unsigned kLightYellow = 0x00C0FFFF;
 
 QFont sizedFont(int points, bool bold = false)
@@ -55,6 +55,31 @@ std::optional<QDate> dateOfText(const QString &storageText)
 bool isWeekend(const QDate &d) { return d.dayOfWeek() == Qt::Saturday || d.dayOfWeek() == Qt::Sunday; }
 
 } // namespace
+
+QString BoardSetting(const platform::settings::Setting &s, const QString &key)
+{
+    return platform::SettingsStore::get(s, {platform::ExeBaseName(), key});
+}
+
+void SaveBoardSetting(const platform::settings::Setting &s, const QString &value)
+{
+    SaveBoardSetting(s, QString(), value);
+}
+
+void SaveBoardSetting(const platform::settings::Setting &s, const QString &key, const QString &value)
+{
+    platform::SettingsStore::save(s, {platform::ExeBaseName(), key}, value);
+}
+
+void DeleteBoardSetting(const platform::settings::Setting &s, const QString &key)
+{
+    app::RunTrail(
+        QStringLiteral("DeleteSetting"),
+        [&] {
+            platform::SettingsStore::remove(s, {platform::ExeBaseName(), key});
+        },
+        app::Trail::Silent);
+}
 
 QString BoardSetting(const QString &key)
 {
@@ -389,16 +414,16 @@ void FmSelectTime::holidayChanged(bool ticked)
     if (key.isEmpty())
         return;
     if (ticked)
-        SaveBoardSetting(key, QStringLiteral("Y"));
+        SaveBoardSetting(platform::settings::HolidayFlag, key, QStringLiteral("Y"));
     else
-        DeleteBoardSetting(key);
+        DeleteBoardSetting(platform::settings::HolidayFlag, key);
 }
 
 bool FmSelectTime::prepare(bool pvEnterToday)
 {
     m_confirmed = false;
     m_txtDate->setText(app::DBDateDisp(app::G().gsOPDate));
-    setHoliday(BoardSetting(m_txtDate->text()) == QLatin1String("Y"));
+    setHoliday(BoardSetting(platform::settings::HolidayFlag, m_txtDate->text()) == QLatin1String("Y"));
 
     const auto periods = LoadPeriods();
     if (!periods.isEmpty()) {
@@ -457,7 +482,7 @@ void FmSelectTime::dateDoubleClicked()
         if (m_txtDate->text().isEmpty())
             return;
         setHoliday(IsHolidayDate(app::DBDateSave(m_txtDate->text())));
-        SaveBoardSetting(QStringLiteral("BookDate"), app::DBDateSave(m_txtDate->text()));
+        SaveBoardSetting(platform::settings::BookDate, app::DBDateSave(m_txtDate->text()));
     });
 }
 
@@ -475,8 +500,8 @@ void FmSelectTime::termDoubleClicked()
             m_termCode.clear();
             m_txtTerm->clear();
         }
-        SaveBoardSetting(QStringLiteral("BookTerm"), m_txtTerm->text());
-        SaveBoardSetting(QStringLiteral("BookTermCode"), m_termCode);
+        SaveBoardSetting(platform::settings::BookTerm, m_txtTerm->text());
+        SaveBoardSetting(platform::settings::BookTermCode, m_termCode);
     });
 }
 

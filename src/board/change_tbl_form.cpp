@@ -1,4 +1,4 @@
-#include "board/fm_change_tbl.h"
+#include "board/change_tbl_form.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "widgets/status_panel.h"

@@ -1,4 +1,4 @@
-#include "dialogs/color_dialog.h"
+#include "dialogs/color_dialog_form.h"
 
 #include <QApplication>
 #include <QColorDialog>

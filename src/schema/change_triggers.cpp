@@ -1,4 +1,4 @@
-#include "schema/change_signal.h"
+#include "schema/change_triggers.h"
 #include "app/logs.h"
 #include "data/connection.h"
 #include "data/recordset.h"

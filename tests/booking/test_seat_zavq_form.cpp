@@ -1,4 +1,4 @@
-#include "booking/seat_form_zavq.h"
+#include "booking/seat_zavq_form.h"
 #include "data/connection.h"
 #include "data/suite_db.h"
 #include "support/scratch_db.h"

@@ -1,4 +1,4 @@
-#include "dialogs/message_forms.h"
+#include "dialogs/message_form.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "widgets/window_helpers.h"

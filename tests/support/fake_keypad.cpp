@@ -1,4 +1,4 @@
-#include "support/fake_keypads.h"
+#include "support/fake_keypad.h"
 
 #include <gtest/gtest.h>
 

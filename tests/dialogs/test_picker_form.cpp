@@ -1,4 +1,4 @@
-#include "dialogs/pickers.h"
+#include "dialogs/picker_form.h"
 #include "platform/codepage.h"
 #include "support/test_util.h"
 

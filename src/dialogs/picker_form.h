@@ -1,11 +1,10 @@
 #pragma once
 #include "widgets/grid.h"
 #include "dialogs/file_dialog.h"
-#include "dialogs/picker_interfaces.h"
+#include "dialogs/picker.h"
 
 #include <QDialog>
 
-class QFileDialog;
 class QCheckBox;
 class QPushButton;
 class QToolButton;
@@ -118,20 +117,6 @@ private:
     QCheckBox *m_all;
     bool m_cancelled = true;
     QString m_code, m_dscp;
-};
-
-// Gives Qt's file dialog the captions of the operator's language.
-void ChineseLabels(QFileDialog &dialog);
-
-// The platform's save dialog.
-class QtFileDialog final : public IFileDialog {
-public:
-    bool SaveFileName(QString &path, const QString &folder, const QString &filter, const QString &proposedName,
-                      const QString &title) override;
-    int SelectedFilter() const override { return m_selectedFilter; }
-
-private:
-    int m_selectedFilter = 0;
 };
 
 // Creates the pickers and the file dialog once and installs them into the dialog registry.

@@ -1,6 +1,6 @@
 #include "widgets/window_helpers.h"
-#include "dialogs/keypad_forms.h"
-#include "support/fake_keypads.h"
+#include "dialogs/keypad_form.h"
+#include "support/fake_keypad.h"
 #include "support/test_util.h"
 
 #include <QGuiApplication>
