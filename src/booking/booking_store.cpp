@@ -27,6 +27,10 @@ QString bookingRowOnTable(const data::Dialect &d, const QString &bookNo, const Q
            + QStringLiteral(" And BookTerm = ") + SQLStr(term);
 }
 
+// The board's occupancy rule (HoldsTableSql) as the board's own statements have always spelled
+// it, appended to their conditions.
+QString andHoldsTable() { return QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored); }
+
 // The stored "HH:mm" form of a time the dialog returns as four digits; "" for one it refused.
 QString storedTime(const QString &typed)
 {
@@ -85,10 +89,9 @@ QString TakenCount(const data::Dialect &d, const QString &date, const QString &t
 
 QString BoardRows(const data::Dialect &d, const QString &date, const QString &term)
 {
-    // The board's occupancy rule (HoldsTableSql), in the casing the board has always sent.
     return QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
            + data::sql::DateIs(d, QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
-           + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
+           + andHoldsTable()
            + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    ");
 }
 
@@ -149,7 +152,7 @@ QString HoldersOfTable(const QString &areaNo, const QString &tblNo, const QStrin
     return QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
            + QStringLiteral("   And ") + DayIs(QStringLiteral("OPdate "), date) + QStringLiteral("   And AreaNo = ")
            + areaNo + QStringLiteral("   And TblNO = ") + tblNo
-           + (holdingOnly ? QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored) : QString());
+           + (holdingOnly ? andHoldsTable() : QString());
 }
 
 QString HeldRowsOfBooking(const QString &bookNo, const QString &date, const QString &term)
@@ -303,13 +306,11 @@ QString SettleCarriedRows(const data::Dialect &d, const QString &checkNo, const 
 
 QString SettleRows(const data::Dialect &d, const QString &checkNo, const QString &date)
 {
-    // The board's occupancy rule (HoldsTableSql) in the casing the check watch has always sent.
     return QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
            + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + d.nowSQL + QStringLiteral(" Where Checkno  = ")
            + SQLStr(checkNo) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date)
            + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-           + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
-           + QStringLiteral("   And Status <> ") + SQLStr(status::Settled);
+           + andHoldsTable() + QStringLiteral("   And Status <> ") + SQLStr(status::Settled);
 }
 
 QString BookingsOfDay(const QString &date)
