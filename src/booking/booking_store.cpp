@@ -1,4 +1,5 @@
 #include "booking/booking_store.h"
+
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/seat.h"
@@ -11,7 +12,10 @@ namespace rv::booking {
 
 QString SqlNum(const QString &v) { return QString::number(LeadingNumber(v)); }
 
-QString DayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
+QString DayIs(const QString &column, const QString &date)
+{
+    return data::sql::DateIs(data::gCN().dialect(), column, date);
+}
 
 namespace {
 using app::QuotDate;
@@ -44,22 +48,23 @@ QString storedTime(const QString &typed)
 QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn)
 {
     const QString sep = QStringLiteral(", ");
-    QString sql = QStringLiteral("INSERT INTO TblBook ( ")
-                  + QStringLiteral(" OPDate, ") + QStringLiteral(" BookNO, ") + QStringLiteral(" AreaNo, ")
-                  + QStringLiteral(" AreaName, ") + QStringLiteral(" Contact, ") + QStringLiteral(" PAmtNote, ")
-                  + QStringLiteral(" SalesRep, ") + QStringLiteral(" TblNo, ") + QStringLiteral(" TblName, ")
-                  + QStringLiteral(" BookTerm, ") + QStringLiteral(" BookTime , ") + QStringLiteral(" SeatTime , ")
-                  + QStringLiteral(" LeaveTime , ") + QStringLiteral(" CheckNo, ") + QStringLiteral(" CustNO, ")
-                  + QStringLiteral(" CustName, ") + QStringLiteral(" Tel, ") + QStringLiteral(" CustTotal, ")
-                  + QStringLiteral(" Status, ") + QStringLiteral(" BookCust , ") + QStringLiteral(" JFlag , ")
-                  + QStringLiteral(" CFlag , ") + QStringLiteral(" TFlag , ") + QStringLiteral(" UserID, ")
-                  + QStringLiteral(" Remark, ") + QStringLiteral(" CustMark, ") + QStringLiteral(" FileDate ")
-                  + QStringLiteral(" ) VALUES ( ");
-    const QStringList values{
-        QuotDate(r.OPDate), SQLStr(r.BookNo), SqlNum(r.AreaNo), SQLStr(r.AreaName), SQLStr(r.Contact), SQLStr(r.PAmtNote), SQLStr(r.SalesRep),
-        SqlNum(r.TblNo), SQLStr(r.TblName), SQLStr(r.BookTerm), SQLStr(r.BookTime), SQLStr(r.SeatTime), SQLStr(r.LeaveTime), SQLStr(r.CheckNo),
-        SQLStr(r.CustNo), SQLStr(r.CustName), SQLStr(r.Tel), SqlNum(r.CustTotal), SQLStr(r.Status), SqlNum(r.BookCust), SQLStr(r.JFlag),
-        SQLStr(r.CFlag), SQLStr(r.TFlag), SQLStr(r.UserID), SQLStr(r.Remark), SQLStr(r.CustMark)};
+    QString sql = QStringLiteral("INSERT INTO TblBook ( ") + QStringLiteral(" OPDate, ") + QStringLiteral(" BookNO, ")
+                  + QStringLiteral(" AreaNo, ") + QStringLiteral(" AreaName, ") + QStringLiteral(" Contact, ")
+                  + QStringLiteral(" PAmtNote, ") + QStringLiteral(" SalesRep, ") + QStringLiteral(" TblNo, ")
+                  + QStringLiteral(" TblName, ") + QStringLiteral(" BookTerm, ") + QStringLiteral(" BookTime , ")
+                  + QStringLiteral(" SeatTime , ") + QStringLiteral(" LeaveTime , ") + QStringLiteral(" CheckNo, ")
+                  + QStringLiteral(" CustNO, ") + QStringLiteral(" CustName, ") + QStringLiteral(" Tel, ")
+                  + QStringLiteral(" CustTotal, ") + QStringLiteral(" Status, ") + QStringLiteral(" BookCust , ")
+                  + QStringLiteral(" JFlag , ") + QStringLiteral(" CFlag , ") + QStringLiteral(" TFlag , ")
+                  + QStringLiteral(" UserID, ") + QStringLiteral(" Remark, ") + QStringLiteral(" CustMark, ")
+                  + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
+    const QStringList values{QuotDate(r.OPDate),  SQLStr(r.BookNo),    SqlNum(r.AreaNo),   SQLStr(r.AreaName),
+                             SQLStr(r.Contact),   SQLStr(r.PAmtNote),  SQLStr(r.SalesRep), SqlNum(r.TblNo),
+                             SQLStr(r.TblName),   SQLStr(r.BookTerm),  SQLStr(r.BookTime), SQLStr(r.SeatTime),
+                             SQLStr(r.LeaveTime), SQLStr(r.CheckNo),   SQLStr(r.CustNo),   SQLStr(r.CustName),
+                             SQLStr(r.Tel),       SqlNum(r.CustTotal), SQLStr(r.Status),   SqlNum(r.BookCust),
+                             SQLStr(r.JFlag),     SQLStr(r.CFlag),     SQLStr(r.TFlag),    SQLStr(r.UserID),
+                             SQLStr(r.Remark),    SQLStr(r.CustMark)};
     for (const QString &v : values)
         sql += v + sep;
     sql += cn.dialect().nowSQL + QStringLiteral(") ");
@@ -91,8 +96,7 @@ QString BoardRows(const data::Dialect &d, const QString &date, const QString &te
 {
     return QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
            + data::sql::DateIs(d, QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
-           + andHoldsTable()
-           + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    ");
+           + andHoldsTable() + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    ");
 }
 
 QString TableNamesOf(const data::Dialect &d, const QString &bookNo, const QString &date, const QString &term)
@@ -151,8 +155,7 @@ QString HoldersOfTable(const QString &areaNo, const QString &tblNo, const QStrin
 {
     return QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
            + QStringLiteral("   And ") + DayIs(QStringLiteral("OPdate "), date) + QStringLiteral("   And AreaNo = ")
-           + areaNo + QStringLiteral("   And TblNO = ") + tblNo
-           + (holdingOnly ? andHoldsTable() : QString());
+           + areaNo + QStringLiteral("   And TblNO = ") + tblNo + (holdingOnly ? andHoldsTable() : QString());
 }
 
 QString HeldRowsOfBooking(const QString &bookNo, const QString &date, const QString &term)
@@ -183,9 +186,9 @@ QString MoveRows(const data::Dialect &d, const QString &areaNo, const QString &t
                  const QString &rno)
 {
     QString sql = QStringLiteral("update tblbook set ") + QStringLiteral(" areano = ") + areaNo + QStringLiteral(" ,")
-                  + QStringLiteral(" tblName  = ") + SQLStr(tblName) + QStringLiteral(" ,") + QStringLiteral(" tblno = ")
-                  + tblNo + QStringLiteral(" ,") + QStringLiteral(" areaname = ") + SQLStr(areaName)
-                  + QStringLiteral(" ,") + QStringLiteral(" upddate = ") + data::sql::Now(d);
+                  + QStringLiteral(" tblName  = ") + SQLStr(tblName) + QStringLiteral(" ,")
+                  + QStringLiteral(" tblno = ") + tblNo + QStringLiteral(" ,") + QStringLiteral(" areaname = ")
+                  + SQLStr(areaName) + QStringLiteral(" ,") + QStringLiteral(" upddate = ") + data::sql::Now(d);
     if (rno.isEmpty())
         sql += QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And AreaNo = ") + srcArea
                + QStringLiteral("   And tblNo = ") + srcTblNo;
@@ -204,7 +207,8 @@ QString bookingInPeriod(const QString &bookNo, const QString &date, const QStrin
 
 QString CancelledRowsTables(const QString &bookNo, const QString &date, const QString &term)
 {
-    return QStringLiteral("Select Status , AreaNo , TblNo , TblName from tblbook ") + bookingInPeriod(bookNo, date, term);
+    return QStringLiteral("Select Status , AreaNo , TblNo , TblName from tblbook ")
+           + bookingInPeriod(bookNo, date, term);
 }
 
 QString CancelRows(const QString &bookNo, const QString &date, const QString &term)
@@ -226,7 +230,8 @@ QString RevertCarriedRows(const QString &bookNo)
 
 QString UnplacedBookings(const QString &date, const QString &term)
 {
-    return QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+    return QStringLiteral(
+               "select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
            + QStringLiteral(" where ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
            + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno ");
 }
@@ -271,7 +276,8 @@ QString MarkOverdue(const data::Dialect &d, const QString &date, const QString &
 {
     return QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue) + QStringLiteral(" , UPDDate = ")
            + d.nowSQL + QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date)
-           + QStringLiteral("   And Status = ") + SQLStr(status::Booked) + QStringLiteral("   And BookTime < ") + SQLStr(hhmm);
+           + QStringLiteral("   And Status = ") + SQLStr(status::Booked) + QStringLiteral("   And BookTime < ")
+           + SQLStr(hhmm);
 }
 
 QString UnmarkOverdue(const data::Dialect &d, const QString &date, const QString &hhmm)
@@ -291,9 +297,10 @@ QString ChecksOfPeriod(const QString &date, const QString &term)
 
 QString UnsettledRowsOfCheck(const QString &checkNo, const QString &date)
 {
-    return QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), date)
-           + QStringLiteral(" And Status Not In (") + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ")
-           + SQLStr(status::Ignored) + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')');
+    return QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ")
+           + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And Status Not In (")
+           + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ") + SQLStr(status::Ignored) + QStringLiteral(", ")
+           + SQLStr(status::Settled) + QLatin1Char(')');
 }
 
 QString SettleCarriedRows(const data::Dialect &d, const QString &checkNo, const QString &date)
@@ -309,8 +316,8 @@ QString SettleRows(const data::Dialect &d, const QString &checkNo, const QString
     return QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
            + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + d.nowSQL + QStringLiteral(" Where Checkno  = ")
            + SQLStr(checkNo) + QStringLiteral("   And ") + DayIs(QStringLiteral("OPDate"), date)
-           + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-           + andHoldsTable() + QStringLiteral("   And Status <> ") + SQLStr(status::Settled);
+           + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled) + andHoldsTable()
+           + QStringLiteral("   And Status <> ") + SQLStr(status::Settled);
 }
 
 QString BookingsOfDay(const QString &date)
@@ -327,8 +334,8 @@ QString GuestsOfBooking(const QString &bookNo)
 
 QString GuestsOfBookingInTerm(const QString &bookNo, const QString &term)
 {
-    return QStringLiteral("Select BookCust , CustTotal ,Status , checkno From tblbook") + QStringLiteral(" Where BookNO = ")
-           + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+    return QStringLiteral("Select BookCust , CustTotal ,Status , checkno From tblbook")
+           + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
 }
 
 QString AllChecksOfPeriod(const QString &date, const QString &term)
@@ -340,14 +347,15 @@ QString AllChecksOfPeriod(const QString &date, const QString &term)
 QString RowsOnTableName(const QString &tblName, const QString &date, const QString &term)
 {
     return QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ") + DayIs(QStringLiteral("opdate"), date)
-           + QStringLiteral("   And TblName = ") + SQLStr(tblName) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
+           + QStringLiteral("   And TblName = ") + SQLStr(tblName) + QStringLiteral("   And BookTerm = ")
+           + SQLStr(term);
 }
 
 namespace {
 QString changedRows(const QString &bookNo, const QString &date, const QString &term)
 {
-    return QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), date)
-           + QStringLiteral(" And BookTerm = ") + SQLStr(term);
+    return QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
+           + DayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And BookTerm = ") + SQLStr(term);
 }
 } // namespace
 
@@ -379,7 +387,10 @@ QString ListRow(long long rno)
     return QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where rno = ") + QString::number(rno);
 }
 
-QString DeleteListRow(long long rno) { return QStringLiteral("delete from tblbook where rno = ") + QString::number(rno); }
+QString DeleteListRow(long long rno)
+{
+    return QStringLiteral("delete from tblbook where rno = ") + QString::number(rno);
+}
 
 QString LockListRow(const data::Dialect &d, const QString &rno)
 {
@@ -414,7 +425,10 @@ QString SetTable(const QString &tblName, const QString &areaNo, const QString &a
            + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ") + tblNo;
 }
 
-QString UpdateListRow(const QString &setSql, const QString &rno) { return setSql + QStringLiteral(" where rno = ") + rno; }
+QString UpdateListRow(const QString &setSql, const QString &rno)
+{
+    return setSql + QStringLiteral(" where rno = ") + rno;
+}
 
 QString BookingOfRow(const QString &rno) { return QStringLiteral("Select BookNo From TblBook Where RNo = ") + rno; }
 
@@ -477,8 +491,9 @@ QString ReleaseRow(const data::Dialect &d, const QString &bookNo, const QString 
     // The test and the delete are one statement: the caller holds the booking's lock, so what it
     // reads holds.
     return QStringLiteral("Delete From TblBook") + bookingRowOnTable(d, bookNo, rno, table, date, term)
-           + QStringLiteral(" And Status <> '' And Status <> '2' And Status <> '3' And Exists ( Select 1 From TblBook o "
-                            "Where o.BookNo = ")
+           + QStringLiteral(
+               " And Status <> '' And Status <> '2' And Status <> '3' And Exists ( Select 1 From TblBook o "
+               "Where o.BookNo = ")
            + SQLStr(bookNo) + QStringLiteral(" And ") + data::sql::DateIs(d, QStringLiteral("o.OPDate"), date)
            + QStringLiteral(" And o.BookTerm = ") + SQLStr(term) + QStringLiteral(" And o.RNo <> ") + SqlNum(rno)
            + QStringLiteral(" And o.TblName <> '' And ") + HoldsTableSql(QStringLiteral("o.")) + QStringLiteral(" )");

@@ -3,7 +3,10 @@
 
 class QDate;
 
-namespace rv::data { class Connection; struct Dialect; }
+namespace rv::data {
+class Connection;
+struct Dialect;
+} // namespace rv::data
 
 // The booking store: the text of every statement RV runs over TblBook, each written once, so a
 // reader finds what the board, the list and the reports ask of the bookings in one file. Callers
@@ -134,7 +137,7 @@ QString ListClashes(const data::Dialect &d, const QString &date, const QString &
 // The edits of the list, each an "update tblbook set ..." that UpdateListRow completes.
 // `column` is one of the list's own column names, never a typed text.
 QString SetOPDate(const QString &date);
-QString SetOPDate(const QDate &date);   // the picked day at 00:00:00
+QString SetOPDate(const QDate &date); // the picked day at 00:00:00
 QString SetText(const QString &column, const QString &value);
 QString SetNumber(const QString &column, long long value);
 // The table, by name and numbers (as SqlNum writes them); also the start of PlaceBooking.
