@@ -6,6 +6,7 @@
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "booking/seat.h"
 #include "data/connection.h"
@@ -26,10 +27,6 @@ using namespace rv::booking;
 using app::SQLStr;
 
 namespace {
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kDraftKept = QStringLiteral("剛才輸入的訂位資料已保留，請另選桌子後按「訂位」");
 const QString kDraftKeptOnCancel = QStringLiteral("剛才輸入的訂位資料已保留，按F2即可帶回");
@@ -45,8 +42,6 @@ booking::SeatValues typedPart(booking::SeatValues v)
         *flag = flag->toUpper();
     return v;
 }
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 // The dialog's four typed digits "HHMM" as "HH:MM"; "" stays "".
 QString colonTime(const QString &typed)
@@ -103,13 +98,11 @@ enum class CancelResult { Cancelled, Gone, Seated };
 
 CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term)
 {
-    const QString where = QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ")
-                          + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term);
     // The delete and the carry-over revert stand or fall together.
     data::Transaction tx(cn, QStringLiteral("取消"));
     LockBooking(cn, bookNo);
     // Read under the booking's lock: the POS may have seated the party since the board showed it.
-    auto rs = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName from tblbook ") + where);
+    auto rs = cn.Open(CancelledRowsTables(bookNo, date, term));
     long long rows = 0;
     QList<TableRef> tables;
     for (; !rs.eof(); rs.moveNext()) {
@@ -126,14 +119,11 @@ CancelResult cancelBooking(data::Connection &cn, const QString &bookNo, const QS
     const QList<TableMark> marks = MarksFollow(date) ? LockTablesReadingMarks(cn, tables) : QList<TableMark>();
     // The booking is locked: exactly the rows counted go. Anything else means a lock did not hold,
     // and the cancel starts again rather than leave a row of the booking on a table.
-    if (cn.Execute(QStringLiteral("Delete from TblBook ") + where) != rows)
+    if (cn.Execute(CancelRows(bookNo, date, term)) != rows)
         throw data::DbError(-2147217871, QStringLiteral("The booking changed while it was being cancelled."),
                             QStringLiteral("40001"));
-    if (cn.Open(QStringLiteral("Select * from tblbook ") + where).eof())
-        cn.Execute(QStringLiteral("Update tblbook set status = ") + SQLStr(status::Seated)
-                   + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And ( Status = ")
-                   + SQLStr(status::Carried) + QStringLiteral("   or status = ") + SQLStr(status::CarriedSettled)
-                   + QStringLiteral(")"));
+    if (cn.Open(RowsLeftAfterCancel(bookNo, date, term)).eof())
+        cn.Execute(RevertCarriedRows(bookNo));
     FollowMarks(cn, marks, {});
     tx.commit();
     return CancelResult::Cancelled;
@@ -299,9 +289,7 @@ void FmRV::cmdAsignTbl_Click()
             return;
         const QString date = boardDate();
         const QString term = boardTerm();
-        auto rs = cn.Open(QStringLiteral("select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
-                          + QStringLiteral(" where ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
-                          + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno "));
+        auto rs = cn.Open(UnplacedBookings(date, term));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有可以帶入的訂位資料");
             app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"), nullptr, QStringLiteral("確定"));
@@ -315,8 +303,8 @@ void FmRV::cmdAsignTbl_Click()
 
         const data::FlexGrid &grid = fgListTbl(gi);
         const QString tblName = grid.TextMatrix(r, ColTblName);
-        const QString tblNo = num(grid.TextMatrix(r, ColTblNo));
-        const QString areaNo = num(grid.TextMatrix(r, ColAreaNo));
+        const QString tblNo = SqlNum(grid.TextMatrix(r, ColTblNo));
+        const QString areaNo = SqlNum(grid.TextMatrix(r, ColAreaNo));
         const auto area = cn.Open(QStringLiteral("Select AreaName From tblarea ") + QStringLiteral(" Where areano = ") + areaNo);
         if (area.eof()) {
             data::DispElaMsg(elaMsg(), QStringLiteral("無此區別-") + areaNo);
@@ -332,20 +320,12 @@ void FmRV::cmdAsignTbl_Click()
             result = data::RunRetried(cn, [&] {
                 data::Transaction tx(cn, QStringLiteral("排桌"));
                 LockBooking(cn, bookNo);
-                if (cn.Open(QStringLiteral("select bookno from tblbook ") + QStringLiteral(" where bookno = ") + SQLStr(bookNo)
-                            + QStringLiteral("   and ") + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
-                            + SQLStr(term) + QStringLiteral("   and tblname = '' "))
-                        .eof())
+                if (cn.Open(UnplacedBooking(bookNo, date, term)).eof())
                     return Assign::Gone;
                 LockTables(cn, {{areaNo, tblNo, tblName, areaName}});
-                if (!cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where bookno <> ") + SQLStr(bookNo)
-                             + QStringLiteral("   and tblname = ") + SQLStr(tblName) + QStringLiteral("   and ")
-                             + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ") + SQLStr(term))
-                         .eof())
+                if (!cn.Open(OtherBookingsOnTable(bookNo, tblName, date, term)).eof())
                     return Assign::Taken;
-                cn.Execute(QStringLiteral("update tblbook set tblname = ") + SQLStr(tblName) + QStringLiteral(" , AreaNO = ")
-                           + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName) + QStringLiteral(" , tblno = ")
-                           + tblNo + QStringLiteral(" where bookNo = ") + SQLStr(bookNo));
+                cn.Execute(PlaceBooking(bookNo, areaNo, tblNo, tblName, areaName));
                 tx.commit();
                 return Assign::Done;
             });

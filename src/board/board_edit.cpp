@@ -3,6 +3,7 @@
 #include "app/message.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/seat.h"
 #include "booking/seat_form.h"
 #include "data/connection.h"
@@ -14,43 +15,6 @@
 
 namespace rv::board {
 using namespace rv::booking;
-namespace {
-
-// The stored "HH:mm" form of a time the dialog returns as four digits. A time the dialog
-// reported as wrong is not stored: its column keeps the value it had.
-QString storedTime(const QString &typed)
-{
-    const QString digits = booking::TypedTime(typed);
-    if (digits.isEmpty())
-        return {};
-    return digits.left(2) + QLatin1Char(':') + digits.mid(2, 2);
-}
-
-// The statement that writes the dialog's values into every row of the booking.
-QString updateSql(const booking::SeatValues &v, const QString &bookNo)
-{
-    const auto text = [](const QString &column, const QString &value) {
-        return QLatin1Char(' ') + column + QStringLiteral(" = ") + app::SQLStr(value) + QLatin1Char(',');
-    };
-    QString sql = QStringLiteral("Update TblBook Set ") + text(QStringLiteral("CustName"), v.pvCustName);
-    if (const QString t = storedTime(v.pvBookTime); !t.isEmpty())
-        sql += text(QStringLiteral("BookTime"), t);
-    if (const QString t = storedTime(v.pvSeatTime); !t.isEmpty())
-        sql += text(QStringLiteral("SeatTime"), t);
-    sql += text(QStringLiteral("CustNo"), v.pvCustNo);
-    if (!v.pvCustMark.isEmpty())
-        sql += text(QStringLiteral("CustMark"), v.pvCustMark);
-    if (!v.pvRemark.isEmpty())
-        sql += text(QStringLiteral("Remark"), v.pvRemark);
-    sql += text(QStringLiteral("PAmtNote"), v.pvPAmtNote) + text(QStringLiteral("Contact"), v.pvContact)
-        + text(QStringLiteral("SalesRep"), v.pvSalesRep) + text(QStringLiteral("TFlag"), v.pvTFlag)
-        + text(QStringLiteral("CFlag"), v.pvCFlag) + text(QStringLiteral("JFlag"), v.pvJFlag)
-        + QStringLiteral(" BookCust = ") + QString::number(LeadingNumber(v.pvBookCust)) + QLatin1Char(',')
-        + QStringLiteral(" Tel = ") + app::SQLStr(v.pvTel) + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo);
-    return sql;
-}
-
-} // namespace
 
 void FmRV::cmdUpdate_Click()
 {
@@ -64,8 +28,7 @@ void FmRV::cmdUpdate_Click()
             app::frmMsg().SHOWMSG(QStringLiteral("此桌為空桌"));
             return;
         }
-        data::Recordset rs = data::gCN().Open(QStringLiteral("Select * From TblBook ")
-                                              + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo));
+        data::Recordset rs = data::gCN().Open(RowsOfBooking(bookNo));
         if (rs.eof()) {
             // Cancelled or moved by another workstation since the board was painted.
             app::frmMsg().SHOWMSG(BookingGoneMessage());
@@ -99,7 +62,7 @@ void FmRV::cmdUpdate_Click()
             dialog.setTblList(ListTable(bookNo));
             if (!dialog.ShowForm(v))
                 return;
-            const QString sql = updateSql(v, bookNo);
+            const QString sql = UpdateBookingDetails(v, bookNo);
             enum class Result { Written, Gone, Failed } result = Result::Failed;
             try {
                 result = data::RunRetried(data::gCN(), [&] {

@@ -5,6 +5,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "board/change_tbl.h"
 #include "board/pos_marks.h"
@@ -16,15 +17,8 @@
 namespace rv::board {
 using namespace rv::booking;
 namespace {
-
 using app::SQLStr;
 using data::FlexGrid;
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
-// A number read from the board, as the program writes it into SQL.
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 bool carried(const QString &st) { return st == status::Carried || st == status::CarriedSettled; }
 
@@ -42,19 +36,15 @@ struct Table {
 
 Table tableAt(const FlexGrid &g, int row)
 {
-    return {num(g.TextMatrix(row, FmRV::ColAreaNo)), num(g.TextMatrix(row, FmRV::ColTblNo)),
-            num(g.TextMatrix(row, FmRV::ColRNo)), g.TextMatrix(row, FmRV::ColTblName),
+    return {SqlNum(g.TextMatrix(row, FmRV::ColAreaNo)), SqlNum(g.TextMatrix(row, FmRV::ColTblNo)),
+            SqlNum(g.TextMatrix(row, FmRV::ColRNo)), g.TextMatrix(row, FmRV::ColTblName),
             g.TextMatrix(row, FmRV::ColStatus), g.TextMatrix(row, FmRV::ColBookNo), g.Tag()};
 }
 
 // The booking numbers that hold the table in the date and period right now.
 QStringList holders(const Table &t, const QString &date, const QString &term)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select BookNO , Status From tblBook")
-                               + QStringLiteral(" Where BookTerm = ") + SQLStr(term)
-                               + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
-                               + QStringLiteral("   And AreaNo = ") + t.area + QStringLiteral("   And TblNO = ") + t.tblNo
-                               + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored));
+    auto rs = data::gCN().Open(HoldersOfTable(t.area, t.tblNo, date, term, true));
     QStringList out;
     for (; !rs.eof(); rs.moveNext())
         out << rs.value(0);
@@ -64,11 +54,7 @@ QStringList holders(const Table &t, const QString &date, const QString &term)
 // The target booking's row in the board date and period, the one a joined table copies.
 bool bookingRow(const QString &bookNo, const QString &date, const QString &term, TblBookRecord *model = nullptr)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
-                               + SQLStr(bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
-                               + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term)
-                               + QStringLiteral(" Order by RNo"));
+    auto rs = data::gCN().Open(HeldRowsOfBooking(bookNo, date, term));
     if (rs.eof())
         return false;
     if (model)
@@ -124,10 +110,7 @@ Outcome joinTable(const Table &src, const QString &bookNo, const QString &date, 
     QString next;
     bool joinNext = false;
     if (carried(rec.Status) && NextPeriod(cn, term, &next)) {
-        auto nx = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" Where AreaNO = ") + src.area
-                          + QStringLiteral("   And tblNo = ") + src.tblNo + QStringLiteral("   And BookTerm = ")
-                          + SQLStr(next) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPDate"), date)
-                          + QStringLiteral("   And Status <> '' "));
+        auto nx = cn.Open(RowsOnTable(src.area, src.tblNo, date, next));
         bool there = false;
         for (; !nx.eof(); nx.moveNext()) {
             if (nx.value(QStringLiteral("Status")) == status::Ignored)
@@ -159,9 +142,9 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
     data::Transaction tx(cn, QStringLiteral("換桌"));
     LockBooking(cn, src.bookNo);
     // The row must still be the booking's row on the dragged table.
-    auto row = cn.Open(QStringLiteral("Select * From TblBook Where RNo = ") + src.rno);
-    if (row.eof() || row.value(QStringLiteral("BookNo")) != src.bookNo || num(row.value(QStringLiteral("AreaNo"))) != src.area
-        || num(row.value(QStringLiteral("TblNo"))) != src.tblNo || row.value(QStringLiteral("Status")).isEmpty()
+    auto row = cn.Open(RowByNumber(src.rno));
+    if (row.eof() || row.value(QStringLiteral("BookNo")) != src.bookNo || SqlNum(row.value(QStringLiteral("AreaNo"))) != src.area
+        || SqlNum(row.value(QStringLiteral("TblNo"))) != src.tblNo || row.value(QStringLiteral("Status")).isEmpty()
         || row.value(QStringLiteral("Status")) == status::Ignored)
         return refusal(BookingGoneMessage());
     const QString st = row.value(QStringLiteral("Status"));
@@ -178,31 +161,19 @@ Outcome moveRow(const Table &src, const Table &tgt, const QString &date, const Q
         return refusal(QStringLiteral("要轉入的桌子已有人坐"));
     QStringList later;
     if (carried(st)) {
-        auto rs = cn.Open(QStringLiteral("Select bookTerm from tblbook ") + QStringLiteral(" Where BookNo = ")
-                          + SQLStr(src.bookNo) + QStringLiteral("   And BookTerm > ") + SQLStr(term));
+        auto rs = cn.Open(LaterTermsOf(src.bookNo, term));
         for (; !rs.eof(); rs.moveNext())
             later << rs.value(0);
         for (const QString &p : later) {
-            auto other = cn.Open(QStringLiteral("Select BookNO , Status From tblBook") + QStringLiteral(" Where BookTerm = ")
-                                 + SQLStr(p) + QStringLiteral("   And ") + dayIs(QStringLiteral("OPdate "), date)
-                                 + QStringLiteral("   And AreaNo = ") + tgt.area + QStringLiteral("   And TblNO = ")
-                                 + tgt.tblNo);
+            auto other = cn.Open(HoldersOfTable(tgt.area, tgt.tblNo, date, p, false));
             for (; !other.eof(); other.moveNext())
                 if (other.value(0) != src.bookNo)
                     return refusal(QStringLiteral("要轉入的桌子，在其它時段已有人座"), 10);
         }
     }
-    QString sql = QStringLiteral("update tblbook set ") + QStringLiteral(" areano = ") + tgt.area + QStringLiteral(" ,")
-                  + QStringLiteral(" tblName  = ") + SQLStr(tgt.name) + QStringLiteral(" ,")
-                  + QStringLiteral(" tblno = ") + tgt.tblNo + QStringLiteral(" ,")
-                  + QStringLiteral(" areaname = ") + SQLStr(tgt.areaName) + QStringLiteral(" ,")
-                  + QStringLiteral(" upddate = ") + data::sql::Now(cn.dialect());
-    if (!later.isEmpty())
-        sql += QStringLiteral(" Where BookNo = ") + SQLStr(src.bookNo) + QStringLiteral("   And AreaNo = ") + src.area
-               + QStringLiteral("   And tblNo = ") + src.tblNo;
-    else
-        sql += QStringLiteral(" Where Rno = ") + src.rno;
-    cn.Execute(sql);
+    // A carried party moves with its rows of the later periods.
+    cn.Execute(MoveRows(cn.dialect(), tgt.area, tgt.tblNo, tgt.name, tgt.areaName, src.bookNo, src.area, src.tblNo,
+                        later.isEmpty() ? src.rno : QString()));
     if (marks)
         FollowMarks(cn, MarksOf(read, {src.ref()}), MarksOf(read, {tgt.ref()}));
     tx.commit();

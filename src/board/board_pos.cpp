@@ -6,6 +6,7 @@
 #include "app/text_helpers.h"
 #include "booking/booking_history.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
@@ -127,9 +128,7 @@ void FmRV::cmdToPOS01_Click()
         app::Finally showAgain([&] { button->show(); });
         // The business day in every form a row may hold it: a date literal on a server, the day's
         // texts on SQLite.
-        auto rs = cn.Open(QStringLiteral("Select * from tblbook ") + QStringLiteral(" where ")
-                          + data::sql::DateIs(cn.dialect(), QStringLiteral("opdate"), g.gsOPDate)
-                          + QStringLiteral(" and BookTerm = ") + SQLStr(boardTerm()));
+        auto rs = cn.Open(RowsOfPeriod(cn.dialect(), g.gsOPDate, boardTerm()));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
             app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("N"));

@@ -4,6 +4,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "board/fm_rv.h"
 #include "board/pos_marks.h"
@@ -17,7 +18,6 @@ using namespace rv::booking;
 using app::SQLStr;
 
 namespace {
-
 const QString kTitle = QStringLiteral("訊息視窗");
 
 QString lastTableMessage(const QString &tblName)
@@ -30,8 +30,6 @@ QString seatedMessage(const QString &tblName)
     return tblName + QStringLiteral(" 的客人已入座，不能拆桌；客人離場後請在POS清桌");
 }
 
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
-
 enum class ReleaseResult { Released, Gone, LastTable, Seated };
 
 // The row of `rno` leaves booking `bookNo`, provided it still is that booking's row on the table
@@ -43,21 +41,10 @@ ReleaseResult releaseRow(data::Connection &cn, const QString &bookNo, const QStr
     const auto &d = cn.dialect();
     data::Transaction tx(cn, QStringLiteral("拆桌"));
     LockBooking(cn, bookNo);
-    const QString row = QStringLiteral(" Where RNo = ") + num(rno) + QStringLiteral(" And BookNo = ") + SQLStr(bookNo)
-                        + QStringLiteral(" And AreaNo = ") + num(table.areaNo) + QStringLiteral(" And TblNo = ")
-                        + num(table.tblNo) + QStringLiteral(" And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), date)
-                        + QStringLiteral(" And BookTerm = ") + SQLStr(term);
-    // The test and the delete are one statement: the booking is locked, so what it reads holds.
-    const long long deleted = cn.Execute(
-        QStringLiteral("Delete From TblBook") + row
-        + QStringLiteral(" And Status <> '' And Status <> '2' And Status <> '3' And Exists ( Select 1 From TblBook o "
-                         "Where o.BookNo = ")
-        + SQLStr(bookNo) + QStringLiteral(" And ") + data::sql::DateIs(d, QStringLiteral("o.OPDate"), date)
-        + QStringLiteral(" And o.BookTerm = ") + SQLStr(term) + QStringLiteral(" And o.RNo <> ") + num(rno)
-        + QStringLiteral(" And o.TblName <> '' And o.Status <> '' And o.Status <> '6' )"));
+    const long long deleted = cn.Execute(ReleaseRow(d, bookNo, rno, table, date, term));
     if (deleted != 1) {
         // Refused: only now is it worth a read to say why.
-        const auto rs = cn.Open(QStringLiteral("Select Status From TblBook") + row);
+        const auto rs = cn.Open(ReleasedRowStatus(d, bookNo, rno, table, date, term));
         if (rs.eof() || rs.value(0).isEmpty())
             return ReleaseResult::Gone;
         return rs.value(0) == status::Seated || rs.value(0) == status::Settled ? ReleaseResult::Seated
@@ -66,8 +53,8 @@ ReleaseResult releaseRow(data::Connection &cn, const QString &bookNo, const QStr
     // The table is free now: the POS no longer shows it booked for this party. A table the POS
     // has in use keeps what the POS wrote.
     if (MarksFollow(date))
-        cn.Execute(QStringLiteral("Update TblInfo Set SeqCount = 0 , Remark = '' Where AreaNo = ") + num(table.areaNo)
-                   + QStringLiteral(" And TblNo = ") + num(table.tblNo) + QStringLiteral(" And SeqCount = -1"));
+        cn.Execute(QStringLiteral("Update TblInfo Set SeqCount = 0 , Remark = '' Where AreaNo = ") + SqlNum(table.areaNo)
+                   + QStringLiteral(" And TblNo = ") + SqlNum(table.tblNo) + QStringLiteral(" And SeqCount = -1"));
     tx.commit();
     return ReleaseResult::Released;
 }

@@ -4,6 +4,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/seat_form.h"
 #include "booking/table_lock.h"
 #include "board/change_tbl.h"
@@ -18,19 +19,13 @@
 namespace rv::board {
 using namespace rv::booking;
 namespace {
-
 using app::SQLStr;
-
-// The condition on a row's business date: the day in whatever form the row holds it.
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
 
 // True when a row of the table in the date and period holds a booking or a party. Every row
 // counts, not only the first one the database happens to return.
 bool tableTaken(const QString &name, const QString &date, const QString &term)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from tblBook ") + QStringLiteral(" Where ")
-                               + dayIs(QStringLiteral("opdate"), date) + QStringLiteral("   And TblName = ") + SQLStr(name)
-                               + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+    auto rs = data::gCN().Open(RowsOnTableName(name, date, term));
     for (; !rs.eof(); rs.moveNext()) {
         const QString st = rs.value(QStringLiteral("Status"));
         if (!st.isEmpty() && st != status::Ignored)
@@ -39,20 +34,10 @@ bool tableTaken(const QString &name, const QString &date, const QString &term)
     return false;
 }
 
-QString periodWhere(const ChangeTblRequest &r)
-{
-    return QStringLiteral(" Where BookNo = ") + SQLStr(r.bookNo) + QStringLiteral(" And ") + dayIs(QStringLiteral("OPDate"), r.date)
-           + QStringLiteral(" And BookTerm = ") + SQLStr(r.term);
-}
-
 // The booking's row in the date and period, the one the new rows copy.
 bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
 {
-    auto rs = data::gCN().Open(QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where BookNO = ")
-                               + SQLStr(r.bookNo) + QStringLiteral("   and ( status <> '' and status  <> ")
-                               + SQLStr(status::Ignored) + QStringLiteral(")") + QStringLiteral("   And ")
-                               + dayIs(QStringLiteral("OPDate"), r.date) + QStringLiteral("   And BookTerm = ") + SQLStr(r.term)
-                               + QStringLiteral(" Order by RNo"));
+    auto rs = data::gCN().Open(HeldRowsOfBooking(r.bookNo, r.date, r.term));
     if (rs.eof())
         return false;
     if (model)
@@ -122,7 +107,7 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
     // The tables it leaves, read with the rows that go.
     int replaced = 0;
     QList<TableRef> old;
-    for (auto rs = cn.Open(QStringLiteral("Select AreaNo , TblNo , TblName From TblBook ") + periodWhere(request)); !rs.eof();
+    for (auto rs = cn.Open(ChangedRowsTables(request.bookNo, request.date, request.term)); !rs.eof();
          rs.moveNext()) {
         ++replaced;
         if (!rs.value(2).trimmed().isEmpty())
@@ -148,7 +133,7 @@ Outcome replaceRows(const ChangeTblRequest &request, const QStringList &names)
             return {Outcome::Refused, QStringLiteral("此桌已有人訂位或入座")};
 
     // Exactly the rows read above go; nobody can have added one while the booking is locked.
-    if (cn.Execute(QStringLiteral("Delete from TblBook ") + periodWhere(request)) != replaced)
+    if (cn.Execute(DeleteChangedRows(request.bookNo, request.date, request.term)) != replaced)
         return {Outcome::Gone, BookingGoneMessage()};
     for (const TableRef &t : found.tables) {
         TblBookRecord rec = RowOnTable(model, t);

@@ -1,4 +1,5 @@
 #include "board/fm_rv.h"
+#include "booking/booking_store.h"
 #include "board/board_search.h"
 #include "app/message.h"
 #include "app/error_trail.h"
@@ -49,13 +50,10 @@ using app::SQLStr;
 using data::FlexGrid;
 
 namespace {
-
 const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
 const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
 // The area grids' text: the first size that lets every shown column keep its text.
 const int kAreaPointSizes[] = {10, 9};
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 } // namespace
 
@@ -680,7 +678,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
         const auto &d = data::gCN().dialect();
         QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
-                      + QStringLiteral(" Where Areano = ") + num(areaNo) + booking::HolidayTablesFilter(d, holiday);
+                      + QStringLiteral(" Where Areano = ") + SqlNum(areaNo) + booking::HolidayTablesFilter(d, holiday);
         sql += QStringLiteral("   Order by TblNo ");
         auto rs = data::gCN().Open(sql);
         // The grid keeps its rows and cells; the texts are staged here and written with the
@@ -726,12 +724,7 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        auto rs = data::gCN().Open(
-            QStringLiteral("Select * from TblBook ") + QStringLiteral(" Where ")
-            + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), date)
-            + QStringLiteral("   And BookTerm = ") + SQLStr(termCode)
-            + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(QStringLiteral("6"))
-            + QStringLiteral(" Order by bookNo,  CustName ,AreaNo , TblNo    "));
+        auto rs = data::gCN().Open(BoardRows(data::gCN().dialect(), date, termCode));
         // Where each row goes: the area's grid (the last area of a number wins, as before) and
         // the first row of the table's name in it.
         QHash<QString, int> gridOfArea;
@@ -820,10 +813,7 @@ QString FmRV::ListTable(const QString &bookNo)
 {
     QString out;
     app::RunTrail(QStringLiteral("fmRV_ListTable"), [&] {
-        auto rs = data::gCN().Open(QStringLiteral("Select TblName From tblBook ") + QStringLiteral(" Where BookNo = ")
-                                   + SQLStr(bookNo) + QStringLiteral("   And ")
-                                   + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("OPDate"), boardDate())
-                                   + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm()));
+        auto rs = data::gCN().Open(TableNamesOf(data::gCN().dialect(), bookNo, boardDate(), boardTerm()));
         for (; !rs.eof(); rs.moveNext())
             out += rs.value(0) + QStringLiteral(" ,");
         if (!out.isEmpty())
@@ -871,12 +861,7 @@ void FmRV::fgListTbl_Click(int g)
         const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo) : QString();
         if (r >= 1 && r < grid.Rows() && !again && !bookNo.isEmpty()) {
             const auto &d = data::gCN().dialect();
-            auto rs = data::gCN().Open(
-                QStringLiteral("Select ") + data::sql::Top(d, 1)
-                + QStringLiteral("CustNo , CustName , CustTotal , BookCust , Remark , TEL  , CustMark From tblBook ")
-                + QStringLiteral(" Where Bookno = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
-                + SQLStr(boardTerm()) + QStringLiteral("   And ") + data::sql::DateIs(d, QStringLiteral("OPDate"), boardDate())
-                + data::sql::Limit(d, 1));
+            auto rs = data::gCN().Open(GuestOfBooking(d, bookNo, boardDate(), boardTerm()));
             if (!rs.eof()) {
                 const QString name = rs.value(QStringLiteral("CustName"));
                 if (msgDisplayTbl()) {
@@ -917,11 +902,7 @@ void FmRV::fgListTbl_MouseMove(int g)
         const QString bookNo = (r >= 1 && r < grid.Rows()) ? grid.TextMatrix(r, ColBookNo).trimmed() : QString();
         if (!bookNo.isEmpty()) {
             const auto &d = data::gCN().dialect();
-            auto rs = data::gCN().Open(
-                QStringLiteral("Select  ") + data::sql::Top(d, 1)
-                + QStringLiteral(" CustNo ,CustName , CustTotal , BookCust , Remark , Tel , custmark from tblBook ")
-                + QStringLiteral(" Where BookNo = ") + SQLStr(bookNo) + QStringLiteral("   And BookTerm = ")
-                + SQLStr(boardTerm()) + data::sql::Limit(d, 1));
+            auto rs = data::gCN().Open(GuestOfBookingInTerm(d, bookNo, boardTerm()));
             if (!rs.eof()) {
                 if (!msgDisplayTbl()) {
                     tip = ListTable(bookNo);

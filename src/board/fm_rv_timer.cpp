@@ -1,5 +1,6 @@
 // The board timer and the guest totals of the settings tab.
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/settings_tab.h"
 #include "board/fm_rv.h"
 #include "app/error_trail.h"
@@ -21,11 +22,6 @@ using namespace rv::booking;
 using app::SQLStr;
 
 namespace {
-
-// The condition on a row's business date: the day in whatever form the row holds it (the POS
-// writes TblBook and its order tables too).
-QString dayIs(const QString &column, const QString &date) { return data::sql::DateIs(data::gCN().dialect(), column, date); }
-
 // Two date texts of one day, whatever their separators or time parts.
 bool sameDay(const QString &a, const QString &b)
 {
@@ -54,8 +50,7 @@ void lockRowsInOrder(data::Connection &cn, const QString &where)
     const auto &d = cn.dialect();
     if (data::sql::LockHint(d).isEmpty() && data::sql::ForUpdate(d).isEmpty())
         return;
-    cn.Open(QStringLiteral("Select RNo From tblbook") + data::sql::LockHint(d) + QStringLiteral(" Where ") + where
-            + QStringLiteral(" Order by BookNo , RNo") + data::sql::ForUpdate(d));
+    cn.Open(LockRowsInOrder(d, where));
 }
 
 } // namespace
@@ -118,37 +113,24 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
 {
     auto &cn = data::gCN();
     const QString hhmm = platform::Clock::now().toString(QStringLiteral("HH:mm"));
-    const QString nowSql = cn.dialect().nowSQL;
     // Each update is written only when a row would change: a write transaction, even one that
     // changes nothing, moves SQLite's data_version (it notes its command for the history), and
     // every other board would refresh for it, twice a minute per workstation.
     const auto anyRow = [&](const QString &where) {
-        return !cn.Open(QStringLiteral("Select Count(*) From tblbook Where ") + where).value(0).startsWith(QLatin1Char('0'));
+        return !cn.Open(CountRows(where)).value(0).startsWith(QLatin1Char('0'));
     };
-    const QString overdue = QStringLiteral("(Status = ") + SQLStr(status::Booked) + QStringLiteral(" And BookTime < ")
-                            + SQLStr(hhmm) + QStringLiteral(") Or (Status = ") + SQLStr(status::Overdue)
-                            + QStringLiteral(" And BookTime >= ") + SQLStr(hhmm) + QLatin1Char(')');
-    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate)
-        && anyRow(dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')'))) {
+    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate) && anyRow(OverdueMarkStale(date, hhmm))) {
         // The row locks first, in the commands' order; the updates then wait for no one.
-        const QString where = dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And (") + overdue + QLatin1Char(')');
+        const QString where = OverdueMarkStale(date, hhmm);
         data::RunRetried(cn, [&] {
             data::Transaction tx(cn, QStringLiteral("逾時"));
             lockRowsInOrder(cn, where);
-            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Overdue)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
-                       + QStringLiteral("   And Status = ") + SQLStr(status::Booked)
-                       + QStringLiteral("   And BookTime < ") + SQLStr(hhmm));
-            cn.Execute(QStringLiteral("Update tblbook set Status = ") + SQLStr(status::Booked)
-                       + QStringLiteral(" , UPDDate = ") + nowSql + QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date)
-                       + QStringLiteral("   And Status = ") + SQLStr(status::Overdue)
-                       + QStringLiteral("   And BookTime >= ") + SQLStr(hhmm));
+            cn.Execute(MarkOverdue(cn.dialect(), date, hhmm));
+            cn.Execute(UnmarkOverdue(cn.dialect(), date, hhmm));
             tx.commit();
         });
     }
-    auto checks = cn.Open(QStringLiteral("Select Distinct  CheckNo  From tblBook ") + QStringLiteral(" Where ")
-                          + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(boardTerm())
-                          + QStringLiteral("   And Status <> '' "));
+    auto checks = cn.Open(ChecksOfPeriod(date, boardTerm()));
     // A period without live rows is refreshed like any other: a booking made elsewhere in an
     // empty period must still reach the board.
     for (; !checks.eof(); checks.moveNext()) {
@@ -162,10 +144,7 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
                       + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
         if (bill.eof() || bill.value(0).isEmpty())
             continue;
-        const QString unsettled = QStringLiteral("Checkno = ") + SQLStr(checkNo) + QStringLiteral(" And ")
-                                  + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral(" And Status Not In (")
-                                  + SQLStr(status::CarriedSettled) + QStringLiteral(", '', ") + SQLStr(status::Ignored)
-                                  + QStringLiteral(", ") + SQLStr(status::Settled) + QLatin1Char(')');
+        const QString unsettled = UnsettledRowsOfCheck(checkNo, date);
         if (!anyRow(unsettled))
             continue;
         // A party that has left, or a row the board ignores, keeps its status: as "3" it would
@@ -174,16 +153,8 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
         data::RunRetried(cn, [&] {
             data::Transaction tx(cn, QStringLiteral("結帳"));
             lockRowsInOrder(cn, unsettled);
-            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::CarriedSettled)
-                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status = ") + SQLStr(status::Carried));
-            cn.Execute(QStringLiteral("Update tblbook set ") + QStringLiteral(" Status = ") + SQLStr(status::Settled)
-                       + QStringLiteral(" ,  ") + QStringLiteral(" upddate = ") + nowSql
-                       + QStringLiteral(" Where Checkno  = ") + SQLStr(checkNo) + QStringLiteral("   And ")
-                       + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And Status <> ") + SQLStr(status::CarriedSettled)
-                       + QStringLiteral("   And Status <> '' and Status <> ") + SQLStr(status::Ignored)
-                       + QStringLiteral("   And Status <> ") + SQLStr(status::Settled));
+            cn.Execute(SettleCarriedRows(cn.dialect(), checkNo, date));
+            cn.Execute(SettleRows(cn.dialect(), checkNo, date));
             tx.commit();
         });
     }
@@ -197,7 +168,7 @@ int FmRV::GetCustByOrder(const QString &date, const QString &key)
         if (date.isEmpty() || sameDay(date, app::G().gsOPDate))
             sql += QStringLiteral(" Where OPDate is null ");
         else
-            sql += QStringLiteral(" Where ") + dayIs(QStringLiteral("OPDate"), date);
+            sql += QStringLiteral(" Where ") + DayIs(QStringLiteral("OPDate"), date);
         sql += genCheck() ? QStringLiteral(" And refcheckno = ") : QStringLiteral(" And OrderPID = ");
         sql += SQLStr(key) + QStringLiteral(" And refkptype = 'A' ");
         auto rs = data::gCN().Open(sql);
@@ -215,18 +186,14 @@ void FmRV::CalcTotalCust()
         const QString term = boardTerm();
         long long dayGuests = 0, bookNotSeat = 0, periodBooked = 0, periodGuests = 0, seatedOpen = 0, settled = 0,
                   left = 0;
-        auto books = cn.Open(QStringLiteral("Select distinct BookNo from tblbook  ") + QStringLiteral(" Where ")
-                             + dayIs(QStringLiteral("OPDate"), date));
+        auto books = cn.Open(BookingsOfDay(date));
         const bool anyRows = !books.eof();
         for (; !books.eof(); books.moveNext()) {
             const QString bookNo = books.value(0);
-            auto day = cn.Open(QStringLiteral("Select BookCust , CheckNO , CustTotal From tblbook")
-                               + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo));
+            auto day = cn.Open(GuestsOfBooking(bookNo));
             if (!day.eof())
                 dayGuests += GetCustByOrder(date, day.value(QStringLiteral("CheckNO")));
-            auto per = cn.Open(QStringLiteral("Select BookCust , CustTotal ,Status , checkno From tblbook")
-                               + QStringLiteral(" Where BookNO = ") + SQLStr(bookNo)
-                               + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+            auto per = cn.Open(GuestsOfBookingInTerm(bookNo, term));
             if (per.eof())
                 continue;
             const long long g = GetCustByOrder(date, per.value(QStringLiteral("checkno")));
@@ -245,8 +212,7 @@ void FmRV::CalcTotalCust()
         }
         if (anyRows) {
             fgCustList().setRows(1);
-            auto keys = cn.Open(QStringLiteral("Select distinct checkno From TblBook ") + QStringLiteral(" Where ")
-                                + dayIs(QStringLiteral("OPDate"), date) + QStringLiteral("   And BookTerm = ") + SQLStr(term));
+            auto keys = cn.Open(AllChecksOfPeriod(date, term));
             QStringList quoted;
             for (; !keys.eof(); keys.moveNext())
                 quoted << SQLStr(keys.value(0));
@@ -256,7 +222,7 @@ void FmRV::CalcTotalCust()
                                      + quoted.join(QLatin1Char(',')) + QStringLiteral(")")
                                      + (sameDay(date, app::G().gsOPDate)
                                             ? QStringLiteral(" and opdate is null ")
-                                            : QStringLiteral(" and ") + dayIs(QStringLiteral("opdate"), date))
+                                            : QStringLiteral(" and ") + DayIs(QStringLiteral("opdate"), date))
                                      + QStringLiteral(" Group by ItemName ") + QStringLiteral(" Order by ItemName "));
                 for (; !items.eof(); items.moveNext())
                     fgCustList().AddItem(items.value(0) + QLatin1Char('\t') + QString::number(LeadingNumber(items.value(1))));

@@ -6,6 +6,7 @@
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "schema/schema.h"
 
@@ -13,15 +14,11 @@
 
 namespace rv::booking {
 
-using app::QuotDate;
 using app::SQLStr;
 
 long long LeadingNumber(const QString &text) { return app::LeadingInteger(text); }
 
 namespace {
-QString N(const QString &v) { return QString::number(LeadingNumber(v)); }
-QString S(const QString &v) { return SQLStr(v); }
-QString D(const QString &v) { return QuotDate(v); }
 
 // The statement that reads back the identity of the row just inserted on this connection; the
 // suite's own form where the engine has @@IDENTITY.
@@ -33,31 +30,6 @@ QString identityQuery(const data::Connection &cn)
     return QStringLiteral("SELECT ") + id + QStringLiteral(" AS NewRNo");
 }
 } // namespace
-
-QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn)
-{
-    const QString sep = QStringLiteral(", ");
-    QString sql = QStringLiteral("INSERT INTO TblBook ( ")
-                  + QStringLiteral(" OPDate, ") + QStringLiteral(" BookNO, ") + QStringLiteral(" AreaNo, ")
-                  + QStringLiteral(" AreaName, ") + QStringLiteral(" Contact, ") + QStringLiteral(" PAmtNote, ")
-                  + QStringLiteral(" SalesRep, ") + QStringLiteral(" TblNo, ") + QStringLiteral(" TblName, ")
-                  + QStringLiteral(" BookTerm, ") + QStringLiteral(" BookTime , ") + QStringLiteral(" SeatTime , ")
-                  + QStringLiteral(" LeaveTime , ") + QStringLiteral(" CheckNo, ") + QStringLiteral(" CustNO, ")
-                  + QStringLiteral(" CustName, ") + QStringLiteral(" Tel, ") + QStringLiteral(" CustTotal, ")
-                  + QStringLiteral(" Status, ") + QStringLiteral(" BookCust , ") + QStringLiteral(" JFlag , ")
-                  + QStringLiteral(" CFlag , ") + QStringLiteral(" TFlag , ") + QStringLiteral(" UserID, ")
-                  + QStringLiteral(" Remark, ") + QStringLiteral(" CustMark, ") + QStringLiteral(" FileDate ")
-                  + QStringLiteral(" ) VALUES ( ");
-    const QStringList values{
-        D(r.OPDate), S(r.BookNo), N(r.AreaNo), S(r.AreaName), S(r.Contact), S(r.PAmtNote), S(r.SalesRep),
-        N(r.TblNo), S(r.TblName), S(r.BookTerm), S(r.BookTime), S(r.SeatTime), S(r.LeaveTime), S(r.CheckNo),
-        S(r.CustNo), S(r.CustName), S(r.Tel), N(r.CustTotal), S(r.Status), N(r.BookCust), S(r.JFlag),
-        S(r.CFlag), S(r.TFlag), S(r.UserID), S(r.Remark), S(r.CustMark)};
-    for (const QString &v : values)
-        sql += v + sep;
-    sql += cn.dialect().nowSQL + QStringLiteral(") ");
-    return sql;
-}
 
 bool ADD_TblBook(TblBookRecord &r, data::Connection &cn)
 {
@@ -115,10 +87,10 @@ TblBookRecord RowOnTable(const TblBookRecord &model, const TableRef &table)
 {
     TblBookRecord r = model;
     r.RNo = 0;
-    r.CustTotal = N(model.CustTotal);
-    r.BookCust = N(model.BookCust);
-    r.AreaNo = N(table.areaNo);
-    r.TblNo = N(table.tblNo);
+    r.CustTotal = SqlNum(model.CustTotal);
+    r.BookCust = SqlNum(model.BookCust);
+    r.AreaNo = SqlNum(table.areaNo);
+    r.TblNo = SqlNum(table.tblNo);
     r.TblName = table.tblName;
     r.AreaName = table.areaName;
     return r;

@@ -55,9 +55,6 @@ inline bool isBoardCode(const QString &s) { return isBookedLike(s) || isSeatedLi
 // Leading-number read of a text ("12ab" -> 12, "" or "x" -> 0), as the numeric columns are written.
 long long LeadingNumber(const QString &text);
 
-// The INSERT statement of one record (exposed for the statement trace in tests).
-QString TblBookInsertSql(const TblBookRecord &r, const data::Connection &cn);
-
 // Inserts the record and reads its new RNo back the way the connection's dialect allows.
 // Errors go to the error trail under "ADD_TblBook"; false when the row or its RNo is missing.
 // A conflict with another workstation (see data::IsConflict) is passed on instead, so the

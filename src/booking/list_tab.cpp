@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/date_picker.h"
 #include "booking/shown_tables.h"
 #include "booking/table_lock.h"
@@ -42,7 +43,6 @@ using app::QuotDate;
 using app::SQLStr;
 
 namespace {
-
 const QString kTitle = QStringLiteral("訊息視窗");
 const QString kTaken = QStringLiteral("此桌同日同時段已有訂位");
 const QString kNoUpdateRight = QStringLiteral("沒有修改訂位資料的權限");
@@ -84,8 +84,6 @@ QString numeric(const QString &text)
     const double v = text.trimmed().toDouble(&ok);
     return ok ? QString::number(v, 'g', 15) : QString::number(LeadingNumber(text));
 }
-
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
 
 QString headOf(int col)
 {
@@ -350,14 +348,7 @@ void ListTab::query(const QString &date, const QString &termCode, bool keep)
     m_loaded = true;
     m_stale = false;
     const data::Dialect &d = data::gCN().dialect();
-    QString sql = QStringLiteral("Select * from  TblBook ") + QStringLiteral(" where ")
-                  + data::sql::DateIs(d, QStringLiteral("opdate"), date);
-    if (!termCode.isEmpty())
-        sql += QStringLiteral("   and bookterm = ") + SQLStr(termCode);
-    // One day's rows: on SQLite its texts differ by the program that wrote them, and ordering by
-    // them would split the periods apart.
-    sql += d.engine == data::Engine::SQLite ? QStringLiteral(" order by bookterm , bookno  ")
-                                            : QStringLiteral(" order by opdate , bookterm , bookno  ");
+    const QString sql = ListRows(d, date, termCode);
     data::Recordset rs;
     try {
         rs = data::gCN().Open(sql);
@@ -592,7 +583,7 @@ void ListTab::cmdDelete_Click()
                                    QStringLiteral("取消")) == 0)
             return;
         data::Transaction tx(data::gCN(), QStringLiteral("刪除"));
-        data::gCN().Execute(QStringLiteral("delete from tblbook where rno = ") + QString::number(rnoOf(row)));
+        data::gCN().Execute(DeleteListRow(rnoOf(row)));
         tx.commit();
         m_grid->RemoveItem(row);
         emit rowsChanged();
@@ -625,9 +616,7 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
     // A table given to a row of the list is the host's 排桌; anything else an edit.
     data::Transaction tx(cn, newTable && !newTable->tblName.trimmed().isEmpty() ? QStringLiteral("排桌") : QStringLiteral("修改"));
     // The row first, then its table: the order every command locks in.
-    const data::Recordset row = cn.Open(QStringLiteral("Select TblName , AreaNo , TblNo , OPDate , BookTerm From TblBook")
-                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
-                                        + data::sql::ForUpdate(d));
+    const data::Recordset row = cn.Open(LockListRow(d, key));
     if (row.eof())
         return WriteResult::Gone;
     const QString tblName = newTable ? newTable->tblName : row.value(0);
@@ -651,12 +640,11 @@ ListTab::WriteResult ListTab::writeRow(long long rno, const QString &setSql, con
             if (!m_hiddenReason.isEmpty())
                 return WriteResult::Hidden;
         }
-        const data::Recordset clash = cn.Open(QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
-                                              + ListTableTakenSql(d, date, term, SQLStr(tblName), key));
+        const data::Recordset clash = cn.Open(ListClashes(d, date, term, SQLStr(tblName), key));
         if (!clash.eof())
             return WriteResult::Taken;
     }
-    cn.Execute(setSql + QStringLiteral(" where rno = ") + key);
+    cn.Execute(UpdateListRow(setSql, key));
     tx.commit();
     return WriteResult::Written;
 }
@@ -701,16 +689,14 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
     changed = 0;
     onTables = 0;
     data::Transaction tx(cn, QStringLiteral("修改"));
-    const data::Recordset first = cn.Open(QStringLiteral("Select BookNo From TblBook Where RNo = ") + key);
+    const data::Recordset first = cn.Open(BookingOfRow(key));
     if (first.eof())
         return WriteResult::Gone;
     const QString bookNo = first.value(0);
     // The booking first, as every command locks it; then its rows are what they will stay.
     if (!bookNo.trimmed().isEmpty())
         LockBooking(cn, bookNo);
-    const data::Recordset row = cn.Open(QStringLiteral("Select BookNo , OPDate , BookTerm From TblBook")
-                                        + data::sql::LockHint(d) + QStringLiteral(" Where RNo = ") + key
-                                        + data::sql::ForUpdate(d));
+    const data::Recordset row = cn.Open(LockRowWithBooking(d, key));
     if (row.eof())
         return WriteResult::Gone;
     if (row.value(0) != bookNo)
@@ -718,17 +704,12 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
                             QStringLiteral("40001"));
     const QString date = toStorage(row.value(1));
     const QString term = row.value(2);
-    QString where = QStringLiteral(" where rno = ") + key;
     // A joined booking has one row per table: the party's state is the same on each.
-    if (!bookNo.trimmed().isEmpty() && !date.isEmpty())
-        where = QStringLiteral(" where BookNo = ") + SQLStr(bookNo) + QStringLiteral(" And ")
-                + data::sql::DateIs(d, QStringLiteral("opdate"), date)
-                + (term.isEmpty() ? QStringLiteral(" And COALESCE(BookTerm,'') = ''")
-                                  : QStringLiteral(" And BookTerm = ") + SQLStr(term));
+    const QString where = PartyRows(d, key, bookNo, date, term);
     // A party the POS has seated (or settled, or carried over) is in the room: its state is the
     // POS's, and a word of the list in its place would hide the guests from every board.
     QList<TableRef> tables, reviving;
-    data::Recordset rows = cn.Open(QStringLiteral("Select Status , AreaNo , TblNo , TblName From tblbook") + where);
+    data::Recordset rows = cn.Open(StatusesOfRows(where));
     for (; !rows.eof(); rows.moveNext()) {
         if (status::isSeatedLike(rows.value(0)))
             return WriteResult::Seated;
@@ -749,7 +730,7 @@ ListTab::WriteResult ListTab::writeStatus(long long rno, const QString &status, 
             if (TableTaken(cn, date, term, t, own))
                 return WriteResult::Taken;
     }
-    changed = static_cast<int>(cn.Execute(QStringLiteral("update tblbook set Status = ") + SQLStr(status) + where));
+    changed = static_cast<int>(cn.Execute(SetStatusOfRows(status, where)));
     onTables = static_cast<int>(tables.size());
     tx.commit();
     return WriteResult::Written;
@@ -801,8 +782,7 @@ void ListTab::restoreCell(int row, int col, const std::optional<QString> &fallba
     const bool read = app::RunTrail(QStringLiteral("fmRV_RestoreCell"), [&] {
         if (row < 1 || row >= m_grid->Rows())
             return;
-        const data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from  TblBook ")
-                                                    + QStringLiteral(" where rno = ") + QString::number(rnoOf(row)));
+        const data::Recordset rs = data::gCN().Open(ListRow(rnoOf(row)));
         if (rs.eof())
             return;
         const QStringList cells = rowCells(rs);
@@ -850,7 +830,7 @@ void ListTab::tapCell(int row, int col)
                 return;
             const QDate picked = calendar.DATEPICKED();
             const QString date = picked.toString(QStringLiteral("yyyy/MM/dd"));
-            setText(QStringLiteral("update tblbook set opdate = ") + QuotDate(picked), app::DBDateDisp(picked), date);
+            setText(SetOPDate(picked), app::DBDateDisp(picked), date);
             return;
         }
         case ColBookTerm: {
@@ -860,7 +840,7 @@ void ListTab::tapCell(int row, int col)
                 || picker.PickCode().isEmpty())
                 return;
             const QString code = picker.PickCode();
-            setText(QStringLiteral("update tblbook set BookTerm = ") + SQLStr(code), code, std::nullopt, code);
+            setText(SetText(QStringLiteral("BookTerm"), code), code, std::nullopt, code);
             return;
         }
         case ColTblName: {
@@ -883,9 +863,7 @@ void ListTab::tapCell(int row, int col)
                                            [&](const ShownTable &t) { return t.table.tblName == name; });
             if (pick != offered.end()) {
                 const TableRef &table = pick->table;
-                const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(table.tblName)
-                                    + QStringLiteral(" , AreaNO = ") + table.areaNo + QStringLiteral(" , areaname = ")
-                                    + SQLStr(table.areaName) + QStringLiteral(" , tblno = ") + table.tblNo;
+                const QString sql = SetTable(table.tblName, table.areaNo, table.areaName, table.tblNo);
                 if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                     return;
                 m_grid->setTextMatrix(row, ColTblName, table.tblName);
@@ -902,7 +880,7 @@ void ListTab::tapCell(int row, int col)
                 say(QStringLiteral("桌名錯誤"));
                 return;
             }
-            const QString areaNo = num(info.value(0)), tblNo = num(info.value(1));
+            const QString areaNo = SqlNum(info.value(0)), tblNo = SqlNum(info.value(1));
             const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
                                                           + QStringLiteral(" Where areano = ") + areaNo);
             if (area.eof()) {
@@ -911,9 +889,7 @@ void ListTab::tapCell(int row, int col)
             }
             const QString areaName = area.value(0);
             const TableRef table{areaNo, tblNo, name, areaName};
-            const QString sql = QStringLiteral("update tblbook set tblname = ") + SQLStr(name) + QStringLiteral(" , AreaNO = ")
-                                + areaNo + QStringLiteral(" , areaname = ") + SQLStr(areaName)
-                                + QStringLiteral(" , tblno = ") + tblNo;
+            const QString sql = SetTable(name, areaNo, areaName, tblNo);
             if (!writeChecked(rno, sql, table, std::nullopt, std::nullopt))
                 return;
             m_grid->setTextMatrix(row, ColTblName, name);
@@ -931,7 +907,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set tel = ") + SQLStr(entry), entry);
+            setText(SetText(QStringLiteral("tel"), entry), entry);
             return;
         }
         case ColBookCust:
@@ -945,7 +921,7 @@ void ListTab::tapCell(int row, int col)
                 return;
             }
             const QString column = col == ColBookCust ? QStringLiteral("BookCust") : QStringLiteral("CustTotal");
-            setText(QStringLiteral("update tblbook set ") + column + QStringLiteral(" = ") + QString::number(*n),
+            setText(SetNumber(column, *n),
                     QString::number(*n));
             return;
         }
@@ -957,7 +933,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set BookTime = ") + SQLStr(time), time);
+            setText(SetText(QStringLiteral("BookTime"), time), time);
             return;
         }
         case ColCFlag: {
@@ -968,7 +944,7 @@ void ListTab::tapCell(int row, int col)
                 say(err);
                 return;
             }
-            setText(QStringLiteral("update tblbook set CFlag = ") + SQLStr(entry), entry);
+            setText(SetText(QStringLiteral("CFlag"), entry), entry);
             return;
         }
         case ColCustMark:
@@ -986,8 +962,7 @@ void ListTab::tapCell(int row, int col)
                 writeStatusChecked(row, entry.trimmed());
                 return;
             }
-            setText(QStringLiteral("update tblbook set ") + (mark ? QStringLiteral("CustMark") : QStringLiteral("Status"))
-                        + QStringLiteral(" = ") + SQLStr(entry),
+            setText(SetText(mark ? QStringLiteral("CustMark") : QStringLiteral("Status"), entry),
                     entry);
             return;
         }
@@ -1064,8 +1039,8 @@ void ListTab::validateEdit(int /*row*/, int col, bool & /*cancel*/)
                 refuse(QStringLiteral("桌名錯誤"));
                 break;
             }
-            m_pending.areaNo = num(info.value(0));
-            m_pending.tblNo = num(info.value(1));
+            m_pending.areaNo = SqlNum(info.value(0));
+            m_pending.tblNo = SqlNum(info.value(1));
             const data::Recordset area = data::gCN().Open(QStringLiteral("Select AreaName From tblarea ")
                                                           + QStringLiteral(" Where areano = ") + m_pending.areaNo);
             if (area.eof()) {
@@ -1126,13 +1101,13 @@ void ListTab::afterEdit(int row, int col)
     app::RunTrail(QStringLiteral("fmRV_fgList_AfterEdit"), [&] {
         const long long rno = rnoOf(row);
         const auto text = [&](const char *column) {
-            return QStringLiteral("update tblbook set ") + QLatin1String(column) + QStringLiteral(" = ") + SQLStr(v);
+            return SetText(QLatin1String(column), v);
         };
         switch (col) {
         case ColOPDate: {
             const QString date = toStorage(v);
             shown = app::DBDateDisp(date);
-            written = writeChecked(rno, QStringLiteral("update tblbook set opdate = ") + QuotDate(date), std::nullopt,
+            written = writeChecked(rno, SetOPDate(date), std::nullopt,
                                    date, std::nullopt);
             break;
         }
@@ -1142,9 +1117,7 @@ void ListTab::afterEdit(int row, int col)
         case ColTblName: {
             const TableRef table{edit.areaNo, edit.tblNo, v, edit.areaName};
             written = writeChecked(rno,
-                                   QStringLiteral("update tblbook set tblname = ") + SQLStr(v) + QStringLiteral(" , AreaNO = ")
-                                       + edit.areaNo + QStringLiteral(" , areaname = ") + SQLStr(edit.areaName)
-                                       + QStringLiteral(" , tblno = ") + edit.tblNo,
+                                   SetTable(v, edit.areaNo, edit.areaName, edit.tblNo),
                                    table, std::nullopt, std::nullopt);
             if (written) {
                 m_grid->setTextMatrix(row, ColAreaNo, edit.areaNo);
@@ -1169,11 +1142,9 @@ void ListTab::afterEdit(int row, int col)
             break;
         case ColBookCust:
         case ColCustTotal: {
-            shown = QString::number(guestCount(v).value_or(0));
-            written = writeChecked(rno,
-                                   QStringLiteral("update tblbook set ")
-                                       + (col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"))
-                                       + QStringLiteral(" = ") + shown,
+            const int n = guestCount(v).value_or(0);
+            shown = QString::number(n);
+            written = writeChecked(rno, SetNumber(col == ColBookCust ? QStringLiteral("bookcust") : QStringLiteral("custtotal"), n),
                                    std::nullopt, std::nullopt, std::nullopt);
             break;
         }

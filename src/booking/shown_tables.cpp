@@ -1,4 +1,5 @@
 #include "booking/shown_tables.h"
+#include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/date_picker_form.h"
@@ -8,10 +9,6 @@
 #include <QDate>
 
 namespace rv::booking {
-
-namespace {
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
-} // namespace
 
 QString ShownAreasSql()
 {
@@ -51,22 +48,22 @@ QList<ShownTable> ShownTables(data::Connection &cn, bool holiday, const std::opt
     QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark , "
                                  "(Select Max(AreaName) From TblArea Where TblArea.AreaNo = TblInfo.AreaNo) As AreaName");
     if (occupancy)
-        sql += QStringLiteral(" , (Select Count(*) From TblBook Where ")
-               + ListTableTakenSql(d, occupancy->date, occupancy->term, QStringLiteral("TblInfo.TblName"),
-                                   QString::number(occupancy->exceptRNo))
-               + QStringLiteral(") As Taken");
+        sql += QStringLiteral(" , ")
+               + ListTakenCount(d, occupancy->date, occupancy->term, QStringLiteral("TblInfo.TblName"),
+                                QString::number(occupancy->exceptRNo))
+               + QStringLiteral(" As Taken");
     sql += QStringLiteral(" From TblInfo Where AreaNo In (Select AreaNo From TblArea Where Areano < 90)"
                           " And (Select Count(*) From TblArea Where TblArea.Areano < 90 And TblArea.AreaNo < TblInfo.AreaNo) < ")
            + QString::number(kShownAreas);
     if (only)
-        sql += QStringLiteral(" And AreaNo = ") + num(only->areaNo) + QStringLiteral(" And TblNo = ") + num(only->tblNo);
+        sql += QStringLiteral(" And AreaNo = ") + SqlNum(only->areaNo) + QStringLiteral(" And TblNo = ") + SqlNum(only->tblNo);
     sql += HolidayTablesFilter(d, holiday) + QStringLiteral(" Order by AreaNo , TblNo ");
     auto rs = cn.Open(sql);
     QList<ShownTable> out;
     out.reserve(rs.recordCount());
     for (; !rs.eof(); rs.moveNext()) {
         ShownTable t;
-        t.table = {num(rs.value(0)), num(rs.value(1)), rs.value(2), rs.value(5)};
+        t.table = {SqlNum(rs.value(0)), SqlNum(rs.value(1)), rs.value(2), rs.value(5)};
         t.seats = ShownSeats(rs.value(3), rs.value(4), holiday);
         t.taken = occupancy && LeadingNumber(rs.value(6)) > 0;
         out.append(t);
@@ -81,8 +78,8 @@ QString HiddenTableReason(data::Connection &cn, const TableRef &table, bool holi
     const QString name = table.tblName.trimmed();
     if (!holiday && !ShownTables(cn, true, std::nullopt, &table).isEmpty())
         return name + QStringLiteral(" 是假日桌，平日的桌況沒有此桌");
-    const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblInfo Where AreaNo = ") + num(table.areaNo)
-                            + QStringLiteral(" And TblNo = ") + num(table.tblNo));
+    const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblInfo Where AreaNo = ") + SqlNum(table.areaNo)
+                            + QStringLiteral(" And TblNo = ") + SqlNum(table.tblNo));
     if (LeadingNumber(rs.value(0)) > 0)
         return name + QStringLiteral(" 不在桌況顯示的區域");
     return name + QStringLiteral(" 已不在桌位資料中");

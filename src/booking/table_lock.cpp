@@ -1,4 +1,5 @@
 #include "booking/table_lock.h"
+#include "booking/booking_store.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "data/connection.h"
@@ -9,14 +10,9 @@
 namespace rv::booking {
 
 namespace {
-QString num(const QString &v) { return QString::number(LeadingNumber(v)); }
-
 QStringList lockedRows(data::Connection &cn, const QString &bookNo)
 {
-    const auto &d = cn.dialect();
-    auto rs = cn.Open(QStringLiteral("Select RNo From TblBook") + data::sql::LockHint(d)
-                      + QStringLiteral(" Where BookNo = ") + app::SQLStr(bookNo) + QStringLiteral(" Order by RNo")
-                      + data::sql::ForUpdate(d));
+    auto rs = cn.Open(LockRowsOf(cn.dialect(), bookNo));
     QStringList out;
     for (; !rs.eof(); rs.moveNext())
         out << rs.value(0);
@@ -38,8 +34,7 @@ int LockBooking(data::Connection &cn, const QString &bookNo)
     constexpr int kRounds = 8;
     for (int i = 0; i < kRounds; ++i) {
         const QStringList held = lockedRows(cn, bookNo);
-        auto rs = cn.Open(QStringLiteral("Select RNo From TblBook Where BookNo = ") + app::SQLStr(bookNo)
-                          + QStringLiteral(" Order by RNo"));
+        auto rs = cn.Open(RowsOf(bookNo));
         QStringList now;
         for (; !rs.eof(); rs.moveNext())
             now << rs.value(0);
@@ -72,20 +67,17 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables)
             + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d));
 }
 
-QString HoldsTableSql() { return QStringLiteral("Status <> '' And Status <> ") + app::SQLStr(QStringLiteral("6")); }
+QString HoldsTableSql(const QString &alias)
+{
+    return alias + QStringLiteral("Status <> '' And ") + alias + QStringLiteral("Status <> ") + app::SQLStr(QStringLiteral("6"));
+}
 
 bool StatusHoldsTable(const QString &status) { return !status.isEmpty() && status != QLatin1String("6"); }
 
 bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table,
                 const QString &except)
 {
-    const auto rs = cn.Open(QStringLiteral("Select Count(*) From TblBook ") + QStringLiteral(" Where ")
-                            + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
-                            + QStringLiteral("   And BookTerm = ") + app::SQLStr(term)
-                            + QStringLiteral("   And AreaNo = ") + num(table.areaNo)
-                            + QStringLiteral("   And TblName = ") + app::SQLStr(table.tblName)
-                            + QStringLiteral("   And ") + HoldsTableSql()
-                            + (except.isEmpty() ? QString() : QStringLiteral("   And Not ( ") + except + QStringLiteral(" )")));
+    const auto rs = cn.Open(TakenCount(cn.dialect(), date, term, table, except));
     return LeadingNumber(rs.value(0)) > 0;
 }
 

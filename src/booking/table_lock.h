@@ -39,8 +39,9 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables);
 // rows that do not count ("" for none), e.g. the rows a command is about to change itself.
 bool TableTaken(data::Connection &cn, const QString &date, const QString &term, const TableRef &table,
                 const QString &except = {});
-// The condition over TblBook of the board's rule: the row holds its table.
-QString HoldsTableSql();
+// The condition over TblBook of the board's rule: the row holds its table. `alias` prefixes the
+// columns ("o." for a correlated row), empty for the statement's own table.
+QString HoldsTableSql(const QString &alias = {});
 // True when a status, once written, makes its row hold its table by the board's rule.
 bool StatusHoldsTable(const QString &status);
 

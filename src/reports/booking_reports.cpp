@@ -1,4 +1,5 @@
 #include "reports/booking_reports.h"
+#include "booking/booking_store.h"
 #include "reports/print_form.h"
 
 #include "app/error_trail.h"
@@ -154,10 +155,7 @@ bool BuildBookingList(FrmPrint &f, const BoardPeriod &period)
 
         // The date as shown is in the display calendar; the query needs its storage form.
         data::Recordset rs = data::gCN().Open(
-            QStringLiteral("select * from tblbook ") + QStringLiteral(" where ")
-            + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("opdate "), app::DBDateSave(period.dateText))
-            + QStringLiteral("   and BookTerm = ")
-            + app::SQLStr(period.termCode) + QStringLiteral(" ORDER BY AREANO , TBLNAME "));
+            booking::PeriodReportRows(data::gCN().dialect(), app::DBDateSave(period.dateText), period.termCode));
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
             // The cells travel as a list: a "|" or ";" the host typed is printed and exported as typed.
@@ -194,9 +192,7 @@ bool BuildBookingDetail(FrmPrint &f, const QString &dateText)
         vsp.AddTable(kDetailFormat, QString(), kDetailTitles, true);
         f.AddFGLine(kDetailTitles);
 
-        data::Recordset rs = data::gCN().Open(QStringLiteral("Select * from tblbook where ")
-                                              + data::sql::DateIs(data::gCN().dialect(), QStringLiteral("opdate"), date)
-                                              + QStringLiteral(" order by BookTerm , BookNo , tblname , booktime "));
+        data::Recordset rs = data::gCN().Open(booking::DayReportRows(data::gCN().dialect(), date));
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
             QString special = v("CustMark") + QLatin1Char('/') + v("CFlag");

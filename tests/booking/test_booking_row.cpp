@@ -1,5 +1,6 @@
 #include "app/shared_values.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 
