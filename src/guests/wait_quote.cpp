@@ -56,6 +56,26 @@ int FirstFitting(const QList<int> &parties, int seats)
     return -1;
 }
 
+QList<int> SeatNow(const QList<FloorTable> &floor, const QList<int> &parties)
+{
+    QList<bool> given(floor.size(), false);
+    QList<int> out;
+    for (int party : parties) {
+        int best = -1;
+        for (int i = 0; i < floor.size(); ++i) {
+            const FloorTable &t = floor.at(i);
+            if (t.held || given.at(i) || party < 1 || t.seats < party)
+                continue;
+            if (best < 0 || t.seats < floor.at(best).seats)
+                best = i;
+        }
+        if (best >= 0)
+            given[best] = true;
+        out << best;
+    }
+    return out;
+}
+
 int MinutesOfDay(const QString &hhmm)
 {
     const QStringList parts = hhmm.trimmed().split(QLatin1Char(':'));

@@ -21,6 +21,7 @@ struct FloorTable {
     QString areaName;
     int seats = 0;
     int freeIn = 0;
+    bool held = false;   // a booking or a party holds it now
 };
 
 // The quotes of a queue, in queue order: the parties take, one after the other, the table that
@@ -34,6 +35,11 @@ int QuoteFor(const QList<FloorTable> &floor, QList<int> queue, int party, const 
 // Which waiting party a table that just freed should go to: the first in queue order that it
 // seats; -1 for none.
 int FirstFitting(const QList<int> &parties, int seats);
+
+// The tables free now given out in queue order: for each party the index in `floor` of the
+// smallest free table that seats it and no party before it took, -1 for none. What the board
+// marks as "a table fits".
+QList<int> SeatNow(const QList<FloorTable> &floor, const QList<int> &parties);
 
 // "HH:mm" as minutes of the day; -1 for anything else.
 int MinutesOfDay(const QString &hhmm);

@@ -143,11 +143,12 @@ QList<FloorTable> ReadFloor(data::Connection &cn, const QString &date, const QSt
         if (it == index.constEnd()) {
             it = index.insert(key, static_cast<int>(out.size()));
             out << FloorTable{rs.value(0), rs.value(1), rs.value(2), rs.value(9),
-                              static_cast<int>(booking::LeadingNumber(rs.value(3))), 0};
+                              static_cast<int>(booking::LeadingNumber(rs.value(3))), 0, false};
         }
         const QString st = rs.value(4);
         if (st.isEmpty())
             continue;   // no row holds it
+        out[*it].held = true;
         const bool seated = booking::status::isSeatedLike(st);
         // A seated party is timed from its seat time; a party not yet here from its booked time,
         // or from now when that has passed (it may still come).

@@ -4,6 +4,7 @@
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
 #include "rvsuite/doctor.h"
+#include "rvsuite/host_stand.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/target.h"
@@ -144,6 +145,16 @@ const std::vector<Command> &Commands()
          "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
+        {"waitlist", rv::suite::kWaitlistUsage,
+         {{"all", false}, {"date", true}, {"term", true}, {"party", true}, {"name", true}, {"tel", true}, {"note", true},
+          {"quote", true}, {"left", false}, {"table", true}, {"user", true}, {"workstation", true}},
+         2, 4, [](const Args &a) { return rv::suite::RunWaitlist(a.positional.at(0), a.positional.mid(1), a.options); }},
+        {"guest", rv::suite::kGuestUsage,
+         {{"tel", true}, {"set", false}, {"vip", false}, {"allergy", true}, {"high-chair", false}, {"wheelchair", false},
+          {"occasion", true}, {"seating", true}, {"note", true}, {"clear", false}, {"user", true}, {"workstation", true}},
+         1, 1, [](const Args &a) { return rv::suite::RunGuest(a.positional.at(0), a.options); }},
+        {"no-show", rv::suite::kNoShowUsage, {{"date", true}, {"term", true}, {"user", true}, {"workstation", true}}, 2, 2,
+         [](const Args &a) { return rv::suite::RunNoShow(a.positional.at(0), a.positional.at(1), a.options); }},
     };
     return commands;
 }
