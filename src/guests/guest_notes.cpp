@@ -192,9 +192,10 @@ GuestCounts CountsForTel(data::Connection &cn, const QString &tel)
                                       + telLike(QStringLiteral("O_Tel"), key)
                                 : QStringLiteral("Select bookno, kind, tel From rv_bookhist Where op = 'D' And ")
                                       + telLike(QStringLiteral("tel"), key));
+        // Another program's delete carries no kind on SQLite (the history names it when read).
         for (; !h.eof(); h.moveNext())
             if (TelKey(h.value(2)) == key)
-                kinds[h.value(0)].insert(h.value(1));
+                kinds[h.value(0)].insert(h.value(1).isEmpty() ? QStringLiteral("刪除") : h.value(1));
     } catch (const app::RvError &) {
         return c;   // a database without RV's history: the counts of the rows alone
     }

@@ -104,7 +104,7 @@ TEST_P(Waitlist, TheQuoteIsReadFromTheFloor)
     // The floor and the queue are two statements, whatever the floor holds.
     data::gCN().clearTrace();
     guests::ProposeQuote(data::gCN(), kDay, kTerm, 4, now, turn);
-    EXPECT_EQ(data::gCN().trace().size(), 2u);
+    EXPECT_EQ(data::gCN().trace().size(), 2);
 }
 
 // Booking an entry writes a booking for now on the table, as the board's booking writes one, and
