@@ -29,30 +29,42 @@ const QString kGuestSql = QStringLiteral(
     "HighChair varchar(1) NULL, Wheelchair varchar(1) NULL, Occasion varchar(60) NULL, Seating varchar(60) NULL, "
     "Note varchar(200) NULL, UpdatedAt varchar(19) NULL, UserID varchar(20) NULL)");
 
-bool exists(data::Connection &cn, const QString &table)
+// What of the host stand is in place, in one read: its tables and, on PostgreSQL, the trigger
+// that announces a change of the waitlist.
+QStringList present(data::Connection &cn)
 {
-    if (cn.dialect().isSQLite())
-        return !cn.Open(QStringLiteral("Select name From sqlite_master Where type = 'table' And name = ") + app::SQLStr(table)).eof();
-    return !cn.Open(QStringLiteral("Select tablename From pg_tables Where schemaname = current_schema() And tablename = ")
-                    + app::SQLStr(table)).eof();
+    QStringList out;
+    const QString names = QStringLiteral("('rv_waitlist', 'rv_guest')");
+    auto rs = cn.Open(cn.dialect().isSQLite()
+                          ? QStringLiteral("Select name From sqlite_master Where type = 'table' And name In ") + names
+                          : QStringLiteral("Select tablename From pg_tables Where schemaname = current_schema() And tablename In ")
+                                + names
+                                + QStringLiteral(" Union All Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
+                                                 "Where t.tgname = 'rv_waitlist_changed' "
+                                                 "And c.relnamespace = current_schema()::regnamespace"));
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.value(0).toLower();
+    return out;
 }
 
-bool make(data::Connection &cn, const QString &table, const QStringList &statements)
+bool make(data::Connection &cn, const QString &name, const QStringList &statements, const QString &what)
 {
     try {
-        if (exists(cn, table))
-            return true;
         data::Transaction tx(cn);
         for (const QString &s : statements)
             cn.Execute(s);
         tx.commit();
-        app::WriteLog(QStringLiteral("更新資料庫:新增資料表(") + table + QStringLiteral(")"));
+        app::WriteLog(QStringLiteral("更新資料庫:新增") + what + QLatin1Char('(') + name + QLatin1Char(')'));
         return true;
     } catch (...) {
-        app::WriteLog(QStringLiteral("更新資料庫:無法新增資料表(") + table + QStringLiteral(")"));
+        app::WriteLog(QStringLiteral("更新資料庫:無法新增") + what + QLatin1Char('(') + name + QLatin1Char(')'));
         return false;
     }
 }
+
+// Boards hear of a change of the waitlist as of a booking's (the change signal's function).
+const QString kPgNotifyTrigger = QStringLiteral("CREATE TRIGGER rv_waitlist_changed AFTER INSERT OR UPDATE OR DELETE ON rv_waitlist "
+                                                "FOR EACH ROW EXECUTE PROCEDURE rv_board_notify()");
 
 } // namespace
 
@@ -61,15 +73,28 @@ bool AddGuestTables(data::Connection &cn)
     if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()))
         return true;
     const bool sqlite = cn.dialect().isSQLite();
-    const bool waitlist = make(cn, kWaitlistTable, {waitlistSql(sqlite), kWaitlistIndex});
-    const bool guest = make(cn, kGuestTable, {kGuestSql});
-    return waitlist && guest;
+    QStringList have;
+    try {
+        have = present(cn);
+    } catch (...) {
+        return false;
+    }
+    const QString table = QStringLiteral("資料表");
+    bool done = true;
+    if (!have.contains(kWaitlistTable))
+        done = make(cn, kWaitlistTable, {waitlistSql(sqlite), kWaitlistIndex}, table) && done;
+    if (!have.contains(kGuestTable))
+        done = make(cn, kGuestTable, {kGuestSql}, table) && done;
+    if (!sqlite && !have.contains(QStringLiteral("rv_waitlist_changed")))
+        done = make(cn, QStringLiteral("rv_waitlist_changed"), {kPgNotifyTrigger}, QStringLiteral("觸發程序")) && done;
+    return done;
 }
 
 bool HasGuestTables(data::Connection &cn)
 {
     try {
-        return exists(cn, kWaitlistTable) && exists(cn, kGuestTable);
+        const QStringList have = present(cn);
+        return have.contains(kWaitlistTable) && have.contains(kGuestTable);
     } catch (...) {
         return false;
     }

@@ -24,7 +24,7 @@ struct Step {
 };
 const Step kSteps[] = {
     {"tblbook_columns", 1, [](data::Connection &cn, bool) { return AddTblBookColumns(cn); }},
-    {"change_signal", 1, [](data::Connection &cn, bool) { return AddChangeSignal(cn); }},
+    {"change_signal", 2, [](data::Connection &cn, bool upgrade) { return AddChangeSignal(cn, upgrade); }},
     {"booking_search", 1, [](data::Connection &cn, bool) { return AddSearchIndex(cn); }},
     {"booking_history", 4, [](data::Connection &cn, bool upgrade) { return AddHistoryLog(cn, upgrade); }},
     {"guest_tables", 1, [](data::Connection &cn, bool) { return AddGuestTables(cn); }},
@@ -121,7 +121,7 @@ const Object kSqliteObjects[] = {
 };
 const Object kPgObjects[] = {
     {"function", "rv_bookhist_log"}, {"trigger", "rv_bookhist_log"}, {"table", "rv_bookhist"}, {"function", "rv_board_notify"},
-    {"table", "rv_waitlist"},        {"table", "rv_guest"},
+    {"table", "rv_waitlist"},        {"table", "rv_guest"},        {"trigger", "rv_waitlist_changed"},
 };
 
 } // namespace

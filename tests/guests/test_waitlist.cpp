@@ -3,7 +3,15 @@
 #include "guests_fixture.h"
 #include "guests/waitlist.h"
 #include "data/recordset.h"
+#include "guests/guest_notes.h"
+#include "data/suite_connection.h"
+#include "rvsuite/schema.h"
 #include "support/race.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QTest>
 
 using namespace rv;
 using rv::guests::WaitEntry;
@@ -149,6 +157,51 @@ TEST_P(Waitlist, BookingAnEntryWritesABookingForNowAndClosesTheEntry)
     const guests::QuoteFigure f = guests::PeriodQuoteFigure(data::gCN(), kDay, kTerm);
     EXPECT_EQ(f.parties, 1);
     EXPECT_EQ(guests::QuoteFigureLine(f), QStringLiteral("候位入座 1 組：報 10 分，實 12 分"));
+}
+
+// On PostgreSQL another board hears of a change of the waitlist at once, with its date and
+// period, as of a booking's; and a workstation's login, granted what init-db grants it, keeps
+// the waitlist and the notes. (SQLite boards see any commit to the file in its data_version.)
+TEST_P(Waitlist, OtherBoardsHearOfItAndAWorkstationLoginKeepsIt)
+{
+    if (!postgres())
+        GTEST_SKIP() << "notifications and logins are PostgreSQL's";
+    data::Connection other;
+    ASSERT_TRUE(data::ConnectADO(m_db->connString(), other));
+    QStringList heard;
+    QSqlDriver *driver = other.db().driver();
+    ASSERT_TRUE(driver->subscribeToNotification(QStringLiteral("rv_board")));
+    QObject::connect(driver, &QSqlDriver::notification, [&](const QString &, QSqlDriver::NotificationSource, const QVariant &p) {
+        heard << p.toString();
+    });
+    const long long id = add(party(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("rv_waitlist|2026/03/05|2")); }, 1000))
+        << heard.join(QLatin1Char(' ')).toStdString();
+    heard.clear();
+    guests::CloseWaitEntry(data::gCN(), id, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("rv_waitlist|2026/03/05|2")); }, 1000));
+    other.close();
+
+    const QString role = QStringLiteral("wsguest_%1").arg(QCoreApplication::applicationPid());
+    exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+    exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
+    ASSERT_EQ(suite::GrantWorkstation(data::gCN(), {role}), QString());
+    {
+        QString cs = m_db->connString();
+        cs.replace(QRegularExpression(QStringLiteral("User ID=[^;]*")), QStringLiteral("User ID=") + role);
+        data::Connection ws;
+        ASSERT_TRUE(data::ConnectADO(cs, ws));
+        data::SetDBType(&ws, cs);
+        EXPECT_GT(guests::AddWaitEntry(ws, party(3)), id);
+        EXPECT_EQ(guests::WaitEntries(ws, kDay, kTerm).size(), 1);
+        guests::GuestNote n;
+        n.tel = QStringLiteral("0912345678");
+        n.vip = true;
+        EXPECT_TRUE(guests::SaveGuestNote(ws, n));
+        EXPECT_EQ(guests::LoadGuestNote(ws, n.tel).words(), QStringLiteral("VIP"));
+    }
+    exec(QStringLiteral("DROP OWNED BY ") + role);
+    exec(QStringLiteral("DROP ROLE ") + role);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Waitlist, ::testing::ValuesIn(rv::test::DatabaseKinds()));

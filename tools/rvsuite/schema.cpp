@@ -264,6 +264,11 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
     if (history)
         statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
+    // The host stand's own tables are the workstations' to keep (their numbers come from an
+    // identity column, which needs no right on its sequence).
+    if (cn.Open(QStringLiteral("Select count(*) From pg_tables Where tablename In ('rv_waitlist', 'rv_guest') "
+                               "And schemaname = current_schema()")).value(0) == QLatin1String("2"))
+        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE rv_waitlist, rv_guest TO %1").arg(to);
     // A workstation reads the versions of RV's objects, so that its start skips the upgrade steps
     // that already ran; only the installer's start writes them.
     if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_schema' And schemaname = current_schema()")).eof())
