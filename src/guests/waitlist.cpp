@@ -231,9 +231,14 @@ BookOutcome BookWaitEntry(data::Connection &cn, long long id, const booking::Tab
 
 QuoteFigure PeriodQuoteFigure(data::Connection &cn, const QString &date, const QString &term)
 {
+    return QuoteFigureOf(WaitEntries(cn, date, term, true));
+}
+
+QuoteFigure QuoteFigureOf(const QList<WaitEntry> &entries)
+{
     QuoteFigure f;
     double quoted = 0, waited = 0;
-    for (const WaitEntry &e : WaitEntries(cn, date, term, true)) {
+    for (const WaitEntry &e : entries) {
         if (e.state != wait_state::Seated || e.quoted < 0)
             continue;
         ++f.parties;

@@ -82,6 +82,8 @@ struct QuoteFigure {
     double meanWaited = 0;
 };
 QuoteFigure PeriodQuoteFigure(data::Connection &cn, const QString &date, const QString &term);
+// The same over entries already read (WaitEntries with `all`).
+QuoteFigure QuoteFigureOf(const QList<WaitEntry> &entries);
 // "候位 3 組：報 15 分，實 18 分" as the board shows it; "" for no party.
 QString QuoteFigureLine(const QuoteFigure &f);
 
