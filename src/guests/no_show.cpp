@@ -32,7 +32,7 @@ bool due(const QString &status, const QString &bookTime, const QString &date, co
 } // namespace
 
 NoShowOutcome CloseAsNoShow(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term,
-                            const QDateTime &now)
+                            const QDateTime &now, const NoShowHooks &hooks)
 {
     if (bookNo.trimmed().isEmpty())
         return NoShowOutcome::Gone;
@@ -40,13 +40,16 @@ NoShowOutcome CloseAsNoShow(data::Connection &cn, const QString &bookNo, const Q
         // The kind names the close in the history of every row it removes.
         data::Transaction tx(cn, kNoShowKind);
         booking::LockBooking(cn, bookNo);
-        auto rs = cn.Open(QStringLiteral("Select Status , BookTime from tblbook  Where BookNo = ") + app::SQLStr(bookNo)
+        auto rs = cn.Open(QStringLiteral("Select Status , BookTime , AreaNo , TblNo , TblName from tblbook  Where BookNo = ") + app::SQLStr(bookNo)
                           + QStringLiteral("   And ") + booking::DayIs(QStringLiteral("OPDate"), date)
                           + QStringLiteral("   And BookTerm = ") + app::SQLStr(term));
         long long rows = 0;
         bool overdue = false;
+        QList<booking::TableRef> tables;
         for (; !rs.eof(); rs.moveNext()) {
             ++rows;
+            if (!rs.value(4).trimmed().isEmpty())
+                tables.append({rs.value(2), rs.value(3), rs.value(4), QString()});
             const QString st = rs.value(0);
             if (booking::status::isSeatedLike(st))
                 return NoShowOutcome::Seated;
@@ -56,11 +59,15 @@ NoShowOutcome CloseAsNoShow(data::Connection &cn, const QString &bookNo, const Q
             return NoShowOutcome::Gone;
         if (!overdue)
             return NoShowOutcome::NotDue;
+        if (hooks.freeing)
+            hooks.freeing(tables);
         if (cn.Execute(booking::CancelRows(bookNo, date, term)) != rows)
             throw data::DbError(-2147217871, QStringLiteral("The booking changed while it was being closed."),
                                 QStringLiteral("40001"));
         if (cn.Open(booking::RowsLeftAfterCancel(bookNo, date, term)).eof())
             cn.Execute(booking::RevertCarriedRows(bookNo));
+        if (hooks.freed)
+            hooks.freed();
         tx.commit();
         return NoShowOutcome::Closed;
     });

@@ -1,8 +1,12 @@
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace rv::data { class Connection; }
+namespace rv::booking { struct TableRef; }
 
 namespace rv::guests {
 
@@ -13,9 +17,15 @@ inline const QString kNoShowKind = QStringLiteral("未到");
 // them (the carry-over revert included), in one transaction under the booking's lock, and the
 // history records them as 未到. Refused for a party that is seated (it came), and for a booking
 // not yet overdue (marked 4 by the board, or its booked time past at `now` on the business date).
+// The hooks run inside the transaction: `freeing` with the tables the rows held, after the lock
+// and before the delete (the board locks their POS marks there), and `freed` after it.
 enum class NoShowOutcome { Closed, Gone, Seated, NotDue };
+struct NoShowHooks {
+    std::function<void(const QList<booking::TableRef> &)> freeing;
+    std::function<void()> freed;
+};
 NoShowOutcome CloseAsNoShow(data::Connection &cn, const QString &bookNo, const QString &date, const QString &term,
-                            const QDateTime &now);
+                            const QDateTime &now, const NoShowHooks &hooks = {});
 
 // The refusals in the host's words.
 QString NoShowMessage(NoShowOutcome outcome);
