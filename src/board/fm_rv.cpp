@@ -1,4 +1,5 @@
 #include "board/fm_rv.h"
+#include "board/host_stand_board.h"
 #include "booking/booking_store.h"
 #include "board/board_search.h"
 #include "app/message.h"
@@ -267,7 +268,7 @@ QWidget *FmRV::buildBoardTab()
         {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
         {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
         {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"},
-        {"cmdSplitTbl", "拆桌"}};
+        {"cmdSplitTbl", "拆桌"}, {"cmdNoShow", "未到"}};
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     for (const auto &b : buttons) {
@@ -280,6 +281,7 @@ QWidget *FmRV::buildBoardTab()
         m_buttons.insert(btn->objectName(), btn);
     }
     v->addLayout(row);
+    AttachHostStand(*this, *grids, *row);
     connect(m_buttons.value(QStringLiteral("cmdBook")), &QPushButton::clicked, this, &FmRV::cmdBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdCancelBook")), &QPushButton::clicked, this, &FmRV::cmdCancelBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
@@ -294,6 +296,7 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
     connect(m_buttons.value(QStringLiteral("cmdSplitTbl")), &QPushButton::clicked, this, &FmRV::cmdSplitTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdNoShow")), &QPushButton::clicked, this, [this] { CmdNoShow(*this); });
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
                                    [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
     // The board panel passes the focus on to the grid the keys last worked in.
@@ -887,6 +890,9 @@ void FmRV::fgListTbl_Click(int g)
                 }
             }
         }
+        if (!bookNo.isEmpty() && !again)
+            if (const QString guest = HostStandGuestText(*this, g, r); !guest.isEmpty())
+                msg += (msg.isEmpty() ? QString() : QStringLiteral("    ")) + guest;
         m_elaMsg->setCaption(msg);
     });
 }
@@ -933,6 +939,8 @@ void FmRV::fgListTbl_MouseMove(int g)
             if (!whole.isEmpty() && grid.fontMetrics().horizontalAdvance(whole) > room && !tip.contains(whole))
                 tip = tip.isEmpty() ? whole : whole + QLatin1Char('\n') + tip;
         }
+        if (const QString guest = HostStandGuestText(*this, g, r); !guest.isEmpty())
+            tip = tip.isEmpty() ? guest : tip + QLatin1Char('\n') + guest;
         grid.setToolTipText(tip);
     });
 }

@@ -113,6 +113,7 @@ void WaitlistPanel::build()
     setMaximumWidth(300);
 
     connect(m_toggle, &QPushButton::toggled, this, [this](bool open) { setCollapsed(!open); });
+    setCollapsed(false);
     connect(add, &QPushButton::clicked, this, &WaitlistPanel::addParty);
     connect(seat, &QPushButton::clicked, this, &WaitlistPanel::seatMarked);
     connect(left, &QPushButton::clicked, this, [this] { removeSelected(true); });
@@ -170,11 +171,14 @@ void WaitlistPanel::setCollapsed(bool collapsed)
     m_body->setVisible(!collapsed);
     if (m_toggle->isChecked() == collapsed)
         m_toggle->setChecked(!collapsed);
-    setMinimumWidth(collapsed ? kTouch : 220);
+    // With its toggle placed elsewhere (the board's button row), the folded panel takes no room
+    // from the area grids at all.
+    if (m_toggle->parentWidget() != this)
+        setVisible(!collapsed);
     paintLines();
 }
 
-bool WaitlistPanel::collapsed() const { return !m_body->isVisible() && !m_toggle->isChecked(); }
+bool WaitlistPanel::collapsed() const { return !m_toggle->isChecked(); }
 
 void WaitlistPanel::reload()
 {

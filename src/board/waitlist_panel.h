@@ -47,6 +47,8 @@ public:
     bool changeQuote(int minutes);
     void setCollapsed(bool collapsed);
     bool collapsed() const;
+    // The button that folds and opens it ("候位 (n)"); the board may place it in its button row.
+    QPushButton *toggle() const { return m_toggle; }
 
     const QList<guests::WaitEntry> &waiting() const { return m_waiting; }
     // The free table each waiting party is marked with ("" for none), in queue order.
