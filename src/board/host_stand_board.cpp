@@ -14,6 +14,7 @@
 #include "widgets/window_helpers.h"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -50,12 +51,16 @@ public:
         connect(&form, &FmRV::bookingsChanged, this, &HostStand::refreshed);
         auto *toList = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_W), &form);
         toList->setContext(Qt::WindowShortcut);
+        // To the list when parties wait, else to its first field to put one on it.
         connect(toList, &QShortcut::activated, this, [this] {
             m_panel->setCollapsed(false);
-            if (auto *list = m_panel->findChild<QListWidget *>(QStringLiteral("lstWait"))) {
+            auto *list = m_panel->findChild<QListWidget *>(QStringLiteral("lstWait"));
+            if (list && list->count() > 0) {
                 list->setFocus();
-                if (list->currentRow() < 0 && list->count() > 0)
+                if (list->currentRow() < 0)
                     list->setCurrentRow(0);
+            } else if (auto *name = m_panel->findChild<QLineEdit *>(QStringLiteral("txtWaitName"))) {
+                name->setFocus();
             }
         });
     }

@@ -92,7 +92,13 @@ void WaitlistPanel::build()
     b->addWidget(m_guest);
     m_list = new QListWidget(m_body);
     m_list->setObjectName(QStringLiteral("lstWait"));
+    // Every line whole, however narrow the panel: the table a party is marked with ends it.
     m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A finger's target per party.
+    m_list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 9px 2px; }"));
     m_list->setMinimumHeight(3 * kTouch);
     b->addWidget(m_list, 1);
     auto *acts = new QHBoxLayout;
@@ -252,7 +258,6 @@ void WaitlistPanel::paintLines()
         QFont f = item->font();
         f.setBold(seat >= 0);
         item->setFont(f);
-        item->setSizeHint(QSize(0, std::max(kTouch, item->sizeHint().height())));
     }
     if (keep >= 0 && keep < m_list->count())
         m_list->setCurrentRow(keep);
