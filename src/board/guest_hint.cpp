@@ -1,4 +1,5 @@
 #include "board/guest_hint.h"
+
 #include "app/error_trail.h"
 #include "booking/seat.h"
 #include "data/connection.h"

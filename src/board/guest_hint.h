@@ -1,6 +1,8 @@
 #pragma once
 
-namespace rv::booking { class IFmSeat; }
+namespace rv::booking {
+class IFmSeat;
+} // namespace rv::booking
 
 namespace rv::board {
 

@@ -1,4 +1,5 @@
 #include "board/host_stand.h"
+
 #include "app/error_trail.h"
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
@@ -34,11 +35,16 @@ QList<guests::FloorTable> FreeTables(const AreaGrids &grids)
     for (int gi = 0; gi < grids.count; ++gi) {
         const data::FlexGrid &g = grids.grid(gi);
         for (int r = 1; r < g.Rows(); ++r) {
-            if (!g.TextMatrix(r, FmRV::ColBookNo).trimmed().isEmpty() || g.TextMatrix(r, FmRV::ColTblName).trimmed().isEmpty())
+            if (!g.TextMatrix(r, FmRV::ColBookNo).trimmed().isEmpty()
+                || g.TextMatrix(r, FmRV::ColTblName).trimmed().isEmpty())
                 continue;
-            out << guests::FloorTable{g.TextMatrix(r, FmRV::ColAreaNo), g.TextMatrix(r, FmRV::ColTblNo),
-                                      g.TextMatrix(r, FmRV::ColTblName), g.Tag(),
-                                      static_cast<int>(booking::LeadingNumber(g.TextMatrix(r, FmRV::ColSeats))), 0, false};
+            out << guests::FloorTable{g.TextMatrix(r, FmRV::ColAreaNo),
+                                      g.TextMatrix(r, FmRV::ColTblNo),
+                                      g.TextMatrix(r, FmRV::ColTblName),
+                                      g.Tag(),
+                                      static_cast<int>(booking::LeadingNumber(g.TextMatrix(r, FmRV::ColSeats))),
+                                      0,
+                                      false};
         }
     }
     return out;

@@ -8,7 +8,9 @@
 
 #include <functional>
 
-namespace rv::data { class FlexGrid; }
+namespace rv::data {
+class FlexGrid;
+} // namespace rv::data
 
 namespace rv::board {
 
@@ -33,7 +35,7 @@ public:
     int marked() const { return m_marked; }
 
 private:
-    QHash<QString, QString> m_words;   // by telephone digits
+    QHash<QString, QString> m_words; // by telephone digits
     int m_marked = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "board/host_stand_board.h"
+
 #include "app/message.h"
 #include "app/shared_values.h"
 #include "board/fm_rv.h"
@@ -82,7 +83,10 @@ private:
     WaitlistPanel *m_panel = nullptr;
 };
 
-HostStand *standOf(const FmRV &form) { return form.findChild<HostStand *>(QStringLiteral("hostStand"), Qt::FindDirectChildrenOnly); }
+HostStand *standOf(const FmRV &form)
+{
+    return form.findChild<HostStand *>(QStringLiteral("hostStand"), Qt::FindDirectChildrenOnly);
+}
 
 } // namespace
 
@@ -121,9 +125,10 @@ void CmdNoShow(FmRV &form)
             return;
         }
         const FmRV::BoardBooking shown = form.boardBooking(bookNo);
-        g.gvMsg = QStringLiteral("要將 ") + shown.name + QStringLiteral(" 的訂位(") + shown.tables.join(QLatin1Char(','))
-                  + QStringLiteral(")記為未到嗎?");
-        if (app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"), QStringLiteral("取消"))
+        g.gvMsg = QStringLiteral("要將 ") + shown.name + QStringLiteral(" 的訂位(")
+                  + shown.tables.join(QLatin1Char(',')) + QStringLiteral(")記為未到嗎?");
+        if (app::frmSure().SHOWMSG(g.gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
+                                   QStringLiteral("取消"))
             == 0)
             return;
         const QString date = form.boardDate();

@@ -1,4 +1,5 @@
 #include "board/waitlist_panel.h"
+
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "booking/table_lock.h"
@@ -280,7 +281,8 @@ void WaitlistPanel::proposeQuote()
     if (party < 1 || m_quoteTyped)
         return;
     app::RunTrail(QStringLiteral("fmRV_Waitlist_Quote"), [&] {
-        const int q = guests::ProposeQuote(data::gCN(), m_host.date(), m_host.term(), party, platform::Clock::now(), m_host.turn);
+        const int q = guests::ProposeQuote(data::gCN(), m_host.date(), m_host.term(), party, platform::Clock::now(),
+                                           m_host.turn);
         m_quote->setText(q < 0 ? QString() : QString::number(q));
     });
 }
@@ -330,7 +332,8 @@ bool WaitlistPanel::seatMarked()
 {
     int i = selectedIndex();
     if (i < 0 || m_seat.value(i, -1) < 0)
-        i = static_cast<int>(std::distance(m_seat.cbegin(), std::find_if(m_seat.cbegin(), m_seat.cend(), [](int s) { return s >= 0; })));
+        i = static_cast<int>(
+            std::distance(m_seat.cbegin(), std::find_if(m_seat.cbegin(), m_seat.cend(), [](int s) { return s >= 0; })));
     if (i < 0 || i >= m_seat.size() || m_seat.at(i) < 0) {
         if (m_host.status)
             m_host.status(QStringLiteral("目前沒有適合候位客人的空桌"));
@@ -343,13 +346,14 @@ bool WaitlistPanel::seatMarked()
         const QString bookNo = guests::TakeBookNo(e.date);
         if (bookNo.isEmpty())
             return;
-        outcome = guests::BookWaitEntry(data::gCN(), e.id, {t.areaNo, t.tblNo, t.name, t.areaName}, bookNo, app::G().gsUserID,
-                                        platform::Clock::now());
+        outcome = guests::BookWaitEntry(data::gCN(), e.id, {t.areaNo, t.tblNo, t.name, t.areaName}, bookNo,
+                                        app::G().gsUserID, platform::Clock::now());
     });
     if (m_host.status) {
         switch (outcome) {
         case guests::BookOutcome::Booked:
-            m_host.status((e.name.isEmpty() ? QString() : e.name + QLatin1Char(' ')) + QStringLiteral("已帶位 ") + t.name);
+            m_host.status((e.name.isEmpty() ? QString() : e.name + QLatin1Char(' ')) + QStringLiteral("已帶位 ")
+                          + t.name);
             break;
         case guests::BookOutcome::Taken:
             m_host.status(QStringLiteral("所選擇的桌子，並非空桌"));
@@ -373,7 +377,8 @@ bool WaitlistPanel::removeSelected(bool left)
     if (i < 0)
         return false;
     bool done = false;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Remove"), [&] { done = guests::CloseWaitEntry(data::gCN(), m_waiting.at(i).id, left); });
+    app::RunTrail(QStringLiteral("fmRV_Waitlist_Remove"),
+                  [&] { done = guests::CloseWaitEntry(data::gCN(), m_waiting.at(i).id, left); });
     reload();
     return done;
 }
@@ -386,7 +391,8 @@ bool WaitlistPanel::changeQuote(int minutes)
     const guests::WaitEntry &e = m_waiting.at(i);
     const int base = e.quoted < 0 ? e.waitedMinutes(platform::Clock::now()) : e.quoted;
     bool done = false;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Quote"), [&] { done = guests::SetQuote(data::gCN(), e.id, std::max(0, base + minutes)); });
+    app::RunTrail(QStringLiteral("fmRV_Waitlist_Quote"),
+                  [&] { done = guests::SetQuote(data::gCN(), e.id, std::max(0, base + minutes)); });
     reload();
     m_list->setCurrentRow(i);
     return done;

@@ -76,7 +76,7 @@ private:
     QTimer *m_tick = nullptr;
     QList<guests::WaitEntry> m_waiting;
     QList<guests::FloorTable> m_free;
-    QList<int> m_seat;   // per waiting entry: index in m_free, -1 none
+    QList<int> m_seat; // per waiting entry: index in m_free, -1 none
     QString m_figureText;
     int m_noShows = 0;
     bool m_quoteTyped = false;

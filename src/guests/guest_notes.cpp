@@ -1,11 +1,12 @@
 #include "guests/guest_notes.h"
-#include "guests/no_show.h"
-#include "guests/wait_quote.h"
+
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "guests/no_show.h"
+#include "guests/wait_quote.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -103,7 +104,8 @@ GuestNote LoadGuestNote(data::Connection &cn, const QString &tel)
     n.tel = key;
     if (key.isEmpty())
         return n;
-    auto rs = cn.Open(QStringLiteral("Select ") + kNoteColumns + QStringLiteral(" From rv_guest Where Tel = ") + SQLStr(key));
+    auto rs = cn.Open(QStringLiteral("Select ") + kNoteColumns + QStringLiteral(" From rv_guest Where Tel = ")
+                      + SQLStr(key));
     return rs.eof() ? n : readNote(rs);
 }
 
@@ -139,15 +141,16 @@ bool SaveGuestNote(data::Connection &cn, const GuestNote &n)
     // the later one's words kept.
     cn.Execute(QStringLiteral("Insert Into rv_guest (") + kNoteColumns + QStringLiteral(", UpdatedAt, UserID) Values (")
                + SQLStr(key) + QStringLiteral(", ") + flag(n.vip) + QStringLiteral(", ") + SQLStr(n.allergy.left(100))
-               + QStringLiteral(", ") + flag(n.highChair) + QStringLiteral(", ") + flag(n.wheelchair) + QStringLiteral(", ")
-               + SQLStr(n.occasion.left(60)) + QStringLiteral(", ") + SQLStr(n.seating.left(60)) + QStringLiteral(", ")
-               + SQLStr(n.note.left(200)) + QStringLiteral(", ")
+               + QStringLiteral(", ") + flag(n.highChair) + QStringLiteral(", ") + flag(n.wheelchair)
+               + QStringLiteral(", ") + SQLStr(n.occasion.left(60)) + QStringLiteral(", ") + SQLStr(n.seating.left(60))
+               + QStringLiteral(", ") + SQLStr(n.note.left(200)) + QStringLiteral(", ")
                + SQLStr(platform::Clock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))) + QStringLiteral(", ")
                + SQLStr(g.gsUserID.left(20))
-               + QStringLiteral(") On Conflict (Tel) Do Update Set VIP = excluded.VIP, Allergy = excluded.Allergy, "
-                                "HighChair = excluded.HighChair, Wheelchair = excluded.Wheelchair, Occasion = excluded.Occasion, "
-                                "Seating = excluded.Seating, Note = excluded.Note, UpdatedAt = excluded.UpdatedAt, "
-                                "UserID = excluded.UserID"));
+               + QStringLiteral(
+                   ") On Conflict (Tel) Do Update Set VIP = excluded.VIP, Allergy = excluded.Allergy, "
+                   "HighChair = excluded.HighChair, Wheelchair = excluded.Wheelchair, Occasion = excluded.Occasion, "
+                   "Seating = excluded.Seating, Note = excluded.Note, UpdatedAt = excluded.UpdatedAt, "
+                   "UserID = excluded.UserID"));
     return true;
 }
 
@@ -159,7 +162,10 @@ GuestCounts CountsForTel(data::Connection &cn, const QString &tel)
         return c;
     // The bookings that still have rows: a visit is one whose party sat down (the POS writes the
     // seat time and the seated states; a party that left keeps its rows with an empty status).
-    struct Booking { bool seated = false; bool late = false; };
+    struct Booking {
+        bool seated = false;
+        bool late = false;
+    };
     QHash<QString, Booking> live;
     auto rs = cn.Open(QStringLiteral("Select BookNo, Tel, Status, BookTime, SeatTime From TblBook Where ")
                       + telLike(QStringLiteral("Tel"), key));
@@ -197,7 +203,7 @@ GuestCounts CountsForTel(data::Connection &cn, const QString &tel)
             if (TelKey(h.value(2)) == key)
                 kinds[h.value(0)].insert(h.value(1).isEmpty() ? QStringLiteral("刪除") : h.value(1));
     } catch (const app::RvError &) {
-        return c;   // a database without RV's history: the counts of the rows alone
+        return c; // a database without RV's history: the counts of the rows alone
     }
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
         if (it->contains(kNoShowKind))

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::guests {
 
@@ -14,13 +16,13 @@ QString TelKey(const QString &tel);
 // The standing notes of a guest (rv_guest), whoever books for them. A member of the site
 // edition keeps its member data in the suite's members table as it is; these are RV's own.
 struct GuestNote {
-    QString tel;          // the key, digits only
+    QString tel; // the key, digits only
     bool vip = false;
-    QString allergy;      // free text; empty for none
+    QString allergy; // free text; empty for none
     bool highChair = false;
     bool wheelchair = false;
-    QString occasion;     // 生日, 週年 ...
-    QString seating;      // 靠窗, 包廂 ...
+    QString occasion; // 生日, 週年 ...
+    QString seating; // 靠窗, 包廂 ...
     QString note;
     bool isEmpty() const;
     // The tags and the note in the host's words: "VIP；過敏:花生；兒童椅；輪椅；慶生:生日；座位:靠窗；常客".

@@ -1,5 +1,5 @@
 #include "guests/no_show.h"
-#include "guests/wait_quote.h"
+
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
@@ -7,6 +7,7 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "guests/wait_quote.h"
 
 namespace rv::guests {
 
@@ -40,9 +41,10 @@ NoShowOutcome CloseAsNoShow(data::Connection &cn, const QString &bookNo, const Q
         // The kind names the close in the history of every row it removes.
         data::Transaction tx(cn, kNoShowKind);
         booking::LockBooking(cn, bookNo);
-        auto rs = cn.Open(QStringLiteral("Select Status , BookTime , AreaNo , TblNo , TblName from tblbook  Where BookNo = ") + app::SQLStr(bookNo)
-                          + QStringLiteral("   And ") + booking::DayIs(QStringLiteral("OPDate"), date)
-                          + QStringLiteral("   And BookTerm = ") + app::SQLStr(term));
+        auto rs = cn.Open(
+            QStringLiteral("Select Status , BookTime , AreaNo , TblNo , TblName from tblbook  Where BookNo = ")
+            + app::SQLStr(bookNo) + QStringLiteral("   And ") + booking::DayIs(QStringLiteral("OPDate"), date)
+            + QStringLiteral("   And BookTerm = ") + app::SQLStr(term));
         long long rows = 0;
         bool overdue = false;
         QList<booking::TableRef> tables;
@@ -94,13 +96,14 @@ int NoShowCount(data::Connection &cn, const QString &date, const QString &term)
     if (!sqlite && !cn.dialect().isPostgres())
         return 0;
     try {
-        return cn.Open(QStringLiteral("Select Count(Distinct BookNo) From rv_bookhist Where Kind = ") + app::SQLStr(kNoShowKind)
-                       + QStringLiteral(" And ") + booking::DayIs(QStringLiteral("OPDate"), date)
-                       + QStringLiteral(" And BookTerm = ") + app::SQLStr(term))
+        return cn
+            .Open(QStringLiteral("Select Count(Distinct BookNo) From rv_bookhist Where Kind = ")
+                  + app::SQLStr(kNoShowKind) + QStringLiteral(" And ") + booking::DayIs(QStringLiteral("OPDate"), date)
+                  + QStringLiteral(" And BookTerm = ") + app::SQLStr(term))
             .value(0)
             .toInt();
     } catch (const app::RvError &) {
-        return 0;   // no history kept here
+        return 0; // no history kept here
     }
 }
 

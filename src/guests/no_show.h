@@ -5,8 +5,12 @@
 
 #include <functional>
 
-namespace rv::data { class Connection; }
-namespace rv::booking { struct TableRef; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
+namespace rv::booking {
+struct TableRef;
+} // namespace rv::booking
 
 namespace rv::guests {
 

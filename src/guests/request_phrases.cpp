@@ -1,4 +1,5 @@
 #include "guests/request_phrases.h"
+
 #include "data/connection.h"
 #include "data/recordset.h"
 
@@ -7,7 +8,7 @@ namespace rv::guests {
 QStringList DefaultRequestPhrases()
 {
     return {QStringLiteral("靠窗"), QStringLiteral("包廂"), QStringLiteral("兒童椅"), QStringLiteral("輪椅"),
-            QStringLiteral("慶生"), QStringLiteral("素食"), QStringLiteral("過敏"), QStringLiteral("安靜座位")};
+            QStringLiteral("慶生"), QStringLiteral("素食"), QStringLiteral("過敏"),   QStringLiteral("安靜座位")};
 }
 
 QStringList RequestPhrases(data::Connection &cn)

@@ -21,7 +21,7 @@ struct FloorTable {
     QString areaName;
     int seats = 0;
     int freeIn = 0;
-    bool held = false;   // a booking or a party holds it now
+    bool held = false; // a booking or a party holds it now
 };
 
 // The quotes of a queue, in queue order: the parties take, one after the other, the table that

@@ -1,4 +1,5 @@
 #include "guests/waitlist.h"
+
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
@@ -50,7 +51,8 @@ WaitEntry readEntry(const data::Recordset &rs)
 // workstation change nothing.
 QString waitingEntry(long long id)
 {
-    return QStringLiteral(" Where WNo = ") + QString::number(id) + QStringLiteral(" And State = ") + SQLStr(wait_state::Waiting);
+    return QStringLiteral(" Where WNo = ") + QString::number(id) + QStringLiteral(" And State = ")
+           + SQLStr(wait_state::Waiting);
 }
 
 // The date the board shows, as this table keeps it: the day only, "YYYY/MM/DD".
@@ -85,7 +87,8 @@ QList<WaitEntry> WaitEntries(data::Connection &cn, const QString &date, const QS
 
 WaitEntry WaitEntryById(data::Connection &cn, long long id)
 {
-    auto rs = cn.Open(QStringLiteral("Select ") + kColumns + QStringLiteral(" From rv_waitlist Where WNo = ") + QString::number(id));
+    auto rs = cn.Open(QStringLiteral("Select ") + kColumns + QStringLiteral(" From rv_waitlist Where WNo = ")
+                      + QString::number(id));
     return rs.eof() ? WaitEntry{} : readEntry(rs);
 }
 
@@ -95,12 +98,13 @@ long long AddWaitEntry(data::Connection &cn, const WaitEntry &e)
         return 0;
     const auto &g = app::G();
     const QString values = SQLStr(dayOf(e.date)) + QStringLiteral(", ") + SQLStr(e.term) + QStringLiteral(", ")
-                           + SQLStr(e.name.left(40)) + QStringLiteral(", ") + SQLStr(e.tel.left(30)) + QStringLiteral(", ")
-                           + QString::number(e.party) + QStringLiteral(", ") + SQLStr(stamp(platform::Clock::now()))
-                           + QStringLiteral(", ") + (e.quoted < 0 ? QStringLiteral("NULL") : QString::number(e.quoted))
-                           + QStringLiteral(", ") + SQLStr(e.note.left(100)) + QStringLiteral(", ")
-                           + SQLStr(wait_state::Waiting) + QStringLiteral(", ") + SQLStr(g.gsPOSID.left(20))
-                           + QStringLiteral(", ") + SQLStr(g.gsUserID.left(20));
+                           + SQLStr(e.name.left(40)) + QStringLiteral(", ") + SQLStr(e.tel.left(30))
+                           + QStringLiteral(", ") + QString::number(e.party) + QStringLiteral(", ")
+                           + SQLStr(stamp(platform::Clock::now())) + QStringLiteral(", ")
+                           + (e.quoted < 0 ? QStringLiteral("NULL") : QString::number(e.quoted)) + QStringLiteral(", ")
+                           + SQLStr(e.note.left(100)) + QStringLiteral(", ") + SQLStr(wait_state::Waiting)
+                           + QStringLiteral(", ") + SQLStr(g.gsPOSID.left(20)) + QStringLiteral(", ")
+                           + SQLStr(g.gsUserID.left(20));
     const QString insert = QStringLiteral("Insert Into rv_waitlist (OPDate, BookTerm, CustName, Tel, Party, AddedAt, "
                                           "QuotedMin, Note, State, Station, UserID) Values (")
                            + values + QStringLiteral(")");
@@ -111,13 +115,15 @@ long long AddWaitEntry(data::Connection &cn, const WaitEntry &e)
 bool SetQuote(data::Connection &cn, long long id, int minutes)
 {
     return cn.Execute(QStringLiteral("Update rv_waitlist Set QuotedMin = ") + QString::number(std::max(0, minutes))
-                      + waitingEntry(id)) == 1;
+                      + waitingEntry(id))
+           == 1;
 }
 
 bool CloseWaitEntry(data::Connection &cn, long long id, bool left)
 {
-    return cn.Execute(QStringLiteral("Update rv_waitlist Set State = ") + SQLStr(left ? wait_state::Left : wait_state::Removed)
-                      + QStringLiteral(", ClosedAt = ") + SQLStr(stamp(platform::Clock::now())) + waitingEntry(id))
+    return cn.Execute(QStringLiteral("Update rv_waitlist Set State = ")
+                      + SQLStr(left ? wait_state::Left : wait_state::Removed) + QStringLiteral(", ClosedAt = ")
+                      + SQLStr(stamp(platform::Clock::now())) + waitingEntry(id))
            == 1;
 }
 
@@ -126,13 +132,14 @@ QList<FloorTable> ReadFloor(data::Connection &cn, const QString &date, const QSt
 {
     const auto &d = cn.dialect();
     // One statement: the tables with the rows that hold them in the period, by the board's rule.
-    auto rs = cn.Open(QStringLiteral("Select i.AreaNo, i.TblNo, i.TblName, i.TblSeat, b.Status, b.SeatTime, b.BookTime, "
-                                     "b.BookCust, b.CustTotal, a.AreaName From TblInfo i "
-                                     "Left Join TblArea a On a.AreaNo = i.AreaNo "
-                                     "Left Join TblBook b On b.AreaNo = i.AreaNo And b.TblName = i.TblName And ")
-                      + data::sql::DateIs(d, QStringLiteral("b.OPDate"), date) + QStringLiteral(" And b.BookTerm = ")
-                      + SQLStr(term) + QStringLiteral(" And ") + booking::HoldsTableSql(QStringLiteral("b."))
-                      + QStringLiteral(" Where i.AreaNo < 90 Order by i.AreaNo, i.TblNo"));
+    auto rs = cn.Open(
+        QStringLiteral("Select i.AreaNo, i.TblNo, i.TblName, i.TblSeat, b.Status, b.SeatTime, b.BookTime, "
+                       "b.BookCust, b.CustTotal, a.AreaName From TblInfo i "
+                       "Left Join TblArea a On a.AreaNo = i.AreaNo "
+                       "Left Join TblBook b On b.AreaNo = i.AreaNo And b.TblName = i.TblName And ")
+        + data::sql::DateIs(d, QStringLiteral("b.OPDate"), date) + QStringLiteral(" And b.BookTerm = ") + SQLStr(term)
+        + QStringLiteral(" And ") + booking::HoldsTableSql(QStringLiteral("b."))
+        + QStringLiteral(" Where i.AreaNo < 90 Order by i.AreaNo, i.TblNo"));
     const int nowMin = now.time().hour() * 60 + now.time().minute();
     const auto turnOf = [&](int party) { return std::max(1, turn ? turn(party) : DefaultTurnMinutes(party)); };
     QList<FloorTable> out;
@@ -142,12 +149,17 @@ QList<FloorTable> ReadFloor(data::Connection &cn, const QString &date, const QSt
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
             it = index.insert(key, static_cast<int>(out.size()));
-            out << FloorTable{rs.value(0), rs.value(1), rs.value(2), rs.value(9),
-                              static_cast<int>(booking::LeadingNumber(rs.value(3))), 0, false};
+            out << FloorTable{rs.value(0),
+                              rs.value(1),
+                              rs.value(2),
+                              rs.value(9),
+                              static_cast<int>(booking::LeadingNumber(rs.value(3))),
+                              0,
+                              false};
         }
         const QString st = rs.value(4);
         if (st.isEmpty())
-            continue;   // no row holds it
+            continue; // no row holds it
         out[*it].held = true;
         const bool seated = booking::status::isSeatedLike(st);
         // A seated party is timed from its seat time; a party not yet here from its booked time,

@@ -5,8 +5,12 @@
 #include <QList>
 #include <QString>
 
-namespace rv::data { class Connection; }
-namespace rv::booking { struct TableRef; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
+namespace rv::booking {
+struct TableRef;
+} // namespace rv::booking
 
 namespace rv::guests {
 
@@ -22,16 +26,16 @@ inline const QString Removed = QStringLiteral("removed");
 // One party on the waitlist of a business date and period (rv_waitlist).
 struct WaitEntry {
     long long id = 0;
-    QString date;       // "YYYY/MM/DD"
+    QString date; // "YYYY/MM/DD"
     QString term;
     QString name;
     QString tel;
     int party = 0;
-    QString addedAt;    // "YYYY/MM/DD HH:mm:ss", the workstation's clock
-    int quoted = -1;    // minutes quoted; -1 none
+    QString addedAt; // "YYYY/MM/DD HH:mm:ss", the workstation's clock
+    int quoted = -1; // minutes quoted; -1 none
     QString note;
     QString state = wait_state::Waiting;
-    QString bookNo;     // the booking it became
+    QString bookNo; // the booking it became
     QString closedAt;
     // Minutes from joining the list to being closed (or to `now` while it waits).
     int waitedMinutes(const QDateTime &now) const;

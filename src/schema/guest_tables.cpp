@@ -1,4 +1,5 @@
 #include "schema/guest_tables.h"
+
 #include "app/logs.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
@@ -35,13 +36,14 @@ QStringList present(data::Connection &cn)
 {
     QStringList out;
     const QString names = QStringLiteral("('rv_waitlist', 'rv_guest')");
-    auto rs = cn.Open(cn.dialect().isSQLite()
-                          ? QStringLiteral("Select name From sqlite_master Where type = 'table' And name In ") + names
-                          : QStringLiteral("Select tablename From pg_tables Where schemaname = current_schema() And tablename In ")
-                                + names
-                                + QStringLiteral(" Union All Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
-                                                 "Where t.tgname = 'rv_waitlist_changed' "
-                                                 "And c.relnamespace = current_schema()::regnamespace"));
+    auto rs = cn.Open(
+        cn.dialect().isSQLite()
+            ? QStringLiteral("Select name From sqlite_master Where type = 'table' And name In ") + names
+            : QStringLiteral("Select tablename From pg_tables Where schemaname = current_schema() And tablename In ")
+                  + names
+                  + QStringLiteral(" Union All Select t.tgname From pg_trigger t Join pg_class c On c.oid = t.tgrelid "
+                                   "Where t.tgname = 'rv_waitlist_changed' "
+                                   "And c.relnamespace = current_schema()::regnamespace"));
     for (; !rs.eof(); rs.moveNext())
         out << rs.value(0).toLower();
     return out;
@@ -63,8 +65,9 @@ bool make(data::Connection &cn, const QString &name, const QStringList &statemen
 }
 
 // Boards hear of a change of the waitlist as of a booking's (the change signal's function).
-const QString kPgNotifyTrigger = QStringLiteral("CREATE TRIGGER rv_waitlist_changed AFTER INSERT OR UPDATE OR DELETE ON rv_waitlist "
-                                                "FOR EACH ROW EXECUTE PROCEDURE rv_board_notify()");
+const QString kPgNotifyTrigger = QStringLiteral(
+    "CREATE TRIGGER rv_waitlist_changed AFTER INSERT OR UPDATE OR DELETE ON rv_waitlist "
+    "FOR EACH ROW EXECUTE PROCEDURE rv_board_notify()");
 
 } // namespace
 

@@ -32,7 +32,7 @@ protected:
         addTable(1, 2, QStringLiteral("A2"), 4);
         addTable(1, 3, QStringLiteral("C1"), 2);
         addTable(2, 1, QStringLiteral("B1"), 8);
-        addTable(90, 1, QStringLiteral("X1"), 4);   // not on the board
+        addTable(90, 1, QStringLiteral("X1"), 4); // not on the board
         data::gCN().clearTrace();
     }
     void TearDown() override
@@ -47,9 +47,15 @@ protected:
     bool postgres() const { return m_db->scratch().isPostgres(); }
     void addTable(int area, int no, const QString &name, int seats)
     {
-        exec(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '', 0)")
-                 .arg(area).arg(no).arg(name).arg(seats));
+        exec(
+            QStringLiteral(
+                "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '', 0)")
+                .arg(area)
+                .arg(no)
+                .arg(name)
+                .arg(seats));
     }
+
 public:
     // The fixture's tables as the board's grids hold them (the race's children use them too).
     static booking::TableRef ref(const QString &name)
@@ -59,10 +65,11 @@ public:
         const int no = name == QLatin1String("A1") ? 1 : name == QLatin1String("A2") ? 2 : 3;
         return {QStringLiteral("1"), QString::number(no), name, QStringLiteral("大廳")};
     }
+
 protected:
     // One booking row as another workstation of RV writes it.
-    void addRow(const QString &bookNo, const QString &table, const QString &status, int guests,
-                const QString &bookTime, const QString &seatTime = QString(), const QString &tel = QStringLiteral("0912345678"),
+    void addRow(const QString &bookNo, const QString &table, const QString &status, int guests, const QString &bookTime,
+                const QString &seatTime = QString(), const QString &tel = QStringLiteral("0912345678"),
                 const QString &date = QStringLiteral("2026/03/05"))
     {
         const booking::TableRef t = ref(table);

@@ -39,7 +39,11 @@ protected:
         return f;
     }
     board::WaitlistPanel &panel() { return *board::HostStandPanel(form()); }
-    template <typename T> T *child(const char *name) { return form().findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T>
+    T *child(const char *name)
+    {
+        return form().findChild<T *>(QString::fromLatin1(name));
+    }
     QWidget *focused() { return QApplication::focusWidget(); }
     void key(int k, Qt::KeyboardModifiers mods = {})
     {
@@ -75,7 +79,8 @@ protected:
     void shoot(const char *name)
     {
         QCoreApplication::processEvents();
-        form().grab().save(QStringLiteral("/work/notes/shots/guests-%1-%2.png").arg(QLatin1String(name), QString::fromStdString(GetParam())));
+        form().grab().save(QStringLiteral("/work/notes/shots/guests-%1-%2.png")
+                               .arg(QLatin1String(name), QString::fromStdString(GetParam())));
     }
     QString status() { return form().elaMsg().Caption(); }
 };
@@ -149,7 +154,7 @@ TEST_P(BoardHostStand, TheWaitlistByTouch)
 TEST_P(BoardHostStand, GuestMarksAndNoShows)
 {
     guests::GuestNote n;
-    n.tel = QStringLiteral("0912-345-678");   // the fixture's rows' telephone
+    n.tel = QStringLiteral("0912-345-678"); // the fixture's rows' telephone
     n.vip = true;
     n.allergy = QStringLiteral("花生");
     guests::SaveGuestNote(data::gCN(), n);
@@ -164,11 +169,13 @@ TEST_P(BoardHostStand, GuestMarksAndNoShows)
     EXPECT_FALSE(mark.value<QIcon>().isNull()) << "the row of a guest with notes is marked";
     tapRow(0, QStringLiteral("A1"));
     EXPECT_TRUE(status().endsWith(QStringLiteral("客人：VIP；過敏:花生"))) << status().toStdString();
-    const QPoint a1 = grid(0).visualRect(grid(0).model()->index(rowOf(0, QStringLiteral("A1")), FmRV::ColTblName)).center();
+    const QPoint a1 =
+        grid(0).visualRect(grid(0).model()->index(rowOf(0, QStringLiteral("A1")), FmRV::ColTblName)).center();
     QTest::mouseMove(grid(0).viewport(), a1 + QPoint(1, 0));
     QTest::mouseMove(grid(0).viewport(), a1);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(grid(0).ToolTipText().contains(QStringLiteral("客人：VIP；過敏:花生"))) << grid(0).ToolTipText().toStdString();
+    EXPECT_TRUE(grid(0).ToolTipText().contains(QStringLiteral("客人：VIP；過敏:花生")))
+        << grid(0).ToolTipText().toStdString();
     shoot("marks");
 
     // By key: the marked table's booking, confirmed.
@@ -233,7 +240,8 @@ TEST_P(BoardHostStand, At800x600)
     EXPECT_LE(toggle->mapTo(&form(), QPoint(toggle->width(), 0)).x(), form().width());
     shoot("800x600-folded");
     tap(toggle);
-    for (const char *name : {"cmdWaitAdd", "cmdWaitSeat", "cmdWaitLeft", "cmdWaitRemove", "cmdWaitQuoteUp", "cmdWaitQuoteDown"}) {
+    for (const char *name :
+         {"cmdWaitAdd", "cmdWaitSeat", "cmdWaitLeft", "cmdWaitRemove", "cmdWaitQuoteUp", "cmdWaitQuoteDown"}) {
         auto *b = child<QPushButton>(name);
         ASSERT_TRUE(b->isVisible()) << name;
         EXPECT_GE(b->height(), 40) << name;

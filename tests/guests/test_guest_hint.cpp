@@ -1,11 +1,11 @@
 // The booking dialog, both layouts, with the host stand attached: the guest's notes and counts
 // on its status line once the telephone is typed, and the request phrases added to 特殊事項 with
 // a tap, driven by real keys and clicks.
-#include "guests_fixture.h"
 #include "board/guest_hint.h"
 #include "booking/seat_form.h"
 #include "booking/seat_zavq_form.h"
 #include "guests/guest_notes.h"
+#include "guests_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,12 +27,13 @@ protected:
         GuestsTest::TearDown();
     }
     // Opens a layout as the board does, with the hint attached.
-    template <typename Form> Form &open(const booking::SeatValues &v)
+    template <typename Form>
+    Form &open(const booking::SeatValues &v)
     {
         auto *f = new Form;
         m_form.reset(f);
         board::AttachGuestHint(*f);
-        board::AttachGuestHint(*f);   // a second attach changes nothing
+        board::AttachGuestHint(*f); // a second attach changes nothing
         f->prepare(v);
         f->show();
         f->activateWindow();
@@ -59,8 +60,8 @@ void noteGuest()
 TEST_P(GuestHint, TheStandardLayoutShowsTheGuestAndAddsPhrases)
 {
     noteGuest();
-    addRow(QStringLiteral("V1"), QStringLiteral("A1"), QStringLiteral("3"), 4, QStringLiteral("12:00"), QStringLiteral("12:30"),
-           QStringLiteral("0912345678"), QStringLiteral("2026/02/01"));
+    addRow(QStringLiteral("V1"), QStringLiteral("A1"), QStringLiteral("3"), 4, QStringLiteral("12:00"),
+           QStringLiteral("12:30"), QStringLiteral("0912345678"), QStringLiteral("2026/02/01"));
     auto &f = open<booking::FmSeat>({});
     EXPECT_EQ(f.statusText(), QString());
     QLineEdit *tel = f.field(QStringLiteral("txtTel"));

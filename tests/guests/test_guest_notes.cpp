@@ -1,11 +1,11 @@
 // Guests' notes by telephone, their counts from the bookings and the history, and no-shows, on
 // both databases, with rows written by RV and by another program of the suite.
-#include "guests_fixture.h"
+#include "booking/booking_history.h"
+#include "data/recordset.h"
 #include "guests/guest_notes.h"
 #include "guests/no_show.h"
 #include "guests/request_phrases.h"
-#include "booking/booking_history.h"
-#include "data/recordset.h"
+#include "guests_fixture.h"
 #include "schema/guest_tables.h"
 #include "schema/schema.h"
 #include "support/build_programs.h"
@@ -46,14 +46,20 @@ protected:
             if (!m_role) {
                 exec(QStringLiteral("DROP ROLE IF EXISTS ") + role);
                 exec(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
-                exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON tblbook, tblinfo, tblarea, xxcode, xxparam TO ") + role);
+                exec(QStringLiteral(
+                         "GRANT SELECT, INSERT, UPDATE, DELETE ON tblbook, tblinfo, tblarea, xxcode, xxparam TO ")
+                     + role);
                 exec(QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO ") + role);
                 m_role = true;
             }
             const auto &s = m_db->scratch();
             program = QStringLiteral("psql");
-            args << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
-                 << QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.pgHost()).arg(s.pgPort()).arg(s.database(), role);
+            args << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("-v")
+                 << QStringLiteral("ON_ERROR_STOP=1")
+                 << QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                        .arg(s.pgHost())
+                        .arg(s.pgPort())
+                        .arg(s.database(), role);
             for (const QString &st : statements)
                 args << QStringLiteral("-c") << st;
         }
@@ -70,12 +76,14 @@ protected:
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
-    static QString insert(const QString &bookNo, const QString &table, int tblNo, const QString &status, const QString &tel,
-                          const QString &bookTime, const QString &seatTime, const QString &day = QStringLiteral("2026/03/05 00:00:00"))
+    static QString insert(const QString &bookNo, const QString &table, int tblNo, const QString &status,
+                          const QString &tel, const QString &bookTime, const QString &seatTime,
+                          const QString &day = QStringLiteral("2026/03/05 00:00:00"))
     {
-        return QStringLiteral("INSERT INTO TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, CustName, "
-                              "Tel, Status, BookCust, CustTotal, UserID) VALUES ('%1', '%2', 1, %3, '%4', '2', '%5', '%6', '陳大文', "
-                              "'%7', '%8', 4, 4, 'POS')")
+        return QStringLiteral(
+                   "INSERT INTO TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, CustName, "
+                   "Tel, Status, BookCust, CustTotal, UserID) VALUES ('%1', '%2', 1, %3, '%4', '2', '%5', '%6', '陳大文', "
+                   "'%7', '%8', 4, 4, 'POS')")
             .arg(day, bookNo)
             .arg(tblNo)
             .arg(table, bookTime, seatTime, tel, status);
@@ -86,7 +94,12 @@ protected:
 
 std::string str(const guests::GuestCounts &c)
 {
-    return QStringLiteral("visits %1 late %2 noshows %3 cancels %4").arg(c.visits).arg(c.late).arg(c.noShows).arg(c.cancels).toStdString();
+    return QStringLiteral("visits %1 late %2 noshows %3 cancels %4")
+        .arg(c.visits)
+        .arg(c.late)
+        .arg(c.noShows)
+        .arg(c.cancels)
+        .toStdString();
 }
 
 // The notes are keyed by the telephone's digits however it is typed, kept whoever saves them
@@ -147,20 +160,27 @@ TEST_P(GuestNotes, ANoShowClosesAnOverdueBookingAndIsRecordedAsSuch)
 {
     addRow(QStringLiteral("N1"), QStringLiteral("A1"), QStringLiteral("4"), 4, QStringLiteral("17:30"));
     addRow(QStringLiteral("N1"), QStringLiteral("A2"), QStringLiteral("4"), 4, QStringLiteral("17:30"));
-    addRow(QStringLiteral("N2"), QStringLiteral("C1"), QStringLiteral("1"), 2, QStringLiteral("17:45"));   // past, not marked
-    addRow(QStringLiteral("S1"), QStringLiteral("B1"), QStringLiteral("2"), 6, QStringLiteral("17:00"), QStringLiteral("17:05"));
-    addRow(QStringLiteral("F1"), QStringLiteral("C1"), QStringLiteral("1"), 2, QStringLiteral("19:30"), {}, {}, QStringLiteral("2026/03/05"));
-    const struct { const char *bookNo; guests::NoShowOutcome outcome; int rowsLeft; } cases[] = {
-        {"S1", guests::NoShowOutcome::Seated, 1},
-        {"F1", guests::NoShowOutcome::NotDue, 1},
-        {"N1", guests::NoShowOutcome::Closed, 0},
-        {"N1", guests::NoShowOutcome::Gone, 0},
+    addRow(QStringLiteral("N2"), QStringLiteral("C1"), QStringLiteral("1"), 2,
+           QStringLiteral("17:45")); // past, not marked
+    addRow(QStringLiteral("S1"), QStringLiteral("B1"), QStringLiteral("2"), 6, QStringLiteral("17:00"),
+           QStringLiteral("17:05"));
+    addRow(QStringLiteral("F1"), QStringLiteral("C1"), QStringLiteral("1"), 2, QStringLiteral("19:30"), {}, {},
+           QStringLiteral("2026/03/05"));
+    const struct {
+        const char *bookNo;
+        guests::NoShowOutcome outcome;
+        int rowsLeft;
+    } cases[] = {
+        {"S1", guests::NoShowOutcome::Seated, 1}, {"F1", guests::NoShowOutcome::NotDue, 1},
+        {"N1", guests::NoShowOutcome::Closed, 0}, {"N1", guests::NoShowOutcome::Gone, 0},
         {"N2", guests::NoShowOutcome::Closed, 0},
     };
     for (const auto &c : cases) {
         const QString no = QString::fromLatin1(c.bookNo);
         EXPECT_EQ(guests::CloseAsNoShow(data::gCN(), no, kDay, kTerm, at(18, 0)), c.outcome) << c.bookNo;
-        EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = '%1'").arg(no)).toInt(), c.rowsLeft) << c.bookNo;
+        EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = '%1'").arg(no)).toInt(),
+                  c.rowsLeft)
+            << c.bookNo;
     }
     const auto h = booking::BookingHistory(data::gCN(), QStringLiteral("N1"));
     ASSERT_FALSE(h.isEmpty());
@@ -180,9 +200,11 @@ TEST_P(GuestNotes, ANoShowClosesAnOverdueBookingAndIsRecordedAsSuch)
 TEST_P(GuestNotes, ANoShowRevertsACarryOverAsACancelDoes)
 {
     addRow(QStringLiteral("C9"), QStringLiteral("A1"), QStringLiteral("4"), 4, QStringLiteral("17:30"));
-    exec(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, Status, BookCust, CustTotal) "
-                        "Values ('2026/03/05', 'C9', 1, 2, 'A2', '1', '5', 4, 4)"));
-    EXPECT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("C9"), kDay, kTerm, at(18, 0)), guests::NoShowOutcome::Closed);
+    exec(QStringLiteral(
+        "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, Status, BookCust, CustTotal) "
+        "Values ('2026/03/05', 'C9', 1, 2, 'A2', '1', '5', 4, 4)"));
+    EXPECT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("C9"), kDay, kTerm, at(18, 0)),
+              guests::NoShowOutcome::Closed);
     EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'C9'")), QStringLiteral("2"));
 }
 
@@ -195,8 +217,8 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
 {
     const QString tel = QStringLiteral("0922-333-444");
     // RV's own bookings: one visit on time, one late, one cancelled, one no-show.
-    addRow(QStringLiteral("V1"), QStringLiteral("A1"), QStringLiteral("3"), 4, QStringLiteral("12:00"), QStringLiteral("12:05"), tel,
-           QStringLiteral("2026/02/01"));
+    addRow(QStringLiteral("V1"), QStringLiteral("A1"), QStringLiteral("3"), 4, QStringLiteral("12:00"),
+           QStringLiteral("12:05"), tel, QStringLiteral("2026/02/01"));
     addRow(QStringLiteral("V2"), QStringLiteral("A1"), QString(), 4, QStringLiteral("12:00"), QStringLiteral("12:40"),
            QStringLiteral("0922333444"), QStringLiteral("2026/02/02"));
     addRow(QStringLiteral("X1"), QStringLiteral("A2"), QStringLiteral("1"), 4, QStringLiteral("19:00"), {}, tel);
@@ -206,25 +228,28 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
         tx.commit();
     }
     addRow(QStringLiteral("N1"), QStringLiteral("C1"), QStringLiteral("4"), 2, QStringLiteral("17:00"), {}, tel);
-    ASSERT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("N1"), kDay, kTerm, at(18, 0)), guests::NoShowOutcome::Closed);
+    ASSERT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("N1"), kDay, kTerm, at(18, 0)),
+              guests::NoShowOutcome::Closed);
     // Another guest's rows do not count, nor a booking only booked.
-    addRow(QStringLiteral("O1"), QStringLiteral("B1"), QStringLiteral("2"), 2, QStringLiteral("18:00"), QStringLiteral("18:00"),
-           QStringLiteral("0922333445"));
+    addRow(QStringLiteral("O1"), QStringLiteral("B1"), QStringLiteral("2"), 2, QStringLiteral("18:00"),
+           QStringLiteral("18:00"), QStringLiteral("0922333445"));
     addRow(QStringLiteral("B9"), QStringLiteral("B1"), QStringLiteral("1"), 2, QStringLiteral("20:00"), {}, tel);
     EXPECT_EQ(str(counts(tel)), "visits 2 late 1 noshows 1 cancels 1");
 
     // Another program of the suite books, seats, moves and deletes under the same guest.
-    const ProgramRun run = foreign({insert(QStringLiteral("P1"), QStringLiteral("A1"), 1, QStringLiteral("2"), QStringLiteral("0922 333 444"),
-                                    QStringLiteral("11:30"), QStringLiteral("11:50"), QStringLiteral("2026/02/10 00:00:00")),
-                             insert(QStringLiteral("P2"), QStringLiteral("A2"), 2, QStringLiteral("1"), QStringLiteral("0922333444"),
-                                    QStringLiteral("20:30"), QString()),
-                             QStringLiteral("UPDATE TblBook SET TblName = 'A1', TblNo = 1 WHERE BookNo = 'P2'"),
-                             QStringLiteral("DELETE FROM TblBook WHERE BookNo = 'P2'"),
-                             insert(QStringLiteral("P3"), QStringLiteral("C1"), 3, QStringLiteral("4"), QStringLiteral("0922333444"),
-                                    QStringLiteral("17:15"), QString())});
+    const ProgramRun run = foreign(
+        {insert(QStringLiteral("P1"), QStringLiteral("A1"), 1, QStringLiteral("2"), QStringLiteral("0922 333 444"),
+                QStringLiteral("11:30"), QStringLiteral("11:50"), QStringLiteral("2026/02/10 00:00:00")),
+         insert(QStringLiteral("P2"), QStringLiteral("A2"), 2, QStringLiteral("1"), QStringLiteral("0922333444"),
+                QStringLiteral("20:30"), QString()),
+         QStringLiteral("UPDATE TblBook SET TblName = 'A1', TblNo = 1 WHERE BookNo = 'P2'"),
+         QStringLiteral("DELETE FROM TblBook WHERE BookNo = 'P2'"),
+         insert(QStringLiteral("P3"), QStringLiteral("C1"), 3, QStringLiteral("4"), QStringLiteral("0922333444"),
+                QStringLiteral("17:15"), QString())});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     // RV closes the other program's overdue booking as a no-show.
-    EXPECT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("P3"), kDay, kTerm, at(18, 0)), guests::NoShowOutcome::Closed);
+    EXPECT_EQ(guests::CloseAsNoShow(data::gCN(), QStringLiteral("P3"), kDay, kTerm, at(18, 0)),
+              guests::NoShowOutcome::Closed);
     EXPECT_EQ(str(counts(QStringLiteral("0922333444"))), "visits 3 late 2 noshows 2 cancels 2");
     EXPECT_EQ(guests::GuestLine(guests::LoadGuestNote(data::gCN(), tel), counts(tel)),
               QStringLiteral("來店 3 次，遲到 2 次，未到 2 次，取消 2 次"));
@@ -236,12 +261,13 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
     n.tel = tel;
     n.vip = true;
     guests::SaveGuestNote(data::gCN(), n);
-    exec(QStringLiteral("Insert Into rv_waitlist (OPDate, BookTerm, Party, AddedAt, State) Values ('2026/03/05', '2', 2, "
-                        "'2026/03/05 18:00:00', 'waiting')"));
-    const ProgramRun again = foreign({insert(QStringLiteral("P4"), QStringLiteral("A2"), 2, QStringLiteral("2"), tel, QStringLiteral("18:00"),
-                                      QStringLiteral("18:01")),
-                               QStringLiteral("UPDATE TblInfo SET SeqCount = 1 WHERE TblName = 'A2'"),
-                               QStringLiteral("DELETE FROM TblBook WHERE BookNo = 'P4'")});
+    exec(QStringLiteral(
+        "Insert Into rv_waitlist (OPDate, BookTerm, Party, AddedAt, State) Values ('2026/03/05', '2', 2, "
+        "'2026/03/05 18:00:00', 'waiting')"));
+    const ProgramRun again = foreign({insert(QStringLiteral("P4"), QStringLiteral("A2"), 2, QStringLiteral("2"), tel,
+                                             QStringLiteral("18:00"), QStringLiteral("18:01")),
+                                      QStringLiteral("UPDATE TblInfo SET SeqCount = 1 WHERE TblName = 'A2'"),
+                                      QStringLiteral("DELETE FROM TblBook WHERE BookNo = 'P4'")});
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(guests::GuestLine(guests::LoadGuestNote(data::gCN(), tel), guests::GuestCounts{}), QStringLiteral("VIP"));
 }
@@ -250,7 +276,8 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
 TEST_P(GuestNotes, StartUpMakesTheTablesAndCheckNamesThemWhenMissing)
 {
     EXPECT_EQ(scalar(QStringLiteral("Select Version From rv_schema Where Name = 'guest_tables'")), QStringLiteral("1"));
-    EXPECT_TRUE(schema::Check(data::gCN()).isEmpty()) << schema::Check(data::gCN()).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(schema::Check(data::gCN()).isEmpty())
+        << schema::Check(data::gCN()).join(QLatin1Char(',')).toStdString();
     exec(QStringLiteral("Drop Table rv_guest"));
     EXPECT_TRUE(schema::Check(data::gCN()).contains(QStringLiteral("table rv_guest")));
     schema::Ensure(data::gCN());
@@ -266,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Db, GuestNotes, ::testing::ValuesIn(rv::test::DatabaseK
 
 TEST(RequestPhrases, APhraseIsAddedOnceAfterWhatIsThere)
 {
-    const struct { const char *mark; const char *phrase; const char *expected; } cases[] = {
+    const struct {
+        const char *mark;
+        const char *phrase;
+        const char *expected;
+    } cases[] = {
         {"", "靠窗", "靠窗"},
         {"生日", "靠窗", "生日，靠窗"},
         {"生日，靠窗", "靠窗", "生日，靠窗"},
@@ -275,7 +306,8 @@ TEST(RequestPhrases, APhraseIsAddedOnceAfterWhatIsThere)
          "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八，兒"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(guests::AddRequestPhrase(QString::fromUtf8(c.mark), QString::fromUtf8(c.phrase)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(guests::AddRequestPhrase(QString::fromUtf8(c.mark), QString::fromUtf8(c.phrase)),
+                  QString::fromUtf8(c.expected))
             << c.mark;
 }
 

@@ -56,9 +56,10 @@ QString timeless(QString text)
 
 TEST_P(HostFaces, AddListBookAndRemoveAsTheBoardShowsThem)
 {
-    test::Outcome r = face(QStringLiteral("waitlist"), {QStringLiteral("add"), QStringLiteral("--party"), QStringLiteral("4"),
-                                                        QStringLiteral("--name"), QStringLiteral("王先生"), QStringLiteral("--tel"),
-                                                        QStringLiteral("0912-000-111"), QStringLiteral("--note"), QStringLiteral("靠窗")});
+    test::Outcome r = face(QStringLiteral("waitlist"),
+                           {QStringLiteral("add"), QStringLiteral("--party"), QStringLiteral("4"),
+                            QStringLiteral("--name"), QStringLiteral("王先生"), QStringLiteral("--tel"),
+                            QStringLiteral("0912-000-111"), QStringLiteral("--note"), QStringLiteral("靠窗")});
     ASSERT_EQ(r.exitCode, 0) << test::Told(r);
     EXPECT_EQ(std_(r.out), str_("added #1, quoted 0 min\n"));
     r = face(QStringLiteral("waitlist"), {QStringLiteral("add"), QStringLiteral("--party"), QStringLiteral("40")});
@@ -67,14 +68,16 @@ TEST_P(HostFaces, AddListBookAndRemoveAsTheBoardShowsThem)
     EXPECT_EQ(std_(r.out), str_("#2 quoted 45 min\n")) << test::Told(r);
     r = face(QStringLiteral("waitlist"), {QStringLiteral("list")});
     EXPECT_EQ(std_(timeless(r.out)), str_("候位 2031/01/06 2: 2 組\n"
-                                              "#1 王先生 0912-000-111 4位 HH:MM 報0分 還有0分 靠窗 → A01\n"
-                                              "#2 40位 HH:MM 報45分 還有45分\n"))
+                                          "#1 王先生 0912-000-111 4位 HH:MM 報0分 還有0分 靠窗 → A01\n"
+                                          "#2 40位 HH:MM 報45分 還有45分\n"))
         << test::Told(r);
 
     // Two workstations book the same party at once: one booking, the other told it no longer waits.
     QProcess a, b;
-    const QStringList book{QStringLiteral("waitlist"), m_root, QStringLiteral("book"), QStringLiteral("1"), QStringLiteral("--date"),
-                           QStringLiteral("2031/01/06"), QStringLiteral("--term"), QStringLiteral("2")};
+    const QStringList book{QStringLiteral("waitlist"), m_root,
+                           QStringLiteral("book"),     QStringLiteral("1"),
+                           QStringLiteral("--date"),   QStringLiteral("2031/01/06"),
+                           QStringLiteral("--term"),   QStringLiteral("2")};
     const QString program = qEnvironmentVariable("RV_TEST_BUILD_DIR") + QStringLiteral("/bin/rvsuite");
     a.start(program, book);
     b.start(program, book);
@@ -92,9 +95,9 @@ TEST_P(HostFaces, AddListBookAndRemoveAsTheBoardShowsThem)
     EXPECT_EQ(std_(r.err), str_("rvsuite: #2 is not waiting\n"));
     r = face(QStringLiteral("waitlist"), {QStringLiteral("list"), QStringLiteral("--all")});
     EXPECT_EQ(std_(timeless(r.out)), str_("候位 2031/01/06 2: 2 組\n"
-                                              "#1 王先生 0912-000-111 4位 HH:MM 已帶位 BOOKNO 靠窗\n"
-                                              "#2 40位 HH:MM 已離開\n"
-                                              "候位入座 1 組：報 0 分，實 0 分\n"))
+                                          "#1 王先生 0912-000-111 4位 HH:MM 已帶位 BOOKNO 靠窗\n"
+                                          "#2 40位 HH:MM 已離開\n"
+                                          "候位入座 1 組：報 0 分，實 0 分\n"))
         << test::Told(r);
     // The booking is not due yet on its future day: no no-show.
     r = face(QStringLiteral("no-show"), {said.first().split(QLatin1Char(' ')).last().trimmed()});
@@ -104,26 +107,31 @@ TEST_P(HostFaces, AddListBookAndRemoveAsTheBoardShowsThem)
 
 TEST_P(HostFaces, AGuestsNotesAndCountsByTelephone)
 {
-    test::Outcome r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"), QStringLiteral("0912 000 222"),
-                                      QStringLiteral("--set"), QStringLiteral("--vip"), QStringLiteral("--allergy"), QStringLiteral("蝦"),
+    test::Outcome r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"),
+                                      QStringLiteral("0912 000 222"), QStringLiteral("--set"), QStringLiteral("--vip"),
+                                      QStringLiteral("--allergy"), QStringLiteral("蝦"),
                                       QStringLiteral("--high-chair")});
     ASSERT_EQ(r.exitCode, 0) << test::Told(r);
-    EXPECT_EQ(std_(r.out), str_("guest 0912000222\nnotes: VIP；過敏:蝦；兒童椅\nvisits 0, late 0, no-shows 0, cancels 0\n"));
+    EXPECT_EQ(std_(r.out),
+              str_("guest 0912000222\nnotes: VIP；過敏:蝦；兒童椅\nvisits 0, late 0, no-shows 0, cancels 0\n"));
     // A party of the guest waits on a past day, is given a table, and never comes: a no-show.
     const QString past = QStringLiteral("2020/01/06");
-    r = face(QStringLiteral("waitlist"), {QStringLiteral("add"), QStringLiteral("--party"), QStringLiteral("2"), QStringLiteral("--tel"),
-                                          QStringLiteral("0912000222")},
+    r = face(QStringLiteral("waitlist"),
+             {QStringLiteral("add"), QStringLiteral("--party"), QStringLiteral("2"), QStringLiteral("--tel"),
+              QStringLiteral("0912000222")},
              past);
     EXPECT_EQ(std_(r.out), str_("added #1, quoted 0 min\nguest: VIP；過敏:蝦；兒童椅\n")) << test::Told(r);
-    r = face(QStringLiteral("waitlist"), {QStringLiteral("book"), QStringLiteral("1"), QStringLiteral("--table"), QStringLiteral("A09")},
-             past);
+    r = face(QStringLiteral("waitlist"),
+             {QStringLiteral("book"), QStringLiteral("1"), QStringLiteral("--table"), QStringLiteral("A09")}, past);
     ASSERT_EQ(r.exitCode, 0) << test::Told(r);
     const QString bookNo = r.out.trimmed().split(QLatin1Char(' ')).last();
     r = face(QStringLiteral("no-show"), {bookNo}, past);
     EXPECT_EQ(std_(r.out), str_("已記為未到\n未到 1 筆\n")) << test::Told(r);
     r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"), QStringLiteral("0912000222")});
-    EXPECT_EQ(std_(r.out), str_("guest 0912000222\nnotes: VIP；過敏:蝦；兒童椅\nvisits 0, late 0, no-shows 1, cancels 0\n"));
-    r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"), QStringLiteral("0912000222"), QStringLiteral("--clear")});
+    EXPECT_EQ(std_(r.out),
+              str_("guest 0912000222\nnotes: VIP；過敏:蝦；兒童椅\nvisits 0, late 0, no-shows 1, cancels 0\n"));
+    r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"), QStringLiteral("0912000222"),
+                        QStringLiteral("--clear")});
     EXPECT_EQ(std_(r.out), str_("guest 0912000222\nnotes: (none)\nvisits 0, late 0, no-shows 1, cancels 0\n"));
     r = test::RunSuite({QStringLiteral("guest"), m_root, QStringLiteral("--tel"), QStringLiteral("none")});
     EXPECT_EQ(r.exitCode, 2);

@@ -29,19 +29,35 @@ TEST(WaitQuote, TheQueueIsReplayedAgainstTheTablesExpectedEnds)
         {"no table on the floor", {}, {2}, {-1}},
         {"a party larger than every table is the host's to quote", {table("A1", 4, 0), table("B1", 6, 20)}, {8}, {-1}},
         {"the seated party's expected end", {table("A1", 4, 35)}, {3}, {35}},
-        {"the first to free among those that fit", {table("A1", 4, 50), table("A2", 4, 20), table("A3", 4, 40)}, {4}, {20}},
-        {"a table too small is passed over even when it frees first", {table("C1", 2, 5), table("A1", 6, 45)}, {5}, {45}},
+        {"the first to free among those that fit",
+         {table("A1", 4, 50), table("A2", 4, 20), table("A3", 4, 40)},
+         {4},
+         {20}},
+        {"a table too small is passed over even when it frees first",
+         {table("C1", 2, 5), table("A1", 6, 45)},
+         {5},
+         {45}},
         // In queue order each party holds its table for its turn: the second pair waits for the
         // first pair's table to free again (10 + 60), unless another frees sooner.
         {"queue order: one table, two pairs", {table("C1", 2, 10)}, {2, 2}, {10, 70}},
-        {"queue order: the second pair takes the next table to free", {table("C1", 2, 10), table("C2", 2, 30)}, {2, 2, 2},
+        {"queue order: the second pair takes the next table to free",
+         {table("C1", 2, 10), table("C2", 2, 30)},
+         {2, 2, 2},
          {10, 30, 70}},
         // A big party ahead in the queue takes the big table; the pair behind it is seated at
         // the small table, which frees sooner, and is not held up.
-        {"party sizes: the pair behind a six is not held up", {table("B1", 6, 40), table("C1", 2, 15)}, {6, 2}, {40, 15}},
+        {"party sizes: the pair behind a six is not held up",
+         {table("B1", 6, 40), table("C1", 2, 15)},
+         {6, 2},
+         {40, 15}},
         {"party sizes: a pair ahead of a four takes the small table of two freeing together",
-         {table("A1", 4, 20), table("C1", 2, 20)}, {2, 4}, {20, 20}},
-        {"party sizes: a pair given the only table makes the four behind it wait a turn", {table("A1", 4, 20)}, {2, 4}, {20, 80}},
+         {table("A1", 4, 20), table("C1", 2, 20)},
+         {2, 4},
+         {20, 20}},
+        {"party sizes: a pair given the only table makes the four behind it wait a turn",
+         {table("A1", 4, 20)},
+         {2, 4},
+         {20, 80}},
         {"free tables and busy ones", {table("A1", 4, 0), table("A2", 4, 25)}, {4, 4, 4}, {0, 25, 90}},
     };
     for (const ReplayCase &c : cases)
@@ -55,7 +71,7 @@ TEST(WaitQuote, ATableFreeingEarlyBringsTheQueueForward)
     QList<FloorTable> floor{table("A1", 4, 45), table("A2", 4, 60)};
     const QList<int> queue{4, 4, 3};
     EXPECT_EQ(rv::guests::ReplayQueue(floor, queue, turn), (QList<int>{45, 60, 135}));
-    floor[1].freeIn = 0;   // A2's party left early
+    floor[1].freeIn = 0; // A2's party left early
     EXPECT_EQ(rv::guests::ReplayQueue(floor, queue, turn), (QList<int>{0, 45, 90}));
     // A new party joining behind them is quoted from the same replay.
     EXPECT_EQ(rv::guests::QuoteFor(floor, queue, 2, turn), 135);
@@ -68,19 +84,24 @@ TEST(WaitQuote, TheTurnTimeIsAnInput)
     const QList<FloorTable> floor{table("A1", 4, 10)};
     EXPECT_EQ(rv::guests::ReplayQueue(floor, {4, 4}, [](int) { return 30; }), (QList<int>{10, 40}));
     EXPECT_EQ(rv::guests::ReplayQueue(floor, {4, 4}, {}), (QList<int>{10, 10 + rv::guests::DefaultTurnMinutes(4)}));
-    const struct { int party; int minutes; } bands[] = {{1, 60}, {2, 60}, {3, 75}, {4, 75}, {5, 90}, {6, 90}, {7, 105}, {20, 105}};
+    const struct {
+        int party;
+        int minutes;
+    } bands[] = {{1, 60}, {2, 60}, {3, 75}, {4, 75}, {5, 90}, {6, 90}, {7, 105}, {20, 105}};
     for (const auto &b : bands)
         EXPECT_EQ(rv::guests::DefaultTurnMinutes(b.party), b.minutes) << b.party;
 }
 
 TEST(WaitQuote, ATableThatFreesGoesToTheFirstWaitingPartyItSeats)
 {
-    const struct { QList<int> parties; int seats; int expected; } cases[] = {
-        {{6, 2, 4}, 4, 1},   // the six ahead does not fit; the pair behind it does
-        {{3, 2}, 4, 0},
-        {{6, 8}, 4, -1},
-        {{}, 4, -1},
-        {{0, 2}, 2, 1},      // an entry no longer waiting (0) is passed over
+    const struct {
+        QList<int> parties;
+        int seats;
+        int expected;
+    } cases[] = {
+        {{6, 2, 4}, 4, 1}, // the six ahead does not fit; the pair behind it does
+        {{3, 2}, 4, 0},    {{6, 8}, 4, -1},
+        {{}, 4, -1},       {{0, 2}, 2, 1}, // an entry no longer waiting (0) is passed over
     };
     for (const auto &c : cases)
         EXPECT_EQ(rv::guests::FirstFitting(c.parties, c.seats), c.expected);
@@ -97,8 +118,10 @@ TEST(WaitQuote, FreeTablesAreMarkedInQueueOrder)
 
 TEST(WaitQuote, TimesOfDay)
 {
-    const struct { const char *text; int minutes; } cases[] = {
-        {"18:30", 1110}, {"00:00", 0}, {"9:05", 545}, {"", -1}, {"1830", -1}, {"ab:cd", -1}, {"18:75", -1}};
+    const struct {
+        const char *text;
+        int minutes;
+    } cases[] = {{"18:30", 1110}, {"00:00", 0}, {"9:05", 545}, {"", -1}, {"1830", -1}, {"ab:cd", -1}, {"18:75", -1}};
     for (const auto &c : cases)
         EXPECT_EQ(rv::guests::MinutesOfDay(QString::fromUtf8(c.text)), c.minutes) << c.text;
 }

@@ -1,10 +1,10 @@
 // The waitlist on both databases: its entries' life, the quote read from the floor, booking an
 // entry onto a table, and two workstations doing it at once.
-#include "guests_fixture.h"
-#include "guests/waitlist.h"
 #include "data/recordset.h"
-#include "guests/guest_notes.h"
 #include "data/suite_connection.h"
+#include "guests/guest_notes.h"
+#include "guests/waitlist.h"
+#include "guests_fixture.h"
 #include "rvsuite/schema.h"
 #include "support/race.h"
 
@@ -90,8 +90,10 @@ TEST_P(Waitlist, EntriesCountDownToTheirQuoteAndAreClosedOnce)
 TEST_P(Waitlist, TheQuoteIsReadFromTheFloor)
 {
     const guests::TurnTime turn = [](int p) { return p <= 2 ? 60 : 90; };
-    addRow(QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("2"), 4, QStringLiteral("17:00"), QStringLiteral("17:10"));
-    addRow(QStringLiteral("S2"), QStringLiteral("A2"), QStringLiteral("3"), 3, QStringLiteral("17:30"), QStringLiteral("17:40"));
+    addRow(QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("2"), 4, QStringLiteral("17:00"),
+           QStringLiteral("17:10"));
+    addRow(QStringLiteral("S2"), QStringLiteral("A2"), QStringLiteral("3"), 3, QStringLiteral("17:30"),
+           QStringLiteral("17:40"));
     addRow(QStringLiteral("K1"), QStringLiteral("B1"), QStringLiteral("1"), 6, QStringLiteral("18:30"));
     addRow(QStringLiteral("L1"), QStringLiteral("C1"), QString(), 2, QStringLiteral("16:00"), QStringLiteral("16:05"));
     addRow(QStringLiteral("I1"), QStringLiteral("C1"), QStringLiteral("6"), 2, QStringLiteral("18:00"));
@@ -127,14 +129,15 @@ TEST_P(Waitlist, BookingAnEntryWritesABookingForNowAndClosesTheEntry)
     ASSERT_FALSE(no.isEmpty());
     EXPECT_EQ(guests::BookWaitEntry(data::gCN(), id, ref(QStringLiteral("A1")), no, QStringLiteral("U07"), at(18, 12)),
               guests::BookOutcome::Booked);
-    auto rs = data::gCN().Open(QStringLiteral("Select BookNo, TblName, Status, BookTime, CustName, Tel, BookCust, UserID, "
-                                              "AreaName, BookTerm From TblBook"));
+    auto rs = data::gCN().Open(
+        QStringLiteral("Select BookNo, TblName, Status, BookTime, CustName, Tel, BookCust, UserID, "
+                       "AreaName, BookTerm From TblBook"));
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ((QStringList{rs.value(0), rs.value(1), rs.value(2), rs.value(3), rs.value(4), rs.value(5), rs.value(6),
                            rs.value(7), rs.value(8), rs.value(9)}),
-              (QStringList{no, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("18:12"), QStringLiteral("林太太"),
-                           QStringLiteral("0922333444"), QStringLiteral("3"), QStringLiteral("U07"), QStringLiteral("大廳"),
-                           kTerm}));
+              (QStringList{no, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("18:12"),
+                           QStringLiteral("林太太"), QStringLiteral("0922333444"), QStringLiteral("3"),
+                           QStringLiteral("U07"), QStringLiteral("大廳"), kTerm}));
     const WaitEntry e = guests::WaitEntryById(data::gCN(), id);
     EXPECT_EQ(e.state, guests::wait_state::Seated);
     EXPECT_EQ(e.bookNo, no);
@@ -143,12 +146,12 @@ TEST_P(Waitlist, BookingAnEntryWritesABookingForNowAndClosesTheEntry)
     EXPECT_EQ(scalar(QStringLiteral("Select Kind From rv_bookhist Where BookNo = '") + no + QStringLiteral("'")),
               QStringLiteral("候位"));
 
-    EXPECT_EQ(guests::BookWaitEntry(data::gCN(), id, ref(QStringLiteral("A2")), guests::TakeBookNo(kDay), QStringLiteral("U07"),
-                                    at(18, 13)),
+    EXPECT_EQ(guests::BookWaitEntry(data::gCN(), id, ref(QStringLiteral("A2")), guests::TakeBookNo(kDay),
+                                    QStringLiteral("U07"), at(18, 13)),
               guests::BookOutcome::NotWaiting);
     const long long other = add(party(2));
-    EXPECT_EQ(guests::BookWaitEntry(data::gCN(), other, ref(QStringLiteral("A1")), guests::TakeBookNo(kDay), QStringLiteral("U07"),
-                                    at(18, 14)),
+    EXPECT_EQ(guests::BookWaitEntry(data::gCN(), other, ref(QStringLiteral("A1")), guests::TakeBookNo(kDay),
+                                    QStringLiteral("U07"), at(18, 14)),
               guests::BookOutcome::Taken);
     EXPECT_EQ(guests::WaitEntryById(data::gCN(), other).state, guests::wait_state::Waiting);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook")), QStringLiteral("1"));
@@ -171,9 +174,9 @@ TEST_P(Waitlist, OtherBoardsHearOfItAndAWorkstationLoginKeepsIt)
     QStringList heard;
     QSqlDriver *driver = other.db().driver();
     ASSERT_TRUE(driver->subscribeToNotification(QStringLiteral("rv_board")));
-    QObject::connect(driver, &QSqlDriver::notification, [&](const QString &, QSqlDriver::NotificationSource, const QVariant &p) {
-        heard << p.toString();
-    });
+    QObject::connect(
+        driver, &QSqlDriver::notification,
+        [&](const QString &, QSqlDriver::NotificationSource, const QVariant &p) { heard << p.toString(); });
     const long long id = add(party(2));
     EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("rv_waitlist|2026/03/05|2")); }, 1000))
         << heard.join(QLatin1Char(' ')).toStdString();
@@ -230,10 +233,11 @@ TEST_P(WaitlistRace, OneEntryIsBookedOnceAndOneTableGivenOnce)
         QStringList outcomes{lines[0].value(r).mid(head.size()), lines[1].value(r).mid(head.size())};
         outcomes.sort();
         // Each workstation also put a party on the list in the same moment: both are there.
-        EXPECT_EQ(scalar(QStringLiteral("Select Count(Distinct WNo) From rv_waitlist Where CustName Like 'W%-R%1'").arg(r)),
-                  QStringLiteral("2"));
-        EXPECT_EQ(outcomes, (QStringList{QStringLiteral("booked"), sameEntry(r) ? QStringLiteral("not waiting")
-                                                                                : QStringLiteral("taken")}));
+        EXPECT_EQ(
+            scalar(QStringLiteral("Select Count(Distinct WNo) From rv_waitlist Where CustName Like 'W%-R%1'").arg(r)),
+            QStringLiteral("2"));
+        EXPECT_EQ(outcomes, (QStringList{QStringLiteral("booked"),
+                                         sameEntry(r) ? QStringLiteral("not waiting") : QStringLiteral("taken")}));
         const QString name0 = entryName(r, 0), name1 = entryName(r, 1);
         const auto rows = [&](const QString &name) {
             return scalar(QStringLiteral("Select Count(*) From TblBook Where CustName = '%1'").arg(name)).toInt();
@@ -246,9 +250,11 @@ TEST_P(WaitlistRace, OneEntryIsBookedOnceAndOneTableGivenOnce)
                       scalar(QStringLiteral("Select BookNo From TblBook Where CustName = '%1'").arg(name0)));
         } else {
             EXPECT_EQ(rows(name0) + rows(name1), 1) << "the table given once";
-            EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From rv_waitlist Where State = 'waiting' And CustName In ('%1', '%2')")
-                                 .arg(name0, name1)),
-                      QStringLiteral("1"))
+            EXPECT_EQ(
+                scalar(QStringLiteral(
+                           "Select Count(*) From rv_waitlist Where State = 'waiting' And CustName In ('%1', '%2')")
+                           .arg(name0, name1)),
+                QStringLiteral("1"))
                 << "the other still waits";
         }
     }
@@ -269,7 +275,8 @@ TEST(WaitlistRaceChild, Rounds)
     auto &cn = data::gCN();
     // The tables of the race: each workstation has one of its own for the same-entry rounds,
     // and both want A1 in the others.
-    const booking::TableRef own = job->me == 0 ? GuestsTest::ref(QStringLiteral("A2")) : GuestsTest::ref(QStringLiteral("B1"));
+    const booking::TableRef own = job->me == 0 ? GuestsTest::ref(QStringLiteral("A2"))
+                                               : GuestsTest::ref(QStringLiteral("B1"));
     for (int r = 0; r < kRounds; ++r) {
         const QString wanted = sameEntry(r) ? entryName(r, 0) : entryName(r, job->me);
         long long id = 0;

@@ -1,8 +1,8 @@
 // The 候位 panel driven as a host's hands drive it, by keys and by touch, on both databases.
-#include "guests_fixture.h"
 #include "board/waitlist_panel.h"
-#include "guests/guest_notes.h"
 #include "data/recordset.h"
+#include "guests/guest_notes.h"
+#include "guests_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +39,11 @@ protected:
         m_panel.reset();
         GuestsTest::TearDown();
     }
-    template <typename T> T *child(const char *name) { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T>
+    T *child(const char *name)
+    {
+        return m_panel->findChild<T *>(QString::fromLatin1(name));
+    }
     void tap(const char *name)
     {
         auto *b = child<QPushButton>(name);
@@ -55,9 +59,13 @@ protected:
         QTest::mouseClick(e, Qt::LeftButton);
         ASSERT_TRUE(e->hasFocus()) << name;
         for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
     }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
     QList<guests::FloorTable> m_free;
     int m_refreshes = 0;
     QStringList m_status;
@@ -76,8 +84,10 @@ guests::FloorTable freeTable(const char *name, int seats)
 // takes a party off.
 TEST_P(WaitlistPanelTest, ByKeys)
 {
-    addRow(QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("2"), 4, QStringLiteral("17:00"), QStringLiteral("17:10"));
-    addRow(QStringLiteral("S2"), QStringLiteral("A2"), QStringLiteral("2"), 4, QStringLiteral("17:30"), QStringLiteral("17:30"));
+    addRow(QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("2"), 4, QStringLiteral("17:00"),
+           QStringLiteral("17:10"));
+    addRow(QStringLiteral("S2"), QStringLiteral("A2"), QStringLiteral("2"), 4, QStringLiteral("17:30"),
+           QStringLiteral("17:30"));
     addRow(QStringLiteral("K1"), QStringLiteral("B1"), QStringLiteral("1"), 6, QStringLiteral("18:30"));
     guests::GuestNote n;
     n.tel = QStringLiteral("0933111222");
@@ -126,7 +136,13 @@ TEST_P(WaitlistPanelTest, ByKeys)
     EXPECT_EQ(scalar(QStringLiteral("Select TblName From TblBook Where CustName = '林先生'")), QStringLiteral("A2"));
 
     // Delete takes a party off as no longer waiting; Shift+Delete as left.
-    guests::AddWaitEntry(data::gCN(), [] { guests::WaitEntry e; e.date = QStringLiteral("2026/03/05"); e.term = QStringLiteral("2"); e.party = 2; return e; }());
+    guests::AddWaitEntry(data::gCN(), [] {
+        guests::WaitEntry e;
+        e.date = QStringLiteral("2026/03/05");
+        e.term = QStringLiteral("2");
+        e.party = 2;
+        return e;
+    }());
     m_panel->reload();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     key(Qt::Key_Delete, Qt::ShiftModifier);
@@ -167,7 +183,8 @@ TEST_P(WaitlistPanelTest, ByTouch)
     tap("cmdWaitRemove");
     EXPECT_TRUE(m_panel->waiting().isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("Select State From rv_waitlist Where Party = 6")), guests::wait_state::Removed);
-    EXPECT_EQ(child<QLabel>("lblWaitFigure")->text(), QStringLiteral("候位入座 1 組：報 0 分，實 0 分\n本時段未到 0 筆"));
+    EXPECT_EQ(child<QLabel>("lblWaitFigure")->text(),
+              QStringLiteral("候位入座 1 組：報 0 分，實 0 分\n本時段未到 0 筆"));
 
     tap("cmdWaitToggle");
     EXPECT_TRUE(m_panel->collapsed());

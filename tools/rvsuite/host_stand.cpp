@@ -1,6 +1,4 @@
 #include "rvsuite/host_stand.h"
-#include "rvsuite/backup.h"
-#include "rvsuite/target.h"
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -12,6 +10,8 @@
 #include "guests/no_show.h"
 #include "guests/waitlist.h"
 #include "platform/clock.h"
+#include "rvsuite/backup.h"
+#include "rvsuite/target.h"
 #include "schema/guest_tables.h"
 
 #include <algorithm>
@@ -64,8 +64,8 @@ Period periodOf(data::Connection &cn, const QHash<QString, QString> &options)
              options.value(QStringLiteral("term"))};
     if (p.term.isEmpty()) {
         QStringList codes;
-        for (auto rs = cn.Open(QStringLiteral("Select Code From xxCODE Where CodeType = 'RVTerm' Order by Code")); !rs.eof();
-             rs.moveNext())
+        for (auto rs = cn.Open(QStringLiteral("Select Code From xxCODE Where CodeType = 'RVTerm' Order by Code"));
+             !rs.eof(); rs.moveNext())
             codes << rs.value(0);
         if (!codes.isEmpty())
             p.term = now.time().hour() >= 16 && codes.size() > 1 ? codes.at(1) : codes.at(0);
@@ -146,8 +146,10 @@ int RunWaitlist(const QString &root, const QStringList &args, const QHash<QStrin
             e.quoted = guests::ProposeQuote(cn, p.date, p.term, e.party, now, {});
         }
         const long long id = guests::AddWaitEntry(cn, e);
-        print(QStringLiteral("added #%1, quoted %2").arg(id).arg(e.quoted < 0 ? QStringLiteral("none (no table seats the party)")
-                                                                            : QStringLiteral("%1 min").arg(e.quoted)));
+        print(QStringLiteral("added #%1, quoted %2")
+                  .arg(id)
+                  .arg(e.quoted < 0 ? QStringLiteral("none (no table seats the party)")
+                                    : QStringLiteral("%1 min").arg(e.quoted)));
         const QString notes = guests::GuestLine(guests::LoadGuestNote(cn, e.tel), guests::CountsForTel(cn, e.tel));
         if (!e.tel.isEmpty() && !notes.isEmpty())
             print(QStringLiteral("guest: ") + notes);
@@ -172,7 +174,8 @@ int RunWaitlist(const QString &root, const QStringList &args, const QHash<QStrin
         const bool left = options.contains(QStringLiteral("left"));
         if (!guests::CloseWaitEntry(cn, id, left))
             return fail(QStringLiteral("#%1 is not waiting").arg(id));
-        print(QStringLiteral("#%1 %2").arg(id).arg(guests::StateWords(left ? guests::wait_state::Left : guests::wait_state::Removed)));
+        print(QStringLiteral("#%1 %2").arg(id).arg(
+            guests::StateWords(left ? guests::wait_state::Left : guests::wait_state::Removed)));
         return 0;
     }
     if (action == QLatin1String("book")) {
@@ -189,7 +192,7 @@ int RunWaitlist(const QString &root, const QStringList &args, const QHash<QStrin
                 continue;
             }
             if (!t.held && t.seats >= e.party && (!pick || t.seats < pick->seats))
-                pick = &t;   // the smallest that seats the party, as the list marks it
+                pick = &t; // the smallest that seats the party, as the list marks it
         }
         if (!pick)
             return fail(wanted.isEmpty() ? QStringLiteral("no free table seats #%1 now").arg(id)
@@ -238,7 +241,11 @@ int RunGuest(const QString &root, const QHash<QString, QString> &options)
     const guests::GuestCounts c = guests::CountsForTel(cn, tel);
     print(QStringLiteral("guest ") + n.tel);
     print(QStringLiteral("notes: ") + (n.isEmpty() ? QStringLiteral("(none)") : n.words()));
-    print(QStringLiteral("visits %1, late %2, no-shows %3, cancels %4").arg(c.visits).arg(c.late).arg(c.noShows).arg(c.cancels));
+    print(QStringLiteral("visits %1, late %2, no-shows %3, cancels %4")
+              .arg(c.visits)
+              .arg(c.late)
+              .arg(c.noShows)
+              .arg(c.cancels));
     return 0;
 }
 
