@@ -10,6 +10,7 @@
 #include "data/retry.h"
 #include "guests/no_show.h"
 #include "platform/clock.h"
+#include "schema/guest_tables.h"
 #include "widgets/grid.h"
 #include "widgets/status_panel.h"
 #include "widgets/window_helpers.h"
@@ -19,6 +20,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <optional>
 
 namespace rv::board {
 
@@ -74,6 +77,17 @@ private:
         // A notice of another date or period comes through here too; the board shows its own.
         if (m_form.boardDate().isEmpty())
             return;
+        // A database where start-up could not make the host stand's tables (a login without the
+        // right) has the board without it, rather than an error at every refresh.
+        if (!m_available) {
+            m_available = schema::HasGuestTables(data::gCN());
+            if (!*m_available) {
+                m_panel->setCollapsed(true);
+                m_panel->toggle()->hide();
+            }
+        }
+        if (!*m_available)
+            return;
         m_marks.refresh(m_grids);
         m_panel->reload();
     }
@@ -81,6 +95,7 @@ private:
     AreaGrids m_grids;
     GuestMarks m_marks;
     WaitlistPanel *m_panel = nullptr;
+    std::optional<bool> m_available; // the host stand's tables are there (read once)
 };
 
 HostStand *standOf(const FmRV &form)

@@ -255,6 +255,22 @@ TEST_P(BoardHostStand, At800x600)
     shoot("800x600-open");
 }
 
+// A database where start-up could not make the host stand's tables (a login without the right
+// to create them): the board runs as before, without the panel and without an error at its
+// refreshes.
+TEST_P(BoardHostStand, WithoutItsTablesTheBoardRunsWithoutIt)
+{
+    exec(QStringLiteral("Drop Table rv_waitlist"));
+    exec(QStringLiteral("Drop Table rv_guest"));
+    addRow(QStringLiteral("K-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王"), 4, 0);
+    auto &f = show();
+    f.QryData();
+    EXPECT_FALSE(child<QPushButton>("cmdWaitToggle")->isVisible());
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王"));
+    // RvTest fails the test on any box left behind.
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BoardHostStand, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace
