@@ -11,6 +11,7 @@
 #include "booking/date_picker.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
+#include "data/change_watch.h"
 #include "data/connection.h"
 #include "data/retry.h"
 #include "data/dialect_sql.h"
@@ -96,16 +97,18 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
-    // SQLite has no change signal: the file's events wake the board (fm_rv_live.cpp); where they
-    // cannot, its change counter is read between the board's ticks too, so a change shows well
-    // within a second. The poll runs only while the board timer runs.
-    m_watchTimer = new QTimer(this);
-    m_watchTimer->setObjectName(QStringLiteral("watchTimer"));
-    m_watchTimer->setInterval(kWatchPollMs);
-    connect(m_watchTimer, &QTimer::timeout, this, [this] {
-        if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost() && liveAllowed())
-            watchChanges();
-    });
+    // Changes made elsewhere: one signal whatever the engine (data/change_watch.h). Between the
+    // board's ticks the watch reads only while the board timer runs and nothing of the board's
+    // own is at work on the connection.
+    m_changeWatch = new data::ChangeWatch(
+        [this] {
+            using Gate = data::ChangeWatch::Gate;
+            if (!m_timer->isActive() || m_linkDown || data::gCN().isLost())
+                return Gate::Skip;
+            return liveAllowed() ? Gate::Read : Gate::Later;
+        },
+        this);
+    connect(m_changeWatch, &data::ChangeWatch::changed, this, &FmRV::changeHeard);
     m_commandLinkTimer = new QTimer(this);
     m_commandLinkTimer->setObjectName(QStringLiteral("commandLinkTimer"));
     m_commandLinkTimer->setInterval(1000);
@@ -522,7 +525,7 @@ bool FmRV::InitForm()
         m_settings->LoadOption(platform::settings::MsgDisplayTbl);
         m_settings->LoadOption(platform::settings::GenCheck);
         m_timer->setInterval(1000);
-        watchChanges();   // on SQLite it also starts the poll where file events cannot wake the board
+        m_changeWatch->tick();   // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         // The keys start on the first table of the first area that has tables.

@@ -32,7 +32,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-namespace rv::data { class DatabaseFileWatch; class ElasticPanel; class FlexGrid; }
+namespace rv::data { class ChangeWatch; class ElasticPanel; class FlexGrid; }
 namespace rv::booking { class ListTab; }
 namespace rv::booking { class SettingsTab; struct BookingHit; }
 
@@ -138,9 +138,6 @@ public:
     // run as soon as it ends. Behind a dialog (a command's or any other) they run, with the tables
     // on their rows. A live refresh keeps the operator's selected tables and current table.
     static constexpr int kRefreshSpacingMs = 50;
-    // SQLite where the file's events do not come: data_version between ticks.
-    static constexpr int kWatchPollMs = 250;
-    static const QString kChangeChannel;   // the notification channel of the booking tables
     void requestRefresh();
     // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
     // the next try. The refresh timer's slot.
@@ -148,17 +145,11 @@ public:
     bool refreshPending() const { return m_refreshPending; }
     // Refreshes the board now, keeping the selected tables and the current table.
     void refreshKeepingSelection();
-    // The change test of a tick: SQLite reads data_version (the only statement of a quiet tick);
-    // PostgreSQL only checks, without a statement, that the board still listens (a connection
-    // that was opened again needs a new LISTEN, and what was missed meanwhile a refresh).
-    void watchChanges();
-    // A notification as the driver delivers it.
-    void onChangeNotice(const QString &name, int source, const QVariant &payload);
     // Refreshes run since start (any path) and those run by the live path.
     int refreshCount() const { return m_refreshCount; }
     int liveRefreshCount() const { return m_liveRefreshCount; }
-    // On SQLite: the board looks for changes every 250 ms, as no file event told of one it found.
-    bool pollingForChanges() const { return m_pollForChanges; }
+    // How the board hears of changes made elsewhere (data/change_watch.h).
+    data::ChangeWatch &changeWatch() const { return *m_changeWatch; }
     // True while a refresh must wait: a command at its own work (one that waits in a dialog is
     // not), an open transaction, a popup, a drag or a held mouse button. Behind a dialog a refresh
     // keeps every table on its row: one that would move tables waits for the dialog to close.
@@ -280,7 +271,9 @@ private:
     // The right button drags the table under the mouse: it becomes the current table first.
     // False when the press is not on a table.
     bool takeTableUnderMouse(int g);
-    void watchChangesOnce();
+    // A change the watch heard of: a refresh, or only a word to the booking list when it names
+    // another date or period.
+    void changeHeard(const QString &what);
     // The board's keys (fm_rv_keys.cpp): the function keys of the buttons, and the keys of an
     // area grid; true when the key was the board's.
     void setUpKeys();
@@ -365,7 +358,6 @@ private:
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;
-    QTimer *m_watchTimer = nullptr;
     QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
     // Commands and grid events hold the board timer while they run: a held tick shows the clock
     // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
@@ -383,24 +375,12 @@ private:
     int m_commandDepth = 0;
     int m_refreshCount = 0;
     int m_liveRefreshCount = 0;
-    QString m_dataVersion;               // SQLite: data_version at the last tick
     QString m_quietKey;                  // SQLite: what the last refresh read (quietKey)
-    // SQLite: the database's file events wake the board (watchFile); the poll runs only where
-    // they do not come: no watch could be set up, or a change was found that no event announced.
-    data::DatabaseFileWatch *m_fileWatch = nullptr;
-    QTimer *m_fileCheckTimer = nullptr;  // one data_version read for a batch of file events
-    int m_fileCheckStep = 0;             // reads left of the batch's back-off
-    int m_quietProbes = 0;               // ticks since the files were last compared
-    bool m_pollForChanges = false;
-    void watchFile();
-    void readDataVersion();
+    data::ChangeWatch *m_changeWatch = nullptr;
     // On SQLite, everything a refresh of the board depends on, short of reading it: the file's
     // data_version (other connections' commits), this connection's total_changes() (its own),
     // the date, period, holiday, areas and colours. Empty where that cannot be known.
     QString quietKey() const;
-    void onDatabaseFileChanged();
-    QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
-    bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)
 
     friend class CommandFrame;
 };

@@ -6,6 +6,7 @@
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "data/change_watch.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "widgets/grid.h"
@@ -63,7 +64,7 @@ void FmRV::Timer1_Timer()
         // host's tables and mark). The tick does not count: the check waits for the release.
         m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
         if (!m_linkDown && !data::gCN().isLost() && liveAllowed())
-            watchChanges();
+            m_changeWatch->tick();
         return;
     }
     enableTimer(false);
@@ -76,7 +77,7 @@ void FmRV::Timer1_Timer()
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
         if (!linkTick())
             return;   // the database is out of reach: the board waits for it
-        watchChanges();
+        m_changeWatch->tick();
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();
