@@ -87,6 +87,9 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    m_link = std::make_unique<LinkWatch>(LinkWatch::Host{
+        *m_elaMsg, *m_elaMode, [this] { return m_bookDraft.has_value(); }, [this] { return m_commandDepth > 0; },
+        [this] { QryData(); }});
     m_listTab->setStatusLine(m_elaMsg);
     setUpKeys();
 
@@ -103,7 +106,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_changeWatch = new data::ChangeWatch(
         [this] {
             using Gate = data::ChangeWatch::Gate;
-            if (!m_timer->isActive() || m_linkDown || data::gCN().isLost())
+            if (!m_timer->isActive() || m_link->down() || data::gCN().isLost())
                 return Gate::Skip;
             return liveAllowed() ? Gate::Read : Gate::Later;
         },
@@ -112,7 +115,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_commandLinkTimer = new QTimer(this);
     m_commandLinkTimer->setObjectName(QStringLiteral("commandLinkTimer"));
     m_commandLinkTimer->setInterval(1000);
-    connect(m_commandLinkTimer, &QTimer::timeout, this, &FmRV::watchLinkDuringCommand);
+    connect(m_commandLinkTimer, &QTimer::timeout, this, [this] { m_link->watchDuringCommand(); });
 
     // A command that waits for another workstation's lock says so after the first slice of the
     // wait, with a busy cursor, instead of a window that looks frozen.
@@ -128,7 +131,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
         }
     });
 
-    data::gCN().setServerWaitNotice([this](bool waiting) { showServerWait(waiting); });
+    data::gCN().setServerWaitNotice([this](bool waiting) { m_link->showServerWait(waiting); });
 
     // The list tab writes on this workstation's connection, which neither SQLite's data_version
     // nor a notification of our own reports: it asks for the refresh itself.
@@ -577,7 +580,7 @@ void FmRV::DispDate(const QString &date, const QString &termCode, const QString 
     app::RunTrail(QStringLiteral("fmRV_DispDate"), [&] {
         // What the status line said of a guest belongs to the date and period it was said on.
         const bool changed = !m_txtDate->text().isEmpty() && (date != boardDate() || termCode != boardTerm());
-        if (changed && !m_linkDown)
+        if (changed && !m_link->down())
             m_elaMsg->setCaption(QString());
         m_txtDate->setText(app::DBDateDisp(date));
         m_txtTerm->setText(termName);
@@ -637,7 +640,7 @@ bool FmRV::QryData()
                     if (name.text() != g.Tag())
                         name.setText(g.Tag());
                 } else {
-                    m_stage[static_cast<size_t>(i)].clear();
+                    m_snapshot.clearArea(i);
                 }
                 if (g.isHidden() == shown)
                     g.setVisible(shown);
@@ -679,33 +682,11 @@ bool FmRV::QryData()
 void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 {
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
-        const auto &d = data::gCN().dialect();
-        QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
-                      + QStringLiteral(" Where Areano = ") + SqlNum(areaNo) + booking::HolidayTablesFilter(d, holiday);
-        sql += QStringLiteral("   Order by TblNo ");
-        auto rs = data::gCN().Open(sql);
-        // The grid keeps its rows and cells; the texts are staged here and written with the
-        // bookings (RefershTbl), each row once.
+        // The grid keeps its rows and cells; the texts are read into the snapshot and written
+        // with the bookings (RefershTbl), each row once.
         const int gi = gridIndex(&grid);
-        auto &stage = m_stage[static_cast<size_t>(gi)];
-        const int count = rs.recordCount();
-        stage.resize(static_cast<size_t>(count));
-        const int fArea = rs.fieldIndex(QStringLiteral("AreaNo")), fTblNo = rs.fieldIndex(QStringLiteral("TblNo")),
-                  fName = rs.fieldIndex(QStringLiteral("TblName")), fSeat = rs.fieldIndex(QStringLiteral("TblSeat")),
-                  fRemark = rs.fieldIndex(QStringLiteral("Remark"));
-        size_t i = 0;
-        for (; !rs.eof() && i < stage.size(); rs.moveNext(), ++i) {
-            const long long seats = booking::ShownSeats(rs.value(fSeat), rs.value(fRemark), holiday);
-            StagedRow &row = stage[i];
-            row.texts.fill(QString(), ColCount);
-            row.texts[ColTblName] = rs.value(fName);
-            row.texts[ColSeats] = QString::number(seats);
-            row.texts[ColTblNo] = rs.value(fTblNo);
-            row.texts[ColAreaNo] = rs.value(fArea);
-            row.back = QColor();
-            m_totalSeats += static_cast<int>(seats);
-        }
-        stage.resize(i);
+        m_totalSeats += m_snapshot.readTables(gi, areaNo, holiday);
+        const auto &stage = m_snapshot.rows(gi);
         if (m_holdLayout) {
             // Behind a dialog the rows stay the tables they were: a command reads them by row.
             bool same = grid.Rows() == 1 + static_cast<int>(stage.size());
@@ -727,74 +708,19 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        auto rs = data::gCN().Open(BoardRows(data::gCN().dialect(), date, termCode));
-        // Where each row goes: the area's grid (the last area of a number wins, as before) and
-        // the first row of the table's name in it.
-        QHash<QString, int> gridOfArea;
+        QList<BoardSnapshot::Area> areas;
         for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
-            gridOfArea.insert(m_fgArea->TextMatrix(i, 0), i);
-        std::array<QHash<QString, int>, kAreaGrids> rowOfTable;
-        for (int i = 0; i < kAreaGrids; ++i) {
-            const auto &stage = m_stage[static_cast<size_t>(i)];
-            auto &rows = rowOfTable[static_cast<size_t>(i)];
-            rows.reserve(static_cast<qsizetype>(stage.size()));
-            for (int r = static_cast<int>(stage.size()); r >= 1; --r)
-                rows.insert(stage[static_cast<size_t>(r - 1)].texts.at(ColTblName), r);
-        }
-        const auto field = [&](const char *name) { return rs.fieldIndex(QString::fromLatin1(name)); };
-        const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"),
-                  fStatus = field("Status"), fBookCust = field("BookCust"), fCustTotal = field("CustTotal"),
-                  fCustName = field("CustName"), fTFlag = field("TFlag"), fBookTime = field("BookTime"),
-                  fTel = field("Tel"), fCustNo = field("CustNo"), fCheckNo = field("CheckNo"), fRNo = field("RNo"),
-                  fSeatTime = field("SeatTime"), fRemark = field("Remark");
-        QString previous;
-        for (; !rs.eof(); rs.moveNext()) {
-            const int gi = gridOfArea.value(rs.value(fArea), -1);
-            if (gi < 0)
-                continue;
-            const int r = rowOfTable[static_cast<size_t>(gi)].value(rs.value(fTblName), -1);
-            if (r < 0)
-                continue;
-            StagedRow &row = m_stage[static_cast<size_t>(gi)][static_cast<size_t>(r - 1)];
-            QStringList &t = row.texts;
-            const QString bookNo = rs.value(fBookNo);
-            const QString st = rs.value(fStatus);
-            if (!previous.isEmpty() && bookNo == previous) {
-                t[ColGuests] = QString();
-            } else {
-                // A booking made on the list tab keeps its own words for the state ("預定" ...)
-                // and its adults and children apart: the board shows the whole party for it.
-                const long long guests = status::isBookedLike(st)   ? LeadingNumber(rs.value(fBookCust))
-                                         : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
-                                                                   : LeadingNumber(rs.value(fBookCust))
-                                                                         + LeadingNumber(rs.value(fCustTotal));
-                t[ColGuests] = QString::number(guests);
-                t[ColName] = rs.value(fCustName);
-            }
-            t[ColTFlag] = rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString();
-            t[ColBookTime] = rs.value(fBookTime);
-            t[ColCustTotal] = rs.value(fCustTotal);
-            t[ColTel] = rs.value(fTel);
-            t[ColStatus] = st;
-            t[ColCustNo] = rs.value(fCustNo);
-            t[ColCheckNo] = rs.value(fCheckNo);
-            t[ColRNo] = rs.value(fRNo);
-            t[ColBookNo] = bookNo;
-            t[ColSeatTime] = rs.value(fSeatTime);
-            t[ColRemark] = rs.value(fRemark);
-            if (const QColor c = statusColor(st); c.isValid())
-                row.back = c;
-            previous = bookNo;
-        }
-        // Each staged row into its grid, once; the views hear of each grid once.
+            areas.append({m_fgArea->TextMatrix(i, 0), m_fgArea->TextMatrix(i, 1)});
+        m_snapshot.readBookings(date, termCode, areas, [this](const QString &st) { return statusColor(st); });
+        // Each row into its grid, once; the views hear of each grid once.
         for (int i = 0; i < kAreaGrids && i < m_fgArea->Rows(); ++i) {
             FlexGrid &g = *m_grids[static_cast<size_t>(i)];
-            const auto &stage = m_stage[static_cast<size_t>(i)];
+            const auto &stage = m_snapshot.rows(i);
             FlexGrid::CellBatch batch(g);
             const int rows = std::min(static_cast<int>(stage.size()), g.Rows() - 1);
             bool changed = false;
             for (int r = 1; r <= rows; ++r) {
-                const StagedRow &row = stage[static_cast<size_t>(r - 1)];
+                const BoardRow &row = stage[static_cast<size_t>(r - 1)];
                 changed = g.setRowTexts(r, row.texts, row.back) || changed;
             }
             if (changed)
@@ -1053,7 +979,7 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
     m_form.setEnabled(false);
     if (++m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->start();
-    m_admitted = m_form.admitCommand();
+    m_admitted = m_form.m_link->admit();
 }
 
 CommandFrame::~CommandFrame()
@@ -1061,12 +987,12 @@ CommandFrame::~CommandFrame()
     if (m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->stop();
     if (m_admitted && data::gCN().isCutOff())
-        m_form.commandCut();
+        m_form.m_link->cut();
     else if (m_admitted && m_refresh)
         m_form.QryData();
     m_form.commandDone(m_message);
     if (m_form.linkDown())
-        m_form.showLinkState();   // the outage stays on the status line
+        m_form.m_link->show();   // the outage stays on the status line
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();

@@ -15,10 +15,12 @@
 #include "booking/seat.h"
 #include "booking/shown_tables.h"
 #include "booking/table_lock.h"
-#include "data/link_state.h"
+#include "board/board_snapshot.h"
+#include "board/link_watch.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -47,12 +49,8 @@ class FmRV final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kAreaGrids = booking::kShownAreas;
-    // Columns of an area grid.
-    enum Col {
-        ColTFlag = 0, ColName = 1, ColTblName = 2, ColSeats = 3, ColGuests = 4, ColBookTime = 5,
-        ColSeatTime = 6, ColCustTotal = 7, ColTblNo = 8, ColAreaNo = 9, ColTel = 10, ColStatus = 11,
-        ColCustNo = 12, ColCheckNo = 13, ColRNo = 14, ColBookNo = 15, ColRemark = 16, ColCount = 17
-    };
+    // Columns of an area grid (board_snapshot.h).
+    using enum BoardCol;
 
     explicit FmRV(QWidget *parent = nullptr);
     ~FmRV() override;
@@ -115,20 +113,10 @@ public:
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
-    // The database link as the board sees it (fm_rv_link.cpp). While the link is down the board
-    // keeps its last picture, says so on the status line, refuses commands and retries the
-    // connection with a bounded back-off; once back it refreshes.
-    bool linkDown() const { return m_linkDown; }
-    // Takes note of a link the connection found lost: status line, first retry planned.
-    void noteLink();
-    // The link part of a timer tick: false while the link is down (a retry runs when due, and a
-    // successful one refreshes the board), true when the tick may go on.
-    bool linkTick();
-    // Before a command: true when the database is reachable; otherwise the command is refused
-    // with a message.
-    bool admitCommand();
-    // After a command the link was lost in: what was cut is not written; the operator is told.
-    void commandCut();
+    // The database link as the board sees it (link_watch.h): while it is down the board keeps
+    // its last picture and refuses commands.
+    bool linkDown() const { return m_link->down(); }
+    LinkWatch &link() const { return *m_link; }
 
     // The live board (fm_rv_live.cpp). Changes made elsewhere reach the board through the
     // database's own change signal: PostgreSQL notifications on the board channel; on SQLite
@@ -259,11 +247,6 @@ private:
     void fitAreaColumns(data::FlexGrid &grid);
     QHash<int, QHash<QString, int>> m_textWidths;   // point size -> text -> width in pixels
     void applyBoardColour();
-    void showLinkState();
-    void showServerWait(bool waiting);
-    QString linkDownText() const;
-    bool tryReconnect();
-    void watchLinkDuringCommand();
     // The end of every board command, as a refresh ends it: no table stays selected or current,
     // and the status strip drops the message that was there before the command (a message the
     // command wrote itself stays).
@@ -296,21 +279,15 @@ private:
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
-    // A refresh composes each table's row here (its table, then its booking and colour) and
-    // writes it into the grid once: an unchanged board changes no cell.
-    struct StagedRow {
-        QStringList texts;
-        QColor back;
-    };
-    std::array<std::vector<StagedRow>, kAreaGrids> m_stage;
+    // A refresh reads each table's row here (its table, then its booking and colour) and writes
+    // it into the grid once: an unchanged board changes no cell.
+    BoardSnapshot m_snapshot;
     // The grids whose texts or rows changed since their columns were last fitted.
     std::array<bool, kAreaGrids> m_fitDue{true, true, true, true};
     data::FlexGrid *m_fgArea = nullptr;
     data::ElasticPanel *m_elaHead = nullptr;
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
-    QString m_captionBeforeWait;   // the status line a wait on the server covers, put back after it
-    bool m_serverWaitShown = false;
     QTabWidget *m_tabPage = nullptr;
     booking::ListTab *m_listTab = nullptr;
     QWidget *m_board = nullptr;
@@ -344,8 +321,7 @@ private:
     int m_tick = 0;
     int m_dragGrid = -1;   // where a right-button drag started
     int m_dragRow = -1;
-    bool m_linkDown = false;
-    data::ReconnectPlan m_reconnect;
+    std::unique_ptr<LinkWatch> m_link;
     // What the host typed for a booking that could not be written (the table was taken by
     // another workstation, or the database went away): offered again by the next booking of the
     // same date and period, so nothing the caller said is typed twice.
@@ -354,7 +330,6 @@ private:
         booking::SeatValues values;
     };
     std::optional<BookDraft> m_bookDraft;
-    bool m_draftForLink = false;   // the draft was kept because the database went away
 
     // Live board state.
     QTimer *m_refreshTimer = nullptr;

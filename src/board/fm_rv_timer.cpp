@@ -63,7 +63,7 @@ void FmRV::Timer1_Timer()
         // in a dialog other workstations' changes still reach the board (their refresh keeps the
         // host's tables and mark). The tick does not count: the check waits for the release.
         m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
-        if (!m_linkDown && !data::gCN().isLost() && liveAllowed())
+        if (!m_link->down() && !data::gCN().isLost() && liveAllowed())
             m_changeWatch->tick();
         return;
     }
@@ -75,8 +75,17 @@ void FmRV::Timer1_Timer()
         m_elaMode->setCaption(now.toString(QStringLiteral("HH:mm:ss")));
         const QString date = boardDate();
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
-        if (!linkTick())
+        switch (m_link->tick()) {
+        case LinkWatch::Tick::Up:
+            break;
+        case LinkWatch::Tick::Down:
             return;   // the database is out of reach: the board waits for it
+        case LinkWatch::Tick::Back:
+            m_tick = 0;
+            QryData();
+            m_link->note();   // lost again during the refresh
+            return;
+        }
         m_changeWatch->tick();
         if (m_tick < 30)
             return;
@@ -107,7 +116,7 @@ void FmRV::Timer1_Timer()
         else
             liveRefresh();   // behind a dialog with the tables on their rows
     });
-    noteLink();
+    m_link->note();
 }
 
 void FmRV::updateStatuses(const QString &date, const QString &today)
