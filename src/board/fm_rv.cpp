@@ -96,10 +96,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     connect(m_timer, &QTimer::timeout, this, &FmRV::Timer1_Timer);
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
-    m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
+    m_refresh = std::make_unique<RefreshPlan>(this, [this] { return refreshBlocked(); }, [this] { liveRefresh(); });
     // Changes made elsewhere: one signal whatever the engine (data/change_watch.h). Between the
     // board's ticks the watch reads only while the board timer runs and nothing of the board's
     // own is at work on the connection.
@@ -602,9 +599,7 @@ bool FmRV::QryData()
         return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
         // Whatever a change asked for is read by this refresh.
-        m_refreshPending = false;
-        ++m_refreshCount;
-        m_sinceRefresh.start();
+        m_refresh->noted();
         // Taken before the rows are read: a commit in between makes the next check refresh again.
         m_quietKey = quietKey();
         const QString date = boardDate();
@@ -650,7 +645,7 @@ bool FmRV::QryData()
             if (m_layoutHeld) {
                 // Tables came or went behind a dialog: the whole refresh follows once it closes.
                 m_totalSeats = seatsBefore;
-                m_refreshPending = true;
+                m_refresh->keepPending();
                 m_quietKey.clear();
                 return;
             }
@@ -997,8 +992,8 @@ CommandFrame::~CommandFrame()
     m_form.enableTimer(true);
     m_form.m_board->setFocus();
     // A change announced during the command and not read by its refresh follows now.
-    if (--m_form.m_commandDepth == 0 && m_form.m_refreshPending)
-        m_form.m_refreshTimer->start(0);
+    if (--m_form.m_commandDepth == 0 && m_form.m_refresh->pending())
+        m_form.m_refresh->retrySoon();
 }
 
 void FmRV::commandDone(const QString &messageBefore)

@@ -17,6 +17,7 @@
 #include "booking/table_lock.h"
 #include "board/board_snapshot.h"
 #include "board/link_watch.h"
+#include "board/refresh_plan.h"
 
 #include <array>
 #include <functional>
@@ -45,6 +46,30 @@ class BoardSearch;
 // fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
 // area list, the header and status strips and the board timer, and hosts the settings tab, whose
 // options and colours it obeys. The board's state lives in its grids: commands read the cells the operator sees.
+//
+// Its rooms: what the board shows is read without widgets into a BoardSnapshot
+// (board_snapshot.h); changes made elsewhere are heard by a data::ChangeWatch
+// (data/change_watch.h); the database link's outage, retries and status texts are a LinkWatch's
+// (link_watch.h), which the CommandFrame asks before and after each command. The commands are in
+// board_booking, board_edit, board_move, board_pos and board_release; the keys in fm_rv_keys; the
+// timer and the check in fm_rv_timer; the live refresh in fm_rv_live.
+//
+// The one refresh path. Every read of the board is QryData: it reads the snapshot area by area
+// (DispTbl: the area's tables; RefershTbl: the period's bookings laid on them) and paints each
+// changed row into its grid once, then fits the columns where a text changed and emits
+// bookingsChanged. What asks for it:
+//   - a change made elsewhere: ChangeWatch::changed -> changeHeard (a change of another date or
+//     period only tells the booking list) -> requestRefresh; the list tab's own writes ->
+//     requestRefresh. requestRefresh only marks the refresh pending; the RefreshPlan
+//     (refresh_plan.h) runs it when refreshBlocked() allows and kRefreshSpacingMs has passed, as
+//     liveRefresh -> refreshKeepingSelection -> QryData, keeping the host's tables and mark;
+//   - the 30-second check (Timer1_Timer): liveRefresh, or requestRefresh while blocked;
+//   - the end of a command (CommandFrame), a period change (cmdQry_Click), a link that came back
+//     (LinkWatch::tick): QryData directly, as the host then expects a board without a selection.
+// A new figure in the header goes in buildHeader; a panel beside the area grids in buildBoardTab;
+// a new command is a button in buildBoardTab's list, its key in fm_rv_keys (setUpKeys) and its body
+// run through runCommand; a mark on a row is read into the snapshot's BoardRow and painted in
+// RefershTbl's loop, the row's one write.
 class FmRV final : public QMainWindow {
     Q_OBJECT
 public:
@@ -125,17 +150,14 @@ public:
     // kRefreshSpacingMs) and held while a command is at its own work or a drag is under way, then
     // run as soon as it ends. Behind a dialog (a command's or any other) they run, with the tables
     // on their rows. A live refresh keeps the operator's selected tables and current table.
-    static constexpr int kRefreshSpacingMs = 50;
-    void requestRefresh();
-    // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
-    // the next try. The refresh timer's slot.
-    void runPendingRefresh();
-    bool refreshPending() const { return m_refreshPending; }
+    static constexpr int kRefreshSpacingMs = RefreshPlan::kSpacingMs;
+    void requestRefresh() { m_refresh->request(); }
+    bool refreshPending() const { return m_refresh->pending(); }
     // Refreshes the board now, keeping the selected tables and the current table.
     void refreshKeepingSelection();
     // Refreshes run since start (any path) and those run by the live path.
-    int refreshCount() const { return m_refreshCount; }
-    int liveRefreshCount() const { return m_liveRefreshCount; }
+    int refreshCount() const { return m_refresh->count(); }
+    int liveRefreshCount() const { return m_refresh->liveCount(); }
     // How the board hears of changes made elsewhere (data/change_watch.h).
     data::ChangeWatch &changeWatch() const { return *m_changeWatch; }
     // True while a refresh must wait: a command at its own work (one that waits in a dialog is
@@ -332,7 +354,7 @@ private:
     std::optional<BookDraft> m_bookDraft;
 
     // Live board state.
-    QTimer *m_refreshTimer = nullptr;
+    std::unique_ptr<RefreshPlan> m_refresh;
     QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
     // Commands and grid events hold the board timer while they run: a held tick shows the clock
     // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
@@ -344,12 +366,8 @@ private:
     bool m_layoutHeld = false;
     void liveRefresh();
     std::function<void()> m_dialogWatch;
-    QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
-    bool m_refreshPending = false;
     bool m_dragging = false;
     int m_commandDepth = 0;
-    int m_refreshCount = 0;
-    int m_liveRefreshCount = 0;
     QString m_quietKey;                  // SQLite: what the last refresh read (quietKey)
     data::ChangeWatch *m_changeWatch = nullptr;
     // On SQLite, everything a refresh of the board depends on, short of reading it: the file's

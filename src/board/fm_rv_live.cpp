@@ -16,11 +16,6 @@
 namespace rv::board {
 using data::FlexGrid;
 
-namespace {
-// While a refresh is held, how often the board looks whether the way is clear again.
-constexpr int kHeldPollMs = 50;
-} // namespace
-
 bool FmRV::liveAllowed() const
 {
     // A transaction of a command (or of the check) is open: whatever runs now would run inside it.
@@ -55,7 +50,7 @@ void FmRV::liveRefresh()
     app::Finally done([&] { m_holdLayout = false; });
     refreshKeepingSelection();
     if (m_layoutHeld) {
-        m_refreshTimer->start(kHeldPollMs);   // runs whole once the way is clear
+        m_refresh->retrySoon(RefreshPlan::kHeldPollMs);   // runs whole once the way is clear
         return;
     }
     // What the change did to the open dialog's booking or tables, said in the dialog.
@@ -104,29 +99,6 @@ QPair<int, int> FmRV::tableRow(const QString &areaNo, const QString &tblNo) cons
                 return {gi, r};
     }
     return {-1, -1};
-}
-
-void FmRV::requestRefresh()
-{
-    m_refreshPending = true;
-    if (!m_refreshTimer->isActive())
-        m_refreshTimer->start(0);
-}
-
-void FmRV::runPendingRefresh()
-{
-    if (!m_refreshPending)
-        return;
-    if (refreshBlocked()) {
-        m_refreshTimer->start(kHeldPollMs);
-        return;
-    }
-    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kRefreshSpacingMs) {
-        m_refreshTimer->start(static_cast<int>(kRefreshSpacingMs - m_sinceRefresh.elapsed()));
-        return;
-    }
-    ++m_liveRefreshCount;
-    liveRefresh();
 }
 
 void FmRV::refreshKeepingSelection()

@@ -109,7 +109,7 @@ void FmRV::Timer1_Timer()
         // a quiet board's refresh would read and paint the same rows twice a minute, and its
         // statements run in this process. (A server's board refreshes: its changes by the suite's
         // other programs reach it only through their triggers.)
-        if (!m_refreshPending && !m_quietKey.isEmpty() && quietKey() == m_quietKey)
+        if (!m_refresh->pending() && !m_quietKey.isEmpty() && quietKey() == m_quietKey)
             return;
         if (refreshBlocked())
             requestRefresh();
