@@ -1,4 +1,5 @@
 #include "board/board_snapshot.h"
+
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "data/connection.h"
@@ -57,11 +58,11 @@ void BoardSnapshot::readBookings(const QString &date, const QString &term, const
             rows.insert(stage[static_cast<size_t>(r - 1)].texts.at(ColTblName), r);
     }
     const auto field = [&](const char *name) { return rs.fieldIndex(QString::fromLatin1(name)); };
-    const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"), fStatus = field("Status"),
-              fBookCust = field("BookCust"), fCustTotal = field("CustTotal"), fCustName = field("CustName"),
-              fTFlag = field("TFlag"), fBookTime = field("BookTime"), fTel = field("Tel"), fCustNo = field("CustNo"),
-              fCheckNo = field("CheckNo"), fRNo = field("RNo"), fSeatTime = field("SeatTime"),
-              fRemark = field("Remark");
+    const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"),
+              fStatus = field("Status"), fBookCust = field("BookCust"), fCustTotal = field("CustTotal"),
+              fCustName = field("CustName"), fTFlag = field("TFlag"), fBookTime = field("BookTime"),
+              fTel = field("Tel"), fCustNo = field("CustNo"), fCheckNo = field("CheckNo"), fRNo = field("RNo"),
+              fSeatTime = field("SeatTime"), fRemark = field("Remark");
     QString previous;
     for (; !rs.eof(); rs.moveNext()) {
         const int gi = slotOfArea.value(rs.value(fArea), -1);
@@ -79,10 +80,10 @@ void BoardSnapshot::readBookings(const QString &date, const QString &term, const
         } else {
             // A booking made on the list tab keeps its own words for the state ("預定" ...)
             // and its adults and children apart: the board shows the whole party for it.
-            const long long guests = status::isBookedLike(st)   ? LeadingNumber(rs.value(fBookCust))
-                                     : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
-                                                               : LeadingNumber(rs.value(fBookCust))
-                                                                     + LeadingNumber(rs.value(fCustTotal));
+            const long long guests = status::isBookedLike(st) ? LeadingNumber(rs.value(fBookCust))
+                                     : status::isBoardCode(st)
+                                         ? LeadingNumber(rs.value(fCustTotal))
+                                         : LeadingNumber(rs.value(fBookCust)) + LeadingNumber(rs.value(fCustTotal));
             t[ColGuests] = QString::number(guests);
             t[ColName] = rs.value(fCustName);
         }

@@ -1,10 +1,10 @@
 #pragma once
+#include "booking/shown_tables.h"
+
 #include <QColor>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include "booking/shown_tables.h"
 
 #include <array>
 #include <functional>
@@ -14,9 +14,24 @@ namespace rv::board {
 
 // Columns of a row of an area: what an area grid shows, and the hidden columns the commands read.
 enum BoardCol {
-    ColTFlag = 0, ColName = 1, ColTblName = 2, ColSeats = 3, ColGuests = 4, ColBookTime = 5,
-    ColSeatTime = 6, ColCustTotal = 7, ColTblNo = 8, ColAreaNo = 9, ColTel = 10, ColStatus = 11,
-    ColCustNo = 12, ColCheckNo = 13, ColRNo = 14, ColBookNo = 15, ColRemark = 16, ColCount = 17
+    ColTFlag = 0,
+    ColName = 1,
+    ColTblName = 2,
+    ColSeats = 3,
+    ColGuests = 4,
+    ColBookTime = 5,
+    ColSeatTime = 6,
+    ColCustTotal = 7,
+    ColTblNo = 8,
+    ColAreaNo = 9,
+    ColTel = 10,
+    ColStatus = 11,
+    ColCustNo = 12,
+    ColCheckNo = 13,
+    ColRNo = 14,
+    ColBookNo = 15,
+    ColRemark = 16,
+    ColCount = 17
 };
 
 // One table's row on the board: its texts by column, and the colour of its booking's status

@@ -1,8 +1,8 @@
 // The board's window: the header, the area grids with their buttons, the status strip, and the
 // fitting of the area grids' columns to their texts.
-#include "board/fm_rv.h"
-#include "board/board_search.h"
 #include "app/shared_values.h"
+#include "board/board_search.h"
+#include "board/fm_rv.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
 #include "reports/booking_reports.h"
@@ -24,7 +24,8 @@ namespace rv::board {
 using data::FlexGrid;
 
 namespace {
-const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
+const QString kAreaFormat = QStringLiteral(
+    "|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
 const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
 // The area grids' text: the first size that lets every shown column keep its text.
 const int kAreaPointSizes[] = {10, 9};
@@ -111,9 +112,8 @@ QWidget *FmRV::buildBoardTab()
         grids->addLayout(column, 1);
         g->installEventFilter(this);
         connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
-        connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
-            fgListTbl_MouseMove(i);
-        });
+        connect(g, &FlexGrid::MouseMove, this,
+                [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) { fgListTbl_MouseMove(i); });
         connect(g, &FlexGrid::DblClick, this, [this, i, g] {
             // The first press of a double-click toggles the row's selection: the table that was
             // double-clicked is booked whatever that press left.
@@ -146,12 +146,15 @@ QWidget *FmRV::buildBoardTab()
     m_fgArea->setRows(0);
     m_fgArea->hide();
 
-    struct Btn { const char *name; const char *caption; };
+    struct Btn {
+        const char *name;
+        const char *caption;
+    };
     static const Btn buttons[] = {
-        {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
-        {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
-        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"},
-        {"cmdSplitTbl", "拆桌"}};
+        {"cmdBook", "訂位"},         {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"},
+        {"cmdQry", "時段"},          {"cmdUpdate", "修正"},     {"cmdAsignTbl", "轉入批次資料"},
+        {"cmdPrintA", "訂位明細表"}, {"cmdPrintList", "列印"},  {"cmdToPOS01", "轉入POS桌況畫面"},
+        {"cmdJoinTbl", "併桌"},      {"cmdSplitTbl", "拆桌"}};
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     for (const auto &b : buttons) {
@@ -178,8 +181,10 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
     connect(m_buttons.value(QStringLiteral("cmdSplitTbl")), &QPushButton::clicked, this, &FmRV::cmdSplitTbl_Click);
-    reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
-                                   [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
+    reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")),
+                                   m_buttons.value(QStringLiteral("cmdPrintA")), [this] {
+                                       return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()};
+                                   });
     // The board panel passes the focus on to the grid the keys last worked in.
     m_board->installEventFilter(this);
     return m_board;
@@ -214,7 +219,7 @@ void FmRV::fitAreaColumns(FlexGrid &g)
             texts[static_cast<size_t>(c)].insert(g.TextMatrix(r, c));
     }
     int width[ColCustTotal] = {};
-    int nameWhole = 0;    // the widest name at the chosen size
+    int nameWhole = 0; // the widest name at the chosen size
     int nameFloor = 0;
     int pointSize = kAreaPointSizes[0];
     for (int pt : kAreaPointSizes) {

@@ -1,55 +1,56 @@
 #include "board/fm_rv.h"
-#include "booking/booking_store.h"
-#include "board/board_search.h"
-#include "app/message.h"
+
 #include "app/error_trail.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "widgets/window_helpers.h"
+#include "board/board_search.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_form.h"
+#include "booking/booking_store.h"
 #include "booking/date_picker.h"
+#include "booking/date_picker_form.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
 #include "data/change_watch.h"
 #include "data/connection.h"
-#include "data/retry.h"
 #include "data/dialect_sql.h"
-#include "widgets/grid.h"
-#include "widgets/grid_load.h"
-#include "widgets/status_panel.h"
+#include "data/retry.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "reports/booking_reports.h"
+#include "widgets/grid.h"
+#include "widgets/grid_load.h"
+#include "widgets/status_panel.h"
+#include "widgets/window_helpers.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QSet>
-#include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <optional>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace rv::board {
 using namespace rv::booking;
 
 using app::SQLStr;
 using data::FlexGrid;
-
 
 FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
 {
@@ -80,16 +81,17 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
-    m_link = std::make_unique<LinkWatch>(LinkWatch::Host{
-        *m_elaMsg, *m_elaMode, [this] { return m_bookDraft.has_value(); }, [this] { return m_commandDepth > 0; },
-        [this] { QryData(); }});
+    m_link = std::make_unique<LinkWatch>(LinkWatch::Host{*m_elaMsg, *m_elaMode,
+                                                         [this] { return m_bookDraft.has_value(); },
+                                                         [this] { return m_commandDepth > 0; }, [this] { QryData(); }});
     m_listTab->setStatusLine(m_elaMsg);
     setUpKeys();
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     connect(m_timer, &QTimer::timeout, this, &FmRV::Timer1_Timer);
-    m_refresh = std::make_unique<RefreshPlan>(this, [this] { return refreshBlocked(); }, [this] { liveRefresh(); });
+    m_refresh = std::make_unique<RefreshPlan>(
+        this, [this] { return refreshBlocked(); }, [this] { liveRefresh(); });
     // Changes made elsewhere: one signal whatever the engine (data/change_watch.h). Between the
     // board's ticks the watch reads only while the board timer runs and nothing of the board's
     // own is at work on the connection.
@@ -206,7 +208,7 @@ bool FmRV::InitForm()
         m_settings->LoadOption(platform::settings::MsgDisplayTbl);
         m_settings->LoadOption(platform::settings::GenCheck);
         m_timer->setInterval(1000);
-        m_changeWatch->tick();   // on SQLite it also starts the poll where file events cannot wake the board
+        m_changeWatch->tick(); // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         // The keys start on the first table of the first area that has tables.
@@ -668,7 +670,7 @@ CommandFrame::~CommandFrame()
         m_form.QryData();
     m_form.commandDone(m_message);
     if (m_form.linkDown())
-        m_form.m_link->show();   // the outage stays on the status line
+        m_form.m_link->show(); // the outage stays on the status line
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();

@@ -1,27 +1,27 @@
 #pragma once
-#include <optional>
+#include "app/error_trail.h"
+#include "board/board_snapshot.h"
+#include "board/link_watch.h"
+#include "board/refresh_plan.h"
+#include "booking/seat.h"
+#include "booking/shown_tables.h"
+#include "booking/table_lock.h"
+
 #include <QColor>
-#include <QHash>
-#include <QMainWindow>
-#include <QList>
-#include <QPair>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include "app/error_trail.h"
-#include "booking/seat.h"
-#include "booking/shown_tables.h"
-#include "booking/table_lock.h"
-#include "board/board_snapshot.h"
-#include "board/link_watch.h"
-#include "board/refresh_plan.h"
-
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -35,7 +35,11 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-namespace rv::data { class ChangeWatch; class ElasticPanel; class FlexGrid; }
+namespace rv::data {
+class ChangeWatch;
+class ElasticPanel;
+class FlexGrid;
+} // namespace rv::data
 namespace rv::booking { class ListTab; }
 namespace rv::booking { class SettingsTab; struct BookingHit; }
 

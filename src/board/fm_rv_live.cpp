@@ -3,11 +3,12 @@
 // operator: never in the middle of a command's own work or a drag, never moving the tables under
 // an open dialog, and never losing a selection.
 #include "board/fm_rv.h"
+
 #include "app/error_trail.h"
-#include "data/connection.h"
-#include "data/change_watch.h"
-#include "widgets/grid.h"
 #include "board/change_tbl.h"
+#include "data/change_watch.h"
+#include "data/connection.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -50,7 +51,7 @@ void FmRV::liveRefresh()
     app::Finally done([&] { m_holdLayout = false; });
     refreshKeepingSelection();
     if (m_layoutHeld) {
-        m_refresh->retrySoon(RefreshPlan::kHeldPollMs);   // runs whole once the way is clear
+        m_refresh->retrySoon(RefreshPlan::kHeldPollMs); // runs whole once the way is clear
         return;
     }
     // What the change did to the open dialog's booking or tables, said in the dialog.

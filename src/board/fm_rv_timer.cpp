@@ -1,18 +1,19 @@
 // The board timer and the guest totals of the settings tab.
-#include "booking/booking_row.h"
-#include "booking/booking_store.h"
-#include "booking/settings_tab.h"
 #include "board/fm_rv.h"
+
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "booking/booking_row.h"
+#include "booking/booking_store.h"
+#include "booking/settings_tab.h"
 #include "data/change_watch.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "widgets/grid.h"
 #include "data/retry.h"
-#include "widgets/status_panel.h"
 #include "platform/clock.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -83,7 +84,7 @@ void FmRV::Timer1_Timer()
         case LinkWatch::Tick::Back:
             m_tick = 0;
             QryData();
-            m_link->note();   // lost again during the refresh
+            m_link->note(); // lost again during the refresh
             return;
         }
         m_changeWatch->tick();

@@ -2,11 +2,12 @@
 // standby): one plain state on the status line, commands refused, the connection retried through
 // the whole connection string with a bounded back-off, a refresh once a writable server is back.
 #include "board/link_watch.h"
+
 #include "app/message.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
-#include "widgets/status_panel.h"
 #include "platform/clock.h"
+#include "widgets/status_panel.h"
 
 namespace rv::board {
 namespace {
@@ -22,7 +23,7 @@ const QString kDraftKeptForLink = QStringLiteral("訂位資料已保留，連線
 
 bool readOnlyNow() { return data::gCN().isReadOnly() && !data::gCN().isLost(); }
 bool linkBad() { return data::gCN().isLost() || data::gCN().isReadOnly(); }
-const QColor kLinkDownFlood(170, 30, 30);   // the panel writes white over its flood
+const QColor kLinkDownFlood(170, 30, 30); // the panel writes white over its flood
 } // namespace
 
 void LinkWatch::show()
@@ -33,7 +34,8 @@ void LinkWatch::show()
         m_host.msg.setCaption(downText());
     } else {
         m_host.msg.setFloodPercent(0);
-        m_host.msg.setCaption(m_host.draftKept() && m_draftForLink ? kLinkBack + QStringLiteral("；") + kDraftKeptForLink : kLinkBack);
+        m_host.msg.setCaption(
+            m_host.draftKept() && m_draftForLink ? kLinkBack + QStringLiteral("；") + kDraftKeptForLink : kLinkBack);
         m_draftForLink = false;
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
-#include <QString>
-
 #include "data/link_state.h"
+
+#include <QString>
 
 #include <functional>
 
-namespace rv::data { class ElasticPanel; }
+namespace rv::data {
+class ElasticPanel;
+} // namespace rv::data
 
 namespace rv::board {
 
@@ -18,11 +20,11 @@ class LinkWatch final {
 public:
     // What the watch needs of the board.
     struct Host {
-        data::ElasticPanel &msg;               // the status line
-        data::ElasticPanel &clock;             // the clock beside it
-        std::function<bool()> draftKept;       // a booking the host typed waits to be written
-        std::function<bool()> commandRunning;  // a command holds the board
-        std::function<void()> repaint;         // reads and paints the board again (QryData)
+        data::ElasticPanel &msg; // the status line
+        data::ElasticPanel &clock; // the clock beside it
+        std::function<bool()> draftKept; // a booking the host typed waits to be written
+        std::function<bool()> commandRunning; // a command holds the board
+        std::function<void()> repaint; // reads and paints the board again (QryData)
     };
     explicit LinkWatch(Host host);
 
@@ -55,8 +57,8 @@ private:
     Host m_host;
     bool m_down = false;
     data::ReconnectPlan m_plan;
-    bool m_draftForLink = false;   // the draft was kept because the database went away
-    QString m_captionBeforeWait;   // the status line a wait on the server covers, put back after it
+    bool m_draftForLink = false; // the draft was kept because the database went away
+    QString m_captionBeforeWait; // the status line a wait on the server covers, put back after it
     bool m_serverWaitShown = false;
 };
 

@@ -42,7 +42,7 @@ private:
     std::function<bool()> m_blocked;
     std::function<void()> m_run;
     QTimer *m_timer = nullptr;
-    QElapsedTimer m_since;   // since the last refresh of any kind
+    QElapsedTimer m_since; // since the last refresh of any kind
     bool m_pending = false;
     int m_count = 0;
     int m_liveCount = 0;

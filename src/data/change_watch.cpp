@@ -1,4 +1,5 @@
 #include "data/change_watch.h"
+
 #include "data/connection.h"
 #include "data/file_watch.h"
 
@@ -79,14 +80,14 @@ void ChangeWatch::tickOnce()
         return;
     }
     if (!d.isPostgres())
-        return;   // other servers: the 30-second check
+        return; // other servers: the 30-second check
     QSqlDriver *driver = cn.db().driver();
     if (!driver)
         return;
     if (m_listening == driver && driver->subscribedToNotifications().contains(kChannel))
         return;
     if (!driver->subscribeToNotification(kChannel))
-        return;   // tried again on the next tick
+        return; // tried again on the next tick
     if (m_listening != driver)
         connect(driver, &QSqlDriver::notification, this,
                 [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
@@ -156,7 +157,7 @@ void ChangeWatch::readBetweenTicks()
     try {
         readDataVersion();
     } catch (const std::exception &) {
-        return;   // the tick reads again
+        return; // the tick reads again
     }
     if (m_dataVersion == before && ++m_fileCheckStep < static_cast<int>(std::size(kFileCheckMs)))
         m_fileCheckTimer->start(kFileCheckMs[m_fileCheckStep]);
@@ -172,7 +173,7 @@ void ChangeWatch::onFileChanged()
 void ChangeWatch::onNotice(const QString &name, int source, const QVariant &payload)
 {
     if (name != kChannel || source == static_cast<int>(QSqlDriver::SelfSource))
-        return;   // the board's own commands refresh when they end
+        return; // the board's own commands refresh when they end
     emit changed(payload.toString());
 }
 

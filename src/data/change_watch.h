@@ -59,17 +59,17 @@ private:
     void onNotice(const QString &name, int source, const QVariant &payload);
 
     std::function<Gate()> m_gate;
-    QTimer *m_pollTimer = nullptr;       // SQLite without file events: data_version every kPollMs
-    QString m_dataVersion;               // SQLite: data_version at the last read
+    QTimer *m_pollTimer = nullptr; // SQLite without file events: data_version every kPollMs
+    QString m_dataVersion; // SQLite: data_version at the last read
     // SQLite: the database's file events wake the board; the poll runs only where they do not
     // come: no watch could be set up, or a change was found that no event announced.
     DatabaseFileWatch *m_fileWatch = nullptr;
-    QTimer *m_fileCheckTimer = nullptr;  // one data_version read for a batch of file events
-    int m_fileCheckStep = 0;             // reads left of the batch's back-off
-    int m_quietProbes = 0;               // ticks since the files were last compared
+    QTimer *m_fileCheckTimer = nullptr; // one data_version read for a batch of file events
+    int m_fileCheckStep = 0; // reads left of the batch's back-off
+    int m_quietProbes = 0; // ticks since the files were last compared
     bool m_pollForChanges = false;
-    QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
-    bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)
+    QPointer<QSqlDriver> m_listening; // PostgreSQL: the driver the board listens on
+    bool m_listened = false; // it has listened before (a new LISTEN follows a gap)
 };
 
 } // namespace rv::data
