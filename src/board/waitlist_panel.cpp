@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rv::board {
 
 namespace {
@@ -161,14 +163,19 @@ bool WaitlistPanel::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == m_list) {
+        // Enter books the marked party, Delete takes the selected one off (with Shift: it left),
+        // + and - move its quote by five minutes.
         if (enter)
-            return seatMarked(), true;
-        if (k->key() == Qt::Key_Delete)
-            return removeSelected(k->modifiers() & Qt::ShiftModifier), true;
-        if (k->key() == Qt::Key_Plus)
-            return changeQuote(5), true;
-        if (k->key() == Qt::Key_Minus)
-            return changeQuote(-5), true;
+            seatMarked();
+        else if (k->key() == Qt::Key_Delete)
+            removeSelected(k->modifiers() & Qt::ShiftModifier);
+        else if (k->key() == Qt::Key_Plus)
+            changeQuote(5);
+        else if (k->key() == Qt::Key_Minus)
+            changeQuote(-5);
+        else
+            return QFrame::eventFilter(watched, event);
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }
