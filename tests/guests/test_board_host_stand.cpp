@@ -147,6 +147,26 @@ TEST_P(BoardHostStand, TheWaitlistByTouch)
     EXPECT_FALSE(panel().isVisible());
 }
 
+// A table that frees on the board marks the first waiting party it seats: here the only table
+// for ten, freed by a cancel on this board.
+TEST_P(BoardHostStand, ATableFreedByACancelMarksThePartyItSeats)
+{
+    addRow(QStringLiteral("B-10"), 2, 1, QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("公司聚餐"), 10, 0);
+    show();
+    tapButton("cmdWaitToggle");
+    tap(child<QLineEdit>("txtWaitParty"));
+    QTest::keyClicks(focused(), QStringLiteral("10"));
+    tapButton("cmdWaitAdd");
+    ASSERT_EQ(panel().marks(), QStringList{QString()}) << "no free table seats ten";
+    tapRow(1, QStringLiteral("B1"));
+    dialogs().answer(1);
+    tapButton("cmdCancelBook");
+    dialogs().takePrompts();
+    ASSERT_TRUE(cell(1, QStringLiteral("B1"), FmRV::ColBookNo).isEmpty());
+    EXPECT_EQ(panel().marks(), QStringList{QStringLiteral("B1")});
+    EXPECT_TRUE(panel().lines().first().endsWith(QStringLiteral(" → B1"))) << panel().lines().first().toStdString();
+}
+
 // A booking row whose guest has standing notes carries a mark, its tip and the status line say
 // what they are; 未到 (Alt+N, or a tap on its button) closes an overdue booking as a no-show
 // after the host confirms, the history records 未到 and the period's count shows it; a booking
