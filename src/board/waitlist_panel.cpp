@@ -2,6 +2,7 @@
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
+#include "booking/booking_history.h"
 #include "booking/table_lock.h"
 #include "data/connection.h"
 #include "guests/guest_notes.h"
@@ -198,13 +199,15 @@ void WaitlistPanel::reload()
 {
     app::RunTrail(QStringLiteral("fmRV_Waitlist_Reload"), [&] {
         auto &cn = data::gCN();
-        const QList<guests::WaitEntry> all = guests::WaitEntries(cn, m_host.date(), m_host.term(), true);
+        if (!m_history)
+            m_history = booking::HasHistoryLog(cn);
+        const guests::PeriodWaitlist p = guests::ReadPeriodWaitlist(cn, m_host.date(), m_host.term(), *m_history);
         m_waiting.clear();
-        for (const guests::WaitEntry &e : all)
+        for (const guests::WaitEntry &e : p.entries)
             if (e.state == guests::wait_state::Waiting)
                 m_waiting << e;
-        m_figureText = guests::QuoteFigureLine(guests::QuoteFigureOf(all));
-        m_noShows = guests::NoShowCount(cn, m_host.date(), m_host.term());
+        m_figureText = guests::QuoteFigureLine(guests::QuoteFigureOf(p.entries));
+        m_noShows = p.noShows;
     });
     remark();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,7 @@ private:
     QList<int> m_seat; // per waiting entry: index in m_free, -1 none
     QString m_figureText;
     int m_noShows = 0;
+    std::optional<bool> m_history; // RV's booking history is kept here (read once)
     bool m_quoteTyped = false;
 };
 

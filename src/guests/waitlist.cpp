@@ -3,12 +3,14 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_store.h"
 #include "booking/table_lock.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/params.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "guests/no_show.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -82,6 +84,29 @@ QList<WaitEntry> WaitEntries(data::Connection &cn, const QString &date, const QS
                       + QStringLiteral(" Order by WNo"));
     for (; !rs.eof(); rs.moveNext())
         out << readEntry(rs);
+    return out;
+}
+
+PeriodWaitlist ReadPeriodWaitlist(data::Connection &cn, const QString &date, const QString &term, bool history)
+{
+    // The count's one row carries the entries beside it, so a period without any still answers.
+    QString columns;
+    for (const QString &c : kColumns.split(QStringLiteral(", ")))
+        columns += QStringLiteral("w.") + c + QStringLiteral(", ");
+    const QString count =
+        history ? QStringLiteral("(Select Count(Distinct BookNo) As NoShows From rv_bookhist Where Kind = ")
+                      + SQLStr(kNoShowKind) + QStringLiteral(" And ") + booking::DayIs(QStringLiteral("OPDate"), date)
+                      + QStringLiteral(" And BookTerm = ") + SQLStr(term) + QStringLiteral(")")
+                : QStringLiteral("(Select 0 As NoShows)");
+    auto rs = cn.Open(QStringLiteral("Select ") + columns + QStringLiteral("n.NoShows From ") + count
+                      + QStringLiteral(" n Left Join rv_waitlist w On w.OPDate = ") + SQLStr(dayOf(date))
+                      + QStringLiteral(" And w.BookTerm = ") + SQLStr(term) + QStringLiteral(" Order by w.WNo"));
+    PeriodWaitlist out;
+    for (; !rs.eof(); rs.moveNext()) {
+        out.noShows = rs.value(12).toInt();
+        if (!rs.value(0).isEmpty())
+            out.entries << readEntry(rs);
+    }
     return out;
 }
 

@@ -46,6 +46,13 @@ struct WaitEntry {
 // The entries of the date and period in queue order (the order they joined); only those still
 // waiting unless `all`.
 QList<WaitEntry> WaitEntries(data::Connection &cn, const QString &date, const QString &term, bool all = false);
+// What the board's panel shows of a period in one statement: every entry of the date and period
+// in queue order and the period's no-show count (0 without `history`, RV's booking history).
+struct PeriodWaitlist {
+    QList<WaitEntry> entries;
+    int noShows = 0;
+};
+PeriodWaitlist ReadPeriodWaitlist(data::Connection &cn, const QString &date, const QString &term, bool history);
 // One entry by its number; id 0 when there is none.
 WaitEntry WaitEntryById(data::Connection &cn, long long id);
 // Puts a party on the list now, with its quote (-1 none). Returns its number; the name, telephone

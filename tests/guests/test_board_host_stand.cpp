@@ -291,6 +291,22 @@ TEST_P(BoardHostStand, WithoutItsTablesTheBoardRunsWithoutIt)
     // RvTest fails the test on any box left behind.
 }
 
+// What the host stand adds to a board refresh: one statement for the waitlist and the period's
+// no-show count, one for the notes of the guests on the board.
+TEST_P(BoardHostStand, ARefreshReadsTheHostStandInTwoStatements)
+{
+    addRow(QStringLiteral("K-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王"), 4, 0);
+    auto &f = show();
+    f.QryData();
+    data::gCN().clearTrace();
+    f.QryData();
+    QStringList ours;
+    for (const QString &s : data::gCN().trace())
+        if (s.contains(QStringLiteral("rv_waitlist")) || s.contains(QStringLiteral("rv_guest")))
+            ours << s;
+    EXPECT_EQ(ours.size(), 2) << ours.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BoardHostStand, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace

@@ -207,6 +207,34 @@ TEST_P(Waitlist, OtherBoardsHearOfItAndAWorkstationLoginKeepsIt)
     exec(QStringLiteral("DROP ROLE ") + role);
 }
 
+// The board's panel reads its period in one statement: the entries in queue order and the
+// period's no-show count, which a period without entries answers too.
+TEST_P(Waitlist, APeriodIsReadInOneStatement)
+{
+    addRow(QStringLiteral("N1"), QStringLiteral("A1"), QStringLiteral("4"), 4, QStringLiteral("17:00"));
+    {
+        data::Transaction tx(data::gCN(), QStringLiteral("未到"));
+        exec(QStringLiteral("Delete From TblBook Where BookNo = 'N1'"));
+        tx.commit();
+    }
+    data::gCN().clearTrace();
+    guests::PeriodWaitlist p = guests::ReadPeriodWaitlist(data::gCN(), kDay, kTerm, true);
+    EXPECT_TRUE(p.entries.isEmpty());
+    EXPECT_EQ(p.noShows, 1);
+    EXPECT_EQ(data::gCN().trace().size(), 1);
+    const long long a = add(party(2, QStringLiteral("甲")));
+    const long long b = add(party(5, QStringLiteral("乙")));
+    guests::CloseWaitEntry(data::gCN(), a, true);
+    p = guests::ReadPeriodWaitlist(data::gCN(), QStringLiteral("2026/03/05 00:00:00"), kTerm, true);
+    ASSERT_EQ(p.entries.size(), 2);
+    EXPECT_EQ(p.entries.at(0).id, a);
+    EXPECT_EQ(p.entries.at(0).state, guests::wait_state::Left);
+    EXPECT_EQ(p.entries.at(1).id, b);
+    EXPECT_EQ(p.noShows, 1);
+    EXPECT_EQ(guests::ReadPeriodWaitlist(data::gCN(), kDay, kTerm, false).noShows, 0) << "without the history";
+    EXPECT_TRUE(guests::ReadPeriodWaitlist(data::gCN(), kDay, QStringLiteral("1"), true).entries.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Waitlist, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 // ---- two workstations at once --------------------------------------------------------------------
