@@ -250,7 +250,9 @@ void WaitlistPanel::paintLines()
 {
     const QDateTime now = platform::Clock::now();
     const int keep = m_list->currentRow();
-    m_toggle->setText(m_waiting.isEmpty() ? QStringLiteral("候位") : QStringLiteral("候位 (%1)").arg(m_waiting.size()));
+    // The period's no-shows stay in sight with the panel folded.
+    m_toggle->setText((m_waiting.isEmpty() ? QStringLiteral("候位") : QStringLiteral("候位 (%1)").arg(m_waiting.size()))
+                      + (m_noShows > 0 ? QStringLiteral(" 未到%1").arg(m_noShows) : QString()));
     if (m_list->count() != m_waiting.size()) {
         m_list->clear();
         for (int i = 0; i < m_waiting.size(); ++i)

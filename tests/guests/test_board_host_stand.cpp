@@ -215,6 +215,7 @@ TEST_P(BoardHostStand, GuestMarksAndNoShows)
     dialogs().takePrompts();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'N-2'")), QStringLiteral("0"));
     EXPECT_EQ(panel().noShows(), 2);
+    EXPECT_EQ(child<QPushButton>("cmdWaitToggle")->text(), QStringLiteral("候位 未到2")) << "in sight with the panel folded";
     tapButton("cmdWaitToggle");
     EXPECT_TRUE(child<QLabel>("lblWaitFigure")->text().contains(QStringLiteral("本時段未到 2 筆")));
 
