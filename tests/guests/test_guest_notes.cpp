@@ -1,6 +1,7 @@
 // Guests' notes by telephone, their counts from the bookings and the history, and no-shows, on
 // both databases, with rows written by RV and by another program of the suite.
 #include "booking/booking_history.h"
+#include "booking/booking_search.h"
 #include "data/recordset.h"
 #include "guests/guest_notes.h"
 #include "guests/no_show.h"
@@ -187,6 +188,11 @@ TEST_P(GuestNotes, ANoShowClosesAnOverdueBookingAndIsRecordedAsSuch)
     EXPECT_EQ(h.first().kind, guests::kNoShowKind);
     EXPECT_EQ(h.first().station, QStringLiteral("WS1"));
     EXPECT_EQ(guests::NoShowCount(data::gCN(), kDay, kTerm), 2);
+    // The booking search tells the no-show from a cancel.
+    const auto found = booking::FindBookings(data::gCN(), QStringLiteral("N1"), QDate(2026, 3, 5), true).hits;
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().status, booking::kNoShowStatus);
+    EXPECT_TRUE(booking::IsCancelledStatus(found.first().status));
     EXPECT_EQ(guests::NoShowCount(data::gCN(), kDay, QStringLiteral("1")), 0);
     // A later day passes the time by itself.
     addRow(QStringLiteral("Y1"), QStringLiteral("A1"), QStringLiteral("1"), 2, QStringLiteral("21:00"), {}, {},
