@@ -28,15 +28,24 @@ void detail::LogSearchObject(const QString &name, bool done)
                   + QStringLiteral(")"));
 }
 
+bool AddRemovedSearch(data::Connection &cn)
+{
+    if (cn.dialect().isSQLite())
+        return detail::AddSQLiteRemovedSearch(cn);
+    if (cn.dialect().isPostgres())
+        return detail::AddPostgresRemovedSearch(cn);
+    return true;
+}
+
 bool AddSearchIndex(data::Connection &cn)
 {
-    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
+    if (cn.dialect().isPostgres())
+        return detail::AddPostgresSearch(cn);   // the order index with the others, CONCURRENTLY
+    if (!cn.dialect().isSQLite())
         return true;
-    bool allDone = cn.dialect().isSQLite() ? detail::AddSQLiteSearch(cn) : detail::AddPostgresSearch(cn);
+    bool allDone = detail::AddSQLiteSearch(cn);
     try {
-        const bool present = cn.dialect().isSQLite()
-            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
-            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
+        const bool present = !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof();
         if (present)
             return allDone;
     } catch (...) {

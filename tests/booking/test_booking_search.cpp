@@ -224,8 +224,10 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     EXPECT_EQ(log.count(QStringLiteral("更新資料庫:無法新增索引")), 0) << log.toStdString();
     // One line per object made, none for the second start. SQLite: the full-text table, the table of
-    // changed rows and its three triggers, and the order index.
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 6 : 4) << log.toStdString();
+    // changed rows and its three triggers, and the order index; the cancelled bookings' full-text
+    // table. PostgreSQL: the three trigram indexes and the order index on TblBook, the removed
+    // rows' three trigram indexes and their date index.
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 8) << log.toStdString();
 }
 
 // What is typed is what is looked for: wildcards are data, a telephone's separators count on
