@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 
 namespace rv::schema {
 
@@ -53,7 +54,7 @@ QStringList sqliteObjects(data::Connection &cn, const QString &type)
 bool CanUseFts5(data::Connection &cn)
 {
     // A matter of the library this program runs on, asked once.
-    static int known = -1;
+    static std::atomic<int> known = -1;
     if (known < 0) {
         try {
             auto rs = cn.Open(QStringLiteral("Select sqlite_compileoption_used('ENABLE_FTS5'), sqlite_version()"));

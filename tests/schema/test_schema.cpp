@@ -65,7 +65,8 @@ TEST_P(SchemaTest, ASecondStartOnlyReadsAndLogsNothing)
     // on SQLite, two fewer on PostgreSQL. One more on each: the search's objects for the cancelled
     // bookings, made after the history table (its full-text table, its partial indexes); and on
     // SQLite the mark of a fill of the search's table that an earlier start may have cut short.
-    EXPECT_EQ(cn.trace().size(), 9) << cn.trace().join(QLatin1Char('\n')).toStdString();
+    // PostgreSQL finds the order index in the same read as the trigram indexes, one fewer.
+    EXPECT_EQ(cn.trace().size(), pg() ? 8 : 9) << cn.trace().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log(), before);
     EXPECT_EQ(versions(), kCurrent);
 }
