@@ -70,8 +70,9 @@ qsizetype characters(const QString &text) { return text.toUcs4().size(); }
 // The condition on TblBook (unqualified column names) that finds the typed terms: the name or the
 // booking number contains the text, or the telephone number's digits contain the typed digits
 // (separators ignored on both sides).
-QString matchCondition(data::Connection &cn, const SearchTerms &t)
+QString matchCondition(data::Connection &cn, const SearchTerms &t, bool *byRows)
 {
+    *byRows = false;
     const Pattern contains = containsPattern(t.text);
     const QString telContains = SQLStr(QLatin1Char('%') + t.digits + QLatin1Char('%'));
     const bool nameToo = t.digits.isEmpty();
@@ -107,6 +108,7 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
         ors << QStringLiteral("BookNo Like ") + contains.sql;
     if (!fromSide.isEmpty())
         ors << QStringLiteral("RNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
+    *byRows = ors.size() == 1 && !fromSide.isEmpty();
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
@@ -163,15 +165,17 @@ QString removedCondition(data::Connection &cn, const SearchTerms &t, bool side)
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
-QString sinceTest(data::Connection &cn, const QDate &since)
+QString sinceTest(data::Connection &cn, const QDate &since, bool side)
 {
     if (!since.isValid())
         return QString();
     if (!cn.dialect().isSQLite())
         return QStringLiteral(" And OPDate >= ") + app::QuotDate(since);
     // Every text from `since` on in either form: its year's "-" texts from it, and everything
-    // from its "/" form up (later years' "-" texts sort above it).
-    return QStringLiteral(" And ((OPDate >= %1 And OPDate < %2) Or OPDate >= %3)")
+    // from its "/" form up (later years' "-" texts sort above it). The side table's date index
+    // holds only the removed rows.
+    return QString::fromLatin1(side ? " And HNo In (Select HNo From rv_histsearchday Where (OPDate >= %1 And OPDate < %2) Or OPDate >= %3)"
+                                    : " And ((OPDate >= %1 And OPDate < %2) Or OPDate >= %3)")
         .arg(SQLStr(since.toString(QStringLiteral("yyyy-MM-dd"))),
              SQLStr(QString::number(since.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('/')),
              SQLStr(since.toString(QStringLiteral("yyyy/MM/dd"))));
@@ -191,7 +195,7 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
                           + (pg ? QStringLiteral("min(booktime), max(custname), max(tel), max(bookcust)")
                                 : QStringLiteral("min(O_BookTime), max(O_CustName), max(O_Tel), max(O_BookCust)"))
                           + QStringLiteral(" From rv_bookhist h") + removed
-                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side) + sinceTest(cn, since)
+                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side) + sinceTest(cn, since, side)
                           + QStringLiteral(" And Not Exists (Select 1 From TblBook b Where b.BookNo = h.BookNo)"
                                            " Group by OPDate, BookTerm, BookNo Order by OPDate Desc")
                           + data::sql::Limit(cn.dialect(), room));
@@ -205,7 +209,11 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
         QStringList numbers;
         for (const BookingHit &h : out)
             numbers << SQLStr(h.bookNo);
-        auto tables = cn.Open(QStringLiteral("Select BookNo, OPDate, BookTerm, TblName From rv_bookhist") + removed
+        // The numbers by the history's number index: on PostgreSQL the removed rows' trigram
+        // index would answer the equality too, a hundred times slower, were its condition spelled
+        // as its own.
+        auto tables = cn.Open(QStringLiteral("Select BookNo, OPDate, BookTerm, TblName From rv_bookhist")
+                              + (pg ? QStringLiteral(" Where coalesce(op,'') = 'D'") : removed)
                               + QStringLiteral(" And BookNo In (") + numbers.join(QLatin1Char(','))
                               + QStringLiteral(") And coalesce(TblName,'') <> '' Order by TblName"));
         for (; !tables.eof(); tables.moveNext())
@@ -283,8 +291,9 @@ QString notCancelled(const data::Connection &cn)
 
 // Text this short says little: a new guest's first keystrokes match nothing or nearly
 // everything, and no trigram index can answer it. It is looked for among the bookings ahead and
-// those of the past year, which a range of the date index bounds however old the database is.
-constexpr int kShortTextDays = 366;
+// those of the last two months, which a range of the date index bounds however old the database
+// is; the third character searches every year.
+constexpr int kShortTextDays = 62;
 bool shortText(const SearchTerms &t) { return characters(t.text) < 3; }
 
 QString textDay(const QDate &day, char sep)
@@ -297,9 +306,10 @@ QString yearStart(const QDate &day, char sep) { return SQLStr(QString::number(da
 // date as "YYYY/MM/DD" or "YYYY-MM-DD" ("-" sorts below "/"). Each range is one seek of the
 // order index and no two overlap; an Or of them would have SQLite walk the index from its oldest
 // row and test each one.
-QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &since)
+QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &since, bool byRows)
 {
-    const QString col = QStringLiteral("OPDate");
+    // "+": the rows come from the side table's row numbers, a few, not from a walk of the index.
+    const QString col = byRows ? QStringLiteral("+OPDate") : QStringLiteral("OPDate");
     const auto range = [&](const QString &from, const QString &below) {
         QString r = col + QStringLiteral(" >= ") + from;
         if (!below.isEmpty())
@@ -318,7 +328,7 @@ QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &sin
 
 // One half of the search: the bookings (one row per date, period and number) from today on in
 // the index's order, or before today from the latest back; `room` of them at most.
-QString halfStatement(data::Connection &cn, const QString &where, bool upcoming, const QDate &today,
+QString halfStatement(data::Connection &cn, const QString &where, bool byRows, bool upcoming, const QDate &today,
                       const QDate &since, int room)
 {
     const auto &d = cn.dialect();
@@ -336,7 +346,7 @@ QString halfStatement(data::Connection &cn, const QString &where, bool upcoming,
             dates += QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), since);
         return select + dates + group + order + data::sql::Limit(d, room);
     }
-    const QStringList ranges = sqliteDateRanges(upcoming, today, since);
+    const QStringList ranges = sqliteDateRanges(upcoming, today, since, byRows);
     const QString shaped = QStringLiteral(" And ") + data::sql::DateShaped(QStringLiteral("OPDate"));
     QStringList arms;
     for (const QString &r : ranges)
@@ -354,7 +364,8 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const SearchTerms terms = ParseSearchText(typed);
     if (terms.text.isEmpty() || limit <= 0)
         return result;
-    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
+    bool byRows = false;   // the terms name the rows (the side table's row numbers), a few
+    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms, &byRows);
     if (!includeCancelled)
         where += notCancelled(cn);
 
@@ -367,7 +378,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
         const int room = limit + 1 - static_cast<int>(result.hits.size());
         if (room <= 0)
             break;
-        auto rs = cn.Open(halfStatement(cn, where, upcoming, today, since, room));
+        auto rs = cn.Open(halfStatement(cn, where, byRows, upcoming, today, since, room));
         for (; !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);

@@ -52,6 +52,11 @@ bool AddSearchIndex(data::Connection &cn)
         return false;
     }
     try {
+        // SQLite builds an index in one write transaction: over a large table that locks every
+        // other program out for seconds. Such a table's search keeps to the suite's date index.
+        constexpr long long kMostRowsForIndex = 200000;
+        if (cn.Open(QStringLiteral("Select coalesce(max(RNo), 0) From TblBook")).value(0).toLongLong() > kMostRowsForIndex)
+            return allDone;
         // Partial, so that only the search (which asks for a booking number) can use it: the
         // board's own reads of a date and period keep the plan, and the row order, they had.
         cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "

@@ -173,12 +173,18 @@ bool detail::AddSQLiteRemovedSearch(data::Connection &cn)
     try {
         const QStringList tables = sqliteObjects(cn, QStringLiteral("table"));
         // Present: the searches read the new removed rows into it as they come.
-        if (tables.contains(QStringLiteral("rv_histsearch")) && tables.contains(QStringLiteral("rv_searchbuild")))
+        if (tables.contains(QStringLiteral("rv_histsearch")) && tables.contains(QStringLiteral("rv_histsearchday"))
+            && tables.contains(QStringLiteral("rv_searchbuild")))
             return true;
         {
             data::Transaction tx(cn);
             cn.Execute(QStringLiteral("DROP TABLE IF EXISTS rv_histsearch"));
             cn.Execute(QStringLiteral("CREATE VIRTUAL TABLE rv_histsearch USING fts5(name, tel, bookno, tokenize='trigram')"));
+            // The removed rows' dates, for text too short for the full-text table: made empty
+            // with its index, so that filling it takes only short transactions.
+            cn.Execute(QStringLiteral("DROP TABLE IF EXISTS rv_histsearchday"));
+            cn.Execute(QStringLiteral("CREATE TABLE rv_histsearchday (HNo INTEGER PRIMARY KEY, OPDate datetime NULL)"));
+            cn.Execute(QStringLiteral("CREATE INDEX rv_histsearchday_date ON rv_histsearchday (OPDate)"));
             cn.Execute(kBuildTable);
             cn.Execute(QStringLiteral("Insert Or Replace Into rv_searchbuild (Name, Upto) Values ('rv_histsearch', 0)"));
             tx.commit();
@@ -241,6 +247,8 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
             cn.Execute(QStringLiteral("Insert Into rv_histsearch (rowid, name, tel, bookno) Select HNo, coalesce(O_CustName,''), ")
                        + TelDigitsSql(QStringLiteral("O_Tel"))
                        + QStringLiteral(", coalesce(BookNo,'') From rv_bookhist Where HNo > %1 And HNo <= %2 And Op = 'D'").arg(upto).arg(next));
+            cn.Execute(QStringLiteral("Insert Into rv_histsearchday (HNo, OPDate) Select HNo, OPDate From rv_bookhist "
+                                      "Where HNo > %1 And HNo <= %2 And Op = 'D'").arg(upto).arg(next));
             cn.Execute(QStringLiteral("Update rv_searchbuild Set Upto = %1 Where Name = 'rv_histsearch'").arg(next));
             tx.commit();
             upto = next;
