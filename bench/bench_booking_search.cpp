@@ -26,10 +26,15 @@ constexpr int kRowsPerDay = 400;
 constexpr int kDaysAhead = 60;
 const QDate kToday(2026, 3, 5);
 
-// A 32-bit mix of the row number, in SQL both engines compute alike.
+// A 16-bit mix of the row number, one multiplier per salt so the mixes do not move together, in
+// SQL both engines compute alike.
 QString mix(const QString &i, int salt)
 {
-    return QStringLiteral("(((%1 + %2) * 2654435761) %% 4294967296)").arg(i).arg(salt).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    static const char *const multipliers[] = {"2654435761", "2246822519", "3266489917", "668265263", "374761393", "1597334677"};
+    return QStringLiteral("((((%1) * %2 + %3) %% 4294967296) / 65536)")
+        .arg(i, QLatin1String(multipliers[salt % 6]))
+        .arg(salt * 40503)
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
 QString nameSql(bool pg, const QString &b)

@@ -106,9 +106,22 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t, bool *byRows)
         fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains.sql;
     else
         ors << QStringLiteral("BookNo Like ") + contains.sql;
-    if (!fromSide.isEmpty())
-        ors << QStringLiteral("RNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
-    *byRows = ors.size() == 1 && !fromSide.isEmpty();
+    if (!fromSide.isEmpty()) {
+        // The side table is asked once (SQLite answers in-process): a few rows are then read by
+        // their numbers, the many of a common name by the walk of the date index, which finds a
+        // page of them early.
+        constexpr int kFewRows = 5000;
+        const QString rows = fromSide.join(QStringLiteral(" Union "));
+        QStringList numbers;
+        for (auto rs = cn.Open(rows + QStringLiteral(" Limit ") + QString::number(kFewRows + 1)); !rs.eof(); rs.moveNext())
+            numbers << rs.value(0);
+        if (numbers.size() > kFewRows) {
+            ors << QStringLiteral("RNo In (") + rows + QLatin1Char(')');
+        } else {
+            ors << (numbers.isEmpty() ? QStringLiteral("0 = 1") : QStringLiteral("RNo In (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
+            *byRows = ors.size() == 1;
+        }
+    }
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
@@ -306,10 +319,9 @@ QString yearStart(const QDate &day, char sep) { return SQLStr(QString::number(da
 // date as "YYYY/MM/DD" or "YYYY-MM-DD" ("-" sorts below "/"). Each range is one seek of the
 // order index and no two overlap; an Or of them would have SQLite walk the index from its oldest
 // row and test each one.
-QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &since, bool byRows)
+QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &since)
 {
-    // "+": the rows come from the side table's row numbers, a few, not from a walk of the index.
-    const QString col = byRows ? QStringLiteral("+OPDate") : QStringLiteral("OPDate");
+    const QString col = QStringLiteral("OPDate");
     const auto range = [&](const QString &from, const QString &below) {
         QString r = col + QStringLiteral(" >= ") + from;
         if (!below.isEmpty())
@@ -339,14 +351,15 @@ QString halfStatement(data::Connection &cn, const QString &where, bool byRows, b
                                             "max(BookCust), min(coalesce(Status,'')) From TblBook")
                            + where;
     const QString group = QStringLiteral(" Group by OPDate, BookTerm, BookNo");
-    if (!d.isSQLite()) {
+    if (!d.isSQLite() || byRows) {
+        // By row numbers there is no walk to keep short: one statement, the date tests as they are.
         QString dates = QStringLiteral(" And ") + (upcoming ? data::sql::DateFrom(d, QStringLiteral("OPDate"), today)
                                                             : data::sql::DateBefore(d, QStringLiteral("OPDate"), today));
         if (since.isValid())
             dates += QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), since);
         return select + dates + group + order + data::sql::Limit(d, room);
     }
-    const QStringList ranges = sqliteDateRanges(upcoming, today, since, byRows);
+    const QStringList ranges = sqliteDateRanges(upcoming, today, since);
     const QString shaped = QStringLiteral(" And ") + data::sql::DateShaped(QStringLiteral("OPDate"));
     QStringList arms;
     for (const QString &r : ranges)
@@ -364,7 +377,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const SearchTerms terms = ParseSearchText(typed);
     if (terms.text.isEmpty() || limit <= 0)
         return result;
-    bool byRows = false;   // the terms name the rows (the side table's row numbers), a few
+    bool byRows = false;   // the terms name the rows (the side table's row numbers)
     QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms, &byRows);
     if (!includeCancelled)
         where += notCancelled(cn);

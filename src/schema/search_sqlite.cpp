@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace rv::schema {
 
@@ -37,6 +39,9 @@ const QString kBuildTable = QStringLiteral("CREATE TABLE IF NOT EXISTS rv_search
 // Rows read per transaction while a table fills: short enough that another program's write waits
 // well under a second for it.
 constexpr long long kBuildStep = 20000;
+constexpr int kBuildGapMs = 110;
+// The history is read by ranges of its row numbers, of which only the removed rows are written.
+constexpr long long kHistoryStep = 200000;
 
 QStringList sqliteObjects(data::Connection &cn, const QString &type)
 {
@@ -215,6 +220,10 @@ bool FinishSearchBuild(data::Connection &cn)
             cn.Execute(QStringLiteral("Update rv_searchbuild Set Upto = %1 Where Name = 'rv_booksearch'").arg(next));
             tx.commit();
             upto = next;
+            // Room for another program's write between two steps: a writer waiting on SQLite's
+            // busy handler tries again at most 100 ms apart, and would miss a shorter gap.
+            if (upto < top)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBuildGapMs));
         }
         // Rows written above the top while it filled were noted by the triggers, and are read
         // by the search's catch-up like any other change.
@@ -239,10 +248,10 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
         const long long top = mark.value(1).toLongLong();
         // History rows are only ever added, with rising numbers: the rows past the mark are all
         // that is new. A search reads a few; a long way behind is the start-up's to fill.
-        if (!whole && top - upto > kBuildStep)
+        if (!whole && top - upto > kHistoryStep)
             return false;
         while (upto < top) {
-            const long long next = std::min(top, upto + kBuildStep);
+            const long long next = std::min(top, upto + kHistoryStep);
             data::Transaction tx(cn);
             cn.Execute(QStringLiteral("Insert Into rv_histsearch (rowid, name, tel, bookno) Select HNo, coalesce(O_CustName,''), ")
                        + TelDigitsSql(QStringLiteral("O_Tel"))
@@ -252,6 +261,8 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
             cn.Execute(QStringLiteral("Update rv_searchbuild Set Upto = %1 Where Name = 'rv_histsearch'").arg(next));
             tx.commit();
             upto = next;
+            if (upto < top)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBuildGapMs));
         }
         return true;
     } catch (...) {
