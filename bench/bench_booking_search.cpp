@@ -232,11 +232,12 @@ int main(int argc, char **argv)
         fillHistory(cn, days);
         const QString rows = cn.Open(QStringLiteral("Select count(*) From TblBook")).value(0);
 
-        // Telephone ends and booking numbers that exist, taken from the data across its years.
+        // Telephone ends and booking numbers that exist, taken from the data across its years
+        // (rows that are no list cancel, which the search leaves out).
         QStringList tels, numbers, names;
         for (int i = 0; i < 10; ++i) {
             auto rs = cn.Open(QStringLiteral("Select Tel, BookNo, CustName From TblBook Where RNo = %1")
-                                  .arg(1 + static_cast<long long>(i) * (rows.toLongLong() / 10)));
+                                  .arg(7 + static_cast<long long>(i) * (rows.toLongLong() / 10)));
             tels << rs.value(0).right(4);
             numbers << rs.value(1);
             names << rs.value(2);

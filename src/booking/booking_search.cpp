@@ -110,7 +110,7 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t, bool *byRows)
         // The side table is asked once (SQLite answers in-process): a few rows are then read by
         // their numbers, the many of a common name by the walk of the date index, which finds a
         // page of them early.
-        constexpr int kFewRows = 5000;
+        constexpr int kFewRows = 20000;
         const QString rows = fromSide.join(QStringLiteral(" Union "));
         QStringList numbers;
         for (auto rs = cn.Open(rows + QStringLiteral(" Limit ") + QString::number(kFewRows + 1)); !rs.eof(); rs.moveNext())
