@@ -332,7 +332,9 @@ QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &sin
         return {range(textDay(today, '/'), QString()), range(textDay(today, '-'), yearStart(today, '/'))};
     if (!since.isValid())   // earlier years in both forms and this year's "-"; this year's "/"
         return {range(QStringLiteral("'0000-'"), textDay(today, '-')), range(yearStart(today, '/'), textDay(today, '/'))};
-    // From `since` (in an earlier year): the rest of its year in "-"; from it in "/" up to this
+    if (since.year() == today.year())   // this year's texts from `since` to today in each form
+        return {range(textDay(since, '-'), textDay(today, '-')), range(textDay(since, '/'), textDay(today, '/'))};
+    // From `since` in an earlier year: the rest of its year in "-"; from it in "/" up to this
     // year's "-" texts before today; this year's "/" texts before today.
     return {range(textDay(since, '-'), yearStart(since, '/')), range(textDay(since, '/'), textDay(today, '-')),
             range(yearStart(today, '/'), textDay(today, '/'))};

@@ -216,6 +216,59 @@ TEST_P(BookingSearchTest, ListsAtMostTheLimitUpcomingFirstAndSaysThereIsMore)
     EXPECT_FALSE(booking::FindBookings(cn, QStringLiteral("常客"), kToday, false, 60).more);
 }
 
+// Dates as the suite's other programs write them on SQLite ("/" or "-", with a time or without),
+// over several years: every one is found, upcoming first and the past newest first, whether the
+// rows come through the side table or from TblBook itself. Text of one or two characters looks
+// among the bookings ahead and the last two months only.
+TEST_P(BookingSearchTest, EveryDateFormAndYearInItsPlace)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    const bool pg = GetParam() == "pg";
+    struct Row { const char *stored, *bookNo; };
+    // Two months back from 2026/03/05 is still this year; from 2026/01/20 they reach into the
+    // year before.
+    const Row rows[] = {
+        {"2019/07/01 00:00:00", "Y19"}, {"2025-06-01", "Y25"},         {"2025-11-25", "N25"},
+        {"2025/12/01 00:00:00", "D01"}, {"2026-01-10 00:00:00", "J10"}, {"2026/02/01", "F01"},
+        {"2026-03-05 00:00:00", "T-"},  {"2026/03/05 00:00:00", "T/"},  {"2026-03-10", "M10"},
+        {"2026/12/31", "D31"},          {"2027-01-02 00:00:00", "N02"},
+    };
+    for (const Row &r : rows) {
+        const QString stored = QString::fromLatin1(r.stored);
+        const QString date = pg ? app::QuotDate(stored.left(10).replace(QLatin1Char('-'), QLatin1Char('/'))) : app::SQLStr(stored);
+        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, BookTerm, CustName, Tel, Status) Values (") + date
+                   + QStringLiteral(", '%1', '2', '周杰倫', '0911222333', '1')").arg(QLatin1String(r.bookNo)));
+    }
+    const QDate january(2026, 1, 20);
+    struct Case { const char *typed; QDate today; QStringList expected; };
+    const QStringList every{"T-", "T/", "M10", "D31", "N02", "F01", "J10", "D01", "N25", "Y25", "Y19"};
+    const Case cases[] = {
+        {"周杰倫", kToday, every},
+        {"1222333", kToday, every},
+        {"周杰", kToday, {"T-", "T/", "M10", "D31", "N02", "F01", "J10"}},
+        {"周", kToday, {"T-", "T/", "M10", "D31", "N02", "F01", "J10"}},
+        {"周杰倫", january, {"F01", "T-", "T/", "M10", "D31", "N02", "J10", "D01", "N25", "Y25", "Y19"}},
+        {"周", january, {"F01", "T-", "T/", "M10", "D31", "N02", "J10", "D01", "N25"}},
+    };
+    const auto check = [&](const char *label) {
+        for (const Case &c : cases) {
+            QStringList found;
+            for (const auto &h : booking::FindBookings(cn, QString::fromUtf8(c.typed), c.today).hits)
+                found << h.bookNo;
+            // Today's two rows are one day to the host, ordered by booked time (the same here),
+            // then by number.
+            EXPECT_EQ(found, c.expected) << label << " typed [" << c.typed << "] on " << c.today.toString().toStdString();
+        }
+    };
+    check("indexed");
+    if (!pg) {
+        dropSideTable(cn);
+        check("plain");
+    }
+}
+
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
 {
     rv::test::SuiteDb db(GetParam());
