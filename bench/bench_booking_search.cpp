@@ -68,7 +68,7 @@ void fill(rv::data::Connection &cn, int days)
     const QDate first = kToday.addDays(kDaysAhead - days);
     const long long rows = static_cast<long long>(days) * kRowsPerDay;
     // i: the row; d: its day; k: its place in the day; b: its booking (two rows each).
-    const QString numbers = pg ? QStringLiteral("From generate_series(0, %1) As n(i)").arg(rows - 1)
+    const QString numbers = pg ? QStringLiteral("From generate_series(0::bigint, %1) As n(i)").arg(rows - 1)
                                : QStringLiteral("From n");
     const QString with = pg ? QString()
                             : QStringLiteral("With Recursive n(i) As (Select 0 Union All Select i + 1 From n Where i < %1) ").arg(rows - 1);
