@@ -389,16 +389,24 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
     // bookings instead of grouping all of its history; the booked time orders each period below.
     const QDate since = shortText(terms) ? today.addDays(-kShortTextDays) : QDate();
-    for (const bool upcoming : {true, false}) {
-        const int room = limit + 1 - static_cast<int>(result.hits.size());
-        if (room <= 0)
-            break;
-        auto rs = cn.Open(halfStatement(cn, where, byRows, upcoming, today, since, room));
-        for (; !rs.eof(); rs.moveNext()) {
+    const auto read = [&](const QString &sql) {
+        for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);
             result.hits << hit;
         }
+    };
+    if (cn.dialect().isPostgres()) {
+        // One round trip for both halves: the past may then bring a page the upcoming half had
+        // already filled, which the sort below cuts off.
+        read(QStringLiteral("(") + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
+             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QLatin1Char(')'));
+    }
+    for (const bool upcoming : {true, false}) {
+        const int room = limit + 1 - static_cast<int>(result.hits.size());
+        if (room <= 0 || cn.dialect().isPostgres())
+            break;
+        read(halfStatement(cn, where, byRows, upcoming, today, since, room));
     }
     if (includeCancelled)
         result.hits << removedBookings(cn, terms, since, limit + 1);
