@@ -77,10 +77,10 @@ void fill(rv::data::Connection &cn, int days)
     const QString startText = first.toString(QStringLiteral("yyyy-MM-dd"));
     // The day's text: SQLite stores what the writing program wrote, "/" mostly and "-" on every
     // fifth day; PostgreSQL a timestamp.
-    const QString day = pg ? QStringLiteral("(date '%1' + %2)").arg(startText, d)
+    const QString day = pg ? QStringLiteral("(date '%1' + %2::int)").arg(startText, d)
                            : QStringLiteral("strftime(CASE WHEN %2 %% 5 = 3 THEN '%%Y-%%m-%%d 00:00:00' ELSE '%%Y/%%m/%%d 00:00:00' END, '%1', '+' || %2 || ' days')")
                                  .arg(startText, d).replace(QStringLiteral("%%"), QStringLiteral("%"));
-    const QString compact = pg ? QStringLiteral("to_char(date '%1' + %2, 'YYYYMMDD')").arg(startText, d)
+    const QString compact = pg ? QStringLiteral("to_char(date '%1' + %2::int, 'YYYYMMDD')").arg(startText, d)
                                : QStringLiteral("strftime('%Y%m%d', '%1', '+' || %2 || ' days')").arg(startText, d);
     const QString bookNo = compact + QStringLiteral(" || '-' || ") + padded(pg, k + QStringLiteral(" / 2"), 3);
     const int past = days - kDaysAhead;
