@@ -4,8 +4,12 @@
 #include "app/text_helpers.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
+#include "rvsuite/search.h"
+#include "rvsuite/target.h"
 
 #include <QCoreApplication>
+
+#include <sstream>
 
 using namespace rv;
 using rv::booking::TblBookRecord;
@@ -267,6 +271,34 @@ TEST_P(BookingSearchTest, EveryDateFormAndYearInItsPlace)
         dropSideTable(cn);
         check("plain");
     }
+}
+
+// rvsuite's face of the search prints the board's list, line for line, from a connection of its
+// own: what a script or a check reads without a board.
+TEST_P(BookingSearchTest, TheSuiteToolPrintsTheBoardsList)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    for (const Seed &s : kSeeds)
+        add(cn, s);
+    rv::suite::Workstation ws;
+    ws.target = rv::suite::ParseTarget(db.connString());
+    struct Case { const char *typed; bool cancelled; const char *printed; int listed; };
+    const Case cases[] = {
+        {"陳大文", false, "2026/03/05 (四)\t晚餐\t18:30\tA1,A2\t陳大文\t0912-345-678\t4\t訂位\n", 1},
+        {"陳取消", false, "查無訂位\n", 0},
+        {"陳取消", true, "2026/03/06 (五)\t晚餐\t18:00\t\t陳取消\t0911000999\t4\t取消\n", 1},
+    };
+    for (const Case &c : cases) {
+        std::ostringstream out;
+        EXPECT_EQ(rv::suite::PrintSearch(ws, QString::fromUtf8(c.typed), kToday, c.cancelled, 50, out), c.listed) << c.typed;
+        EXPECT_EQ(out.str(), c.printed) << c.typed;
+    }
+    std::ostringstream out;
+    rv::suite::PrintSearch(ws, QStringLiteral("陳"), kToday, false, 2, out);
+    EXPECT_TRUE(QString::fromStdString(out.str()).endsWith(QStringLiteral("更多…\n"))) << out.str();
 }
 
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
