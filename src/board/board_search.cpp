@@ -200,8 +200,19 @@ void BoardSearch::take(const booking::SearchRunner::Answer &a)
 {
     m_wanted = 0;
     m_found = {};
-    if (a.error)
-        app::RunTrail(QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); });
+    if (a.error) {
+        // The search's own connection losing the server says what the board's status line says
+        // already: it goes to the error log, not into a box at every keystroke.
+        bool lost = false;
+        try {
+            std::rethrow_exception(a.error);
+        } catch (const app::RvError &e) {
+            lost = e.linkLost();
+        } catch (...) {
+        }
+        app::RunTrail(QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); },
+                      lost ? app::Trail::Silent : app::Trail::Show);
+    }
     else
         m_found = a.found;
     fill();
