@@ -249,7 +249,7 @@ int main(int argc, char **argv)
             {"telephone end", tels},
             {"booking number", numbers},
             {"含已取消 name", names, true},
-            {"含已取消 no match", {QStringLiteral("無此人"), QStringLiteral("ㄅ"), QStringLiteral("zq")}, true},
+            {"含已取消 no match", {QStringLiteral("zq"), QStringLiteral("無此人"), QStringLiteral("ㄅ")}, true},
         };
         std::printf("%-8s %8s %-22s %6s %10s %10s %10s %10s\n", "database", "rows", "kind", "hits", "p50 (ms)", "p99 (ms)",
                     "raw p50", "raw p99");
