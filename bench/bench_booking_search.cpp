@@ -207,6 +207,7 @@ int main(int argc, char **argv)
     args.addOption({QStringLiteral("years"), QStringLiteral("Years of bookings (default 1)."), QStringLiteral("N"), QStringLiteral("1")});
     args.addOption({QStringLiteral("rounds"), QStringLiteral("Searches per text (default 10)."), QStringLiteral("N"), QStringLiteral("10")});
     args.addOption({QStringLiteral("plans"), QStringLiteral("Print each kind's query plans.")});
+    args.addOption({QStringLiteral("db"), QStringLiteral("Only this database (sqlite or pg)."), QStringLiteral("KIND")});
     args.process(app.app());
     const bool plans = args.isSet(QStringLiteral("plans"));
     const int years = std::max(1, args.value(QStringLiteral("years")).toInt());
@@ -214,6 +215,8 @@ int main(int argc, char **argv)
     const int days = years * 365;
 
     return rv::bench::forEachDatabase([&](const std::string &kind, rv::test::SuiteDb &) {
+        if (args.isSet(QStringLiteral("db")) && args.value(QStringLiteral("db")).toStdString() != kind)
+            return;
         auto &cn = rv::data::gCN();
         fill(cn, days);
         // The first start over rows RV's objects never saw, a POS writing beside it.
@@ -251,18 +254,21 @@ int main(int argc, char **argv)
             {"含已取消 name", names, true},
             {"含已取消 no match", {QStringLiteral("zq"), QStringLiteral("無此人"), QStringLiteral("ㄅ")}, true},
         };
-        std::printf("%-8s %8s %-22s %6s %10s %10s %10s %10s\n", "database", "rows", "kind", "hits", "p50 (ms)", "p99 (ms)",
-                    "raw p50", "raw p99");
+        std::printf("%-8s %8s %-22s %6s %10s %10s %10s %10s  %s\n", "database", "rows", "kind", "hits", "p50 (ms)", "p99 (ms)",
+                    "raw p50", "raw p99", "slowest text");
         for (const Kind &k : kinds) {
             std::vector<double> search, raw;
             qsizetype hits = 0;
+            QString slowest;
+            double slowestMs = 0;
             for (const QString &text : k.texts) {
                 cn.clearTrace();
                 hits += rv::booking::FindBookings(cn, text, kToday, k.cancelled).hits.size();
                 const QStringList statements = cn.trace();
                 if (plans && text == k.texts.first())
                     for (const QString &st : statements) {
-                        if (!st.startsWith(QLatin1String("Select"), Qt::CaseInsensitive) || st.contains(QLatin1String("sqlite_master")))
+                        if (!(st.startsWith(QLatin1String("Select"), Qt::CaseInsensitive) || st.startsWith(QLatin1Char('(')))
+                            || st.contains(QLatin1String("sqlite_master")))
                             continue;
                         std::printf("-- %s\n%s\n", k.label, qPrintable(st));
                         auto plan = cn.Open((cn.dialect().isPostgres() ? QStringLiteral("EXPLAIN ANALYZE ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + st);
@@ -274,16 +280,20 @@ int main(int argc, char **argv)
                     t.restart();
                     rv::booking::FindBookings(cn, text, kToday, k.cancelled);
                     search.push_back(t.nsecsElapsed() / 1e6);
+                    if (search.back() > slowestMs) {
+                        slowestMs = search.back();
+                        slowest = text;
+                    }
                     t.restart();
                     for (const QString &s : statements)
-                        if (s.startsWith(QLatin1String("Select"), Qt::CaseInsensitive))
+                        if (s.startsWith(QLatin1String("Select"), Qt::CaseInsensitive) || s.startsWith(QLatin1Char('(')))
                             cn.Open(s);
                     raw.push_back(t.nsecsElapsed() / 1e6);
                 }
             }
-            std::printf("%-8s %8s %-22s %6lld %10.2f %10.2f %10.2f %10.2f\n", kind.c_str(), qPrintable(rows), k.label,
+            std::printf("%-8s %8s %-22s %6lld %10.2f %10.2f %10.2f %10.2f  %s\n", kind.c_str(), qPrintable(rows), k.label,
                         static_cast<long long>(hits / std::max<qsizetype>(1, k.texts.size())), percentile(search, 0.5),
-                        percentile(search, 0.99), percentile(raw, 0.5), percentile(raw, 0.99));
+                        percentile(search, 0.99), percentile(raw, 0.5), percentile(raw, 0.99), qPrintable(slowest));
             std::fflush(stdout);
         }
     });

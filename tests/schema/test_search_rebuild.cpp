@@ -6,6 +6,7 @@
 #include "data/suite_db.h"
 #include "schema/schema.h"
 #include "schema/search.h"
+#include "platform/codepage.h"
 
 #include <QElapsedTimer>
 
@@ -88,6 +89,30 @@ TEST_P(SearchRebuildTest, AWriterBesideTheFirstStartWaitsAtMostASecondPerStateme
     if (GetParam() == "sqlite") {
         EXPECT_TRUE(schema::HasSearchTable(cn));
     }
+}
+
+// A build of an index CONCURRENTLY that was cut short leaves it invalid: kept up to date by every
+// write, used by no query. The next start drops it and builds it again.
+TEST_P(SearchRebuildTest, AnIndexLeftInvalidIsBuiltAgain)
+{
+    if (GetParam() != "pg")
+        GTEST_SKIP() << "PostgreSQL's concurrent index builds";
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    schema::Ensure(cn);
+    const auto valid = [&](const char *name) {
+        return cn.Open(QStringLiteral("Select i.indisvalid From pg_index i Join pg_class c On c.oid = i.indexrelid Where c.relname = '%1'")
+                           .arg(QLatin1String(name)))
+            .value(0);
+    };
+    for (const char *name : {"rv_tblbook_name_trgm", "rv_bookhist_removed_tel_trgm"})
+        cn.Execute(QStringLiteral("Update pg_index Set indisvalid = false Where indexrelid = '%1'::regclass").arg(QLatin1String(name)));
+    ASSERT_EQ(valid("rv_tblbook_name_trgm"), QStringLiteral("false"));
+    schema::Ensure(cn);
+    EXPECT_EQ(valid("rv_tblbook_name_trgm"), QStringLiteral("true"));
+    EXPECT_EQ(valid("rv_bookhist_removed_tel_trgm"), QStringLiteral("true"));
+    const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
+    EXPECT_EQ(log.count(QStringLiteral("新增索引(rv_tblbook_name_trgm)")), 2) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SearchRebuildTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
