@@ -27,7 +27,8 @@ const Step kSteps[] = {
     {"change_signal", 1, [](data::Connection &cn, bool) { return AddChangeSignal(cn); }},
     {"booking_search", 1, [](data::Connection &cn, bool) { return AddSearchIndex(cn); }},
     {"booking_history", 4, [](data::Connection &cn, bool upgrade) { return AddHistoryLog(cn, upgrade); }},
-    {"finder_tables", 1, [](data::Connection &cn, bool) { return AddFinderTables(cn); }},
+    // Plain tables no other program drops: made once, looked for only by Check.
+    {"finder_tables", 1, [](data::Connection &cn, bool upgrade) { return !upgrade || AddFinderTables(cn); }},
 };
 
 void logTable(bool done)
