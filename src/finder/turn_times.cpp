@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace rv::finder {
@@ -40,6 +41,34 @@ TurnCell cellOf(int band, const QString &term, int weekday, std::vector<int> &mi
     c.p25 = rankValue(minutes, 0.25);
     c.p75 = rankValue(minutes, 0.75);
     return c;
+}
+
+// The business date of a row. The common forms ("2026/12/14", "2026-12-14", either with a time
+// after it) are read by hand, since a year of rows passes here at once; anything else goes to
+// the full reader.
+std::optional<QDate> dayOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    auto digits = [&](qsizetype from, qsizetype n, int &out) {
+        out = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const QChar c = t.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            out = out * 10 + (c.unicode() - '0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (t.size() >= 10 && (t.at(4) == QLatin1Char('/') || t.at(4) == QLatin1Char('-')) && t.at(7) == t.at(4)
+        && (t.size() == 10 || t.at(10) == QLatin1Char(' ') || t.at(10) == QLatin1Char('T')) && digits(0, 4, y)
+        && digits(5, 2, m) && digits(8, 2, d)) {
+        const QDate day(y, m, d);
+        if (day.isValid())
+            return day;
+    }
+    const auto parsed = app::ParseDate(t);
+    return parsed ? std::optional<QDate>(parsed->date()) : std::nullopt;
 }
 
 QString key(int band, const QString &term, int weekday)
@@ -89,11 +118,11 @@ QList<TurnCell> ComputeCells(const QList<PastSitting> &history)
     QHash<QString, TurnCell> heads;
     for (const PastSitting &s : history) {
         const int m = SittingMinutes(s.seatTime, s.leaveTime);
-        const auto day = app::ParseDate(s.opDate);
+        const auto day = dayOf(s.opDate);
         if (m < 0 || !day || s.party <= 0)
             continue;
         const int band = BandOf(s.party);
-        for (const int weekday : {day->date().dayOfWeek(), 0}) {
+        for (const int weekday : {day->dayOfWeek(), 0}) {
             const QString k = key(band, s.term, weekday);
             values[k].push_back(m);
             if (!heads.contains(k))
@@ -125,14 +154,15 @@ QList<PastSitting> TurnTimes::ReadHistory(data::Connection &cn, const QDate &tod
     // A party at joined tables has one row per table: it is one sitting.
     QHash<QString, qsizetype> ofBooking;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
-        const auto day = app::ParseDate(rs.value(0));
+        const auto day = dayOf(rs.value(0));
         if (!day)
             continue;
         const QString bookNo = rs.value(1).trimmed();
         int party = static_cast<int>(app::LeadingInteger(rs.value(3)));
         if (party <= 0)
             party = static_cast<int>(app::LeadingInteger(rs.value(4)));
-        const QString k = day->date().toString(Qt::ISODate) + QLatin1Char('|') + bookNo + QLatin1Char('|') + rs.value(2);
+        const QString iso = day->toString(Qt::ISODate);
+        const QString k = iso + QLatin1Char('|') + bookNo + QLatin1Char('|') + rs.value(2);
         if (!bookNo.isEmpty()) {
             if (const auto it = ofBooking.constFind(k); it != ofBooking.constEnd()) {
                 PastSitting &s = out[*it];
@@ -141,7 +171,7 @@ QList<PastSitting> TurnTimes::ReadHistory(data::Connection &cn, const QDate &tod
             }
             ofBooking.insert(k, out.size());
         }
-        out << PastSitting{rs.value(0), rs.value(2), party, rs.value(5), rs.value(6)};
+        out << PastSitting{iso, rs.value(2), party, rs.value(5), rs.value(6)};
     }
     return out;
 }
