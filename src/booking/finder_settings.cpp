@@ -91,7 +91,7 @@ FinderSettings::FinderSettings(QWidget *parent) : QWidget(parent)
     m_comboTables->setObjectName(QStringLiteral("txtComboTables"));
     m_comboTables->setPlaceholderText(QStringLiteral("桌名，例：A1+A2"));
     m_comboTables->setMinimumHeight(kTouch);
-    app::UseEntryKeys(m_comboTables);
+    // Enter adds the group typed here, as the button does (not the entry forms' move-on).
     connect(m_comboTables, &QLineEdit::returnPressed, this, &FinderSettings::addCombo);
     cg->addWidget(m_comboTables, 1, 0);
     auto *add = touchButton("cmdComboAdd", "新增併桌", combos);
