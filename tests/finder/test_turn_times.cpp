@@ -2,6 +2,7 @@
 // the rows as generated, on both databases and in every date form the suite writes.
 #include "app/text_helpers.h"
 #include "data/suite_db.h"
+#include "finder/table_clock.h"
 #include "finder/turn_times.h"
 #include "platform/clock.h"
 #include "rvsuite/finder_verbs.h"
@@ -240,5 +241,36 @@ TEST_P(TurnTimesTest, RvsuiteSuggestAnswersAsTheBoardWould)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TurnTimesTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
+
+namespace {
+
+TEST(TableClock, NotesBesideTheTables)
+{
+    struct S {
+        const char *seat;
+        const char *now;
+        int expected;
+        const char *note;
+    };
+    const S seated[] = {
+        {"18:00", "18:52", 100, "52分 約19:40離"}, {"18:00", "19:40", 100, "100分 已超時"}, {"23:30", "00:10", 90, "40分 約01:00離"},
+        {"18:00", "18:00", 90, "0分 約19:30離"},  {"19:00", "18:30", 90, ""},              {"", "18:30", 90, ""},
+    };
+    for (const S &s : seated)
+        EXPECT_EQ(finder::SeatedNote(QLatin1String(s.seat), finder::MinuteOfDay(QLatin1String(s.now)), s.expected),
+                  QString::fromUtf8(s.note))
+            << s.seat << " " << s.now;
+    struct L {
+        const char *book, *now, *note;
+    };
+    const L late[] = {{"18:30", "18:42", "遲12分"}, {"18:30", "18:30", ""}, {"18:30", "18:00", ""}, {"23:50", "00:05", "遲15分"}, {"", "18:00", ""}};
+    for (const L &l : late)
+        EXPECT_EQ(finder::LateNote(QLatin1String(l.book), finder::MinuteOfDay(QLatin1String(l.now))), QString::fromUtf8(l.note))
+            << l.book << " " << l.now;
+    EXPECT_EQ(finder::PeriodLine({5, 18, 3, 12, 100, 40}, QStringLiteral("18:00 12")),
+              QStringLiteral("訂位 5組18位 · 入座 3組12位 · 空位 40　每15分 18:00 12"));
+}
 
 } // namespace
