@@ -1,6 +1,7 @@
 #include "board/fm_rv.h"
 #include "booking/booking_store.h"
 #include "board/board_search.h"
+#include "board/host_stand.h"
 #include "app/message.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -72,6 +73,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->setSpacing(4);
     buildHeader(central);
     v->addWidget(m_elaHead);
+    m_hostStand = new HostStand(*this);
+    v->addWidget(&m_hostStand->bar());
 
     m_tabPage = new QTabWidget(central);
     m_tabPage->setObjectName(QStringLiteral("tabPage"));
@@ -668,8 +671,10 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
-    if (ok)
+    if (ok) {
+        m_hostStand->paint();
         emit bookingsChanged();
+    }
     return ok;
 }
 

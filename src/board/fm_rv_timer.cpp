@@ -3,6 +3,7 @@
 #include "booking/booking_store.h"
 #include "booking/settings_tab.h"
 #include "board/fm_rv.h"
+#include "board/host_stand.h"
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
@@ -77,6 +78,7 @@ void FmRV::Timer1_Timer()
         if (!linkTick())
             return;   // the database is out of reach: the board waits for it
         watchChanges();
+        m_hostStand->paint();
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();

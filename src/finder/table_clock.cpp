@@ -24,8 +24,8 @@ QString SeatedNote(const QString &seatTime, int nowMinute, int expectedMinutes)
         return {};
     const QString at = QStringLiteral("%1分").arg(in);
     if (in >= expectedMinutes)
-        return at + QStringLiteral(" 已超時");
-    return at + QStringLiteral(" 約") + HhMm(MinuteOfDay(seatTime) + expectedMinutes) + QStringLiteral("離");
+        return at + QStringLiteral(" 超時");
+    return at + QStringLiteral("→") + HhMm(MinuteOfDay(seatTime) + expectedMinutes);
 }
 
 QString LateNote(const QString &bookTime, int nowMinute)

@@ -7,8 +7,9 @@ namespace rv::finder {
 
 // What the board shows beside a table and in its header, from the clock and the turn times.
 
-// A seated party: its minutes at the table and when it is likely to leave, "52分 約19:40離" (when
-// the likely time has passed: "52分 已超時"); "" when the seat time is no time or lies ahead.
+// A seated party: its minutes at the table and when it is likely to leave, "52分→19:40" (when
+// the likely time has passed: "52分 超時"); "" when the seat time is no time or lies ahead. Short:
+// it stands before the guest's name in a narrow column.
 QString SeatedNote(const QString &seatTime, int nowMinute, int expectedMinutes);
 
 // A booked party past its time: "遲12分"; "" before its time or without one.
