@@ -2,6 +2,7 @@
 #include "app/message.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
+#include "board/link_watch.h"
 #include "booking/finder_settings.h"
 #include "booking/seat.h"
 #include "data/connection.h"
@@ -198,7 +199,7 @@ void HostStand::paint()
 
 void HostStand::cmdSuggest_Click()
 {
-    if (!m_form.admitCommand())
+    if (!m_form.link().admit())
         return;
     app::RunTrail(QStringLiteral("fmRV_cmdSuggest_Click"), [&] {
         QString typed;
