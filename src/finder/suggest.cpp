@@ -1,5 +1,8 @@
 #include "finder/suggest.h"
 #include "app/text_helpers.h"
+#include "data/connection.h"
+#include "data/dialect_sql.h"
+#include "data/recordset.h"
 
 #include <QSet>
 
@@ -119,6 +122,19 @@ Outcome Suggest(data::Connection &cn, const Request &r, const TurnTimes &turns, 
 {
     const Floor floor = ReadFloor(cn, r.date, holiday);
     return Rank(r, floor, LoadCombos(cn), turns);
+}
+
+QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QString &term)
+{
+    const QString sql = QStringLiteral("Select BookNo , CustName , BookCust , BookTime From TblBook Where ")
+                        + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date) + QStringLiteral(" And BookTerm = ")
+                        + app::SQLStr(term) + QStringLiteral(" And COALESCE(TblName,'') = ''")
+                        + QStringLiteral(" And COALESCE(Status,'') Not In ('', '6', '取消') Order by BookNo");
+    QList<Unplaced> out;
+    for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())
+        out << Unplaced{rs.value(0).trimmed(), rs.value(1).trimmed(), static_cast<int>(app::LeadingInteger(rs.value(2))),
+                        rs.value(3).trimmed()};
+    return out;
 }
 
 QList<Placement> AssignAll(const Request &base, const QList<Unplaced> &bookings, const Floor &floor,

@@ -71,6 +71,10 @@ struct Placement {
     QString reason;
 };
 
+// The bookings of the date and period still without a table (the booking list's rows that are
+// neither cancelled, "取消", nor ignored, "6", nor left), in booking-number order. One statement.
+QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QString &term);
+
 // A proposal for every booking without a table: the largest parties first (then the earlier
 // time, then the booking number), each one's tables then counted as taken for the next ones.
 QList<Placement> AssignAll(const Request &base, const QList<Unplaced> &bookings, const Floor &floor,

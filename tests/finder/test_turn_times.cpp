@@ -240,6 +240,40 @@ TEST_P(TurnTimesTest, RvsuiteSuggestAnswersAsTheBoardWould)
               QStringLiteral("A1\t4 位\t約 90 分鐘"));
 }
 
+// The list's bookings without a table, largest first, each given what is left after the larger
+// ones; cancelled and ignored rows are no bookings to place.
+TEST_P(TurnTimesTest, RvsuiteSuggestAllPlacesTheListsBookings)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    schema::Ensure(cn);
+    cn.Execute(QStringLiteral("Insert Into TblArea (AreaNo, AreaName) Values (1, 'A')"));
+    for (int t = 1; t <= 3; ++t)
+        cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, %1, 'A%1', %2, '', 0)")
+                       .arg(t)
+                       .arg(t * 2));
+    struct L {
+        const char *bookNo, *name, *status;
+        int guests;
+    };
+    const L list[] = {{"L1", "二位", "預定", 2}, {"L2", "五位", "預定", 5}, {"L3", "取消了", "取消", 6},
+                      {"L4", "又五位", "異動", 5}, {"L5", "不算", "6", 2}};
+    for (const L &l : list)
+        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, CustName, "
+                                  "BookCust, CustTotal) Values (%1, '%2', 0, 0, '', '1', '12:00', '%3', '%4', %5, 0)")
+                       .arg(app::QuotDate(QStringLiteral("2027/01/07")), QLatin1String(l.bookNo), QString::fromUtf8(l.status),
+                            QString::fromUtf8(l.name))
+                       .arg(l.guests));
+    suite::SuggestArgs a;
+    a.date = QStringLiteral("2027/01/07");
+    a.period = QStringLiteral("1");
+    a.all = true;
+    const auto r = suite::SuggestVerb(cn, a);
+    EXPECT_EQ(r.out, (QStringList{QStringLiteral("L2\t五位\t5\tA3"), QStringLiteral("L4\t又五位\t5\t沒有可容納 5 位的空桌"),
+                                  QStringLiteral("L1\t二位\t2\tA1")}));
+    EXPECT_EQ(r.code, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TurnTimesTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace

@@ -51,6 +51,21 @@ VerbResult SuggestVerb(data::Connection &cn, const SuggestArgs &a)
         r.areaPreference << QString::number(app::LeadingInteger(area));
     const bool holiday = a.holiday || day.dayOfWeek() >= Qt::Saturday;
     const finder::TurnTimes turns = finder::TurnTimes::Load(cn, platform::Clock::today());
+    if (a.all) {
+        const finder::Floor floor = finder::ReadFloor(cn, r.date, holiday);
+        const auto placed = finder::AssignAll(r, finder::ReadUnplaced(cn, r.date, r.term), floor, finder::LoadCombos(cn), turns);
+        for (const finder::Placement &p : placed) {
+            v.out << QStringLiteral("%1\t%2\t%3\t%4")
+                         .arg(p.booking.bookNo, p.booking.name)
+                         .arg(p.booking.party)
+                         .arg(p.proposal ? p.proposal->text() : p.reason);
+            if (!p.proposal)
+                v.code = 1;
+        }
+        if (v.code)
+            v.error = QStringLiteral("some bookings get no table");
+        return v;
+    }
     const finder::Outcome o = finder::Suggest(cn, r, turns, holiday);
     if (!o.best) {
         v.code = 1;

@@ -15,6 +15,7 @@ struct SuggestArgs {
     QString time;     // "HH:mm"; "" for now on today, the whole period on another day
     QStringList areas;  // preferred areas, most wanted first
     bool holiday = false;   // the host marked the date a holiday (a weekend is one anyway)
+    bool all = false;       // every booking of the period without a table, instead of one party
 };
 
 struct VerbResult {
@@ -28,6 +29,8 @@ struct VerbResult {
 QString FinderPeriod(data::Connection &cn, const QDate &date);
 
 // "A1+A2\t8 位\t約 90 分鐘": the proposal on one line; code 1 and the reason when nothing fits.
+// With `all`: one line per booking of the period without a table, largest parties first,
+// "BookNo\tname\tguests\ttables or reason"; code 1 when any of them gets no table.
 VerbResult SuggestVerb(data::Connection &cn, const SuggestArgs &a);
 
 // The learned table, one line per cell, computed again first when `recompute` (else when the

@@ -149,14 +149,15 @@ const std::vector<Command> &Commands()
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
         {"suggest",
-         "  rvsuite suggest <root> --party N [--date D] [--period CODE] [--time HH:MM] [--area A[,A...]]\n"
-         "                  [--holiday] [--password-stdin]\n"
+         "  rvsuite suggest <root> (--party N | --all) [--date D] [--period CODE] [--time HH:MM]\n"
+         "                  [--area A[,A...]] [--holiday] [--password-stdin]\n"
          "      prints the table, or the tables joined by \"+\", that the board would propose for a\n"
          "      party: free for the party's whole expected sitting, fewest spare seats, single tables\n"
          "      before the combinations kept in the settings, fewest tables, the areas of --area first.\n"
          "      Defaults: today, the board's period for it, now. Exit code 1 and the reason when\n"
-         "      nothing fits.\n",
-         {{"party", true}, {"date", true}, {"period", true}, {"time", true}, {"area", true}, {"holiday", false},
+         "      nothing fits. --all proposes tables for every booking of the period that has none,\n"
+         "      largest parties first, one line each (booking, name, guests, tables or the reason).\n",
+         {{"party", true}, {"all", false}, {"date", true}, {"period", true}, {"time", true}, {"area", true}, {"holiday", false},
           {"password-stdin", false}},
          1, 1, SuggestCmd},
         {"turn-times",
@@ -506,7 +507,10 @@ int SuggestCmd(const Args &args)
 {
     rv::suite::SuggestArgs a;
     long long party = 0;
-    if (!rv::app::ReadCount(args.value("party"), party) || party <= 0 || party > 999)
+    a.all = args.has("all");
+    if (a.all == args.has("party"))
+        return UsageError(QStringLiteral("suggest needs either --party N or --all"));
+    if (!a.all && (!rv::app::ReadCount(args.value("party"), party) || party <= 0 || party > 999))
         return UsageError(QStringLiteral("--party needs a number of guests"));
     a.party = static_cast<int>(party);
     a.date = args.value("date");
