@@ -4,7 +4,6 @@
 // it runs. Target: a suggestion within 50 ms. SQLite always; PostgreSQL when RV_TEST_PG names a
 // server.
 #include "bench_util.h"
-
 #include "finder/combinations.h"
 #include "finder/suggest.h"
 #include "schema/schema.h"
@@ -15,10 +14,13 @@ namespace {
 
 constexpr int kDays = 400;
 constexpr int kPerDay = 500;
-constexpr int kTables = 30;   // per area, four areas
+constexpr int kTables = 30; // per area, four areas
 const QDate kToday(2026, 3, 5);
 
-QString hhmm(int m) { return QStringLiteral("%1:%2").arg(m / 60 % 24, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0')); }
+QString hhmm(int m)
+{
+    return QStringLiteral("%1:%2").arg(m / 60 % 24, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
 
 void fill(rv::data::Connection &cn)
 {
@@ -33,9 +35,13 @@ void fill(rv::data::Connection &cn)
             rv::finder::AddCombo(cn, {0, QString::number(a), {QString::number(t), QString::number(t + 1)}});
     }
     quint32 seed = 4646;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xffffff; };
-    const QString columns = QStringLiteral("OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, LeaveTime, "
-                                           "Status, CustName, BookCust, CustTotal");
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffff;
+    };
+    const QString columns = QStringLiteral(
+        "OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, LeaveTime, "
+        "Status, CustName, BookCust, CustTotal");
     rv::bench::insertDays(cn, QStringLiteral("TblBook"), columns, kDays, [&](int d) {
         const QDate day = kToday.addDays(d - (kDays - 1));
         const QString date = day.toString(QStringLiteral("yyyy/MM/dd 00:00:00"));
@@ -88,8 +94,8 @@ int main(int argc, char **argv)
         cn.clearTrace();
         rv::finder::TurnTimes turns = rv::finder::TurnTimes::Compute(cn, kToday);
         QStringList statements = cn.trace();
-        auto [compute, computeRaw] = rv::bench::pairedMedianMs([&] { turns = rv::finder::TurnTimes::Compute(cn, kToday); },
-                                                               [&] { rawReads(cn, statements); }, 5);
+        auto [compute, computeRaw] = rv::bench::pairedMedianMs(
+            [&] { turns = rv::finder::TurnTimes::Compute(cn, kToday); }, [&] { rawReads(cn, statements); }, 5);
         line("turn times from the history", compute, computeRaw);
         turns.store(cn);
 
@@ -100,7 +106,8 @@ int main(int argc, char **argv)
                                                              [&] { rawReads(cn, statements); });
         line("turn times from the cache", cached, cachedRaw);
 
-        const rv::finder::Request r{4, kToday.toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("2"), QStringLiteral("19:00"), {}, {}};
+        const rv::finder::Request r{
+            4, kToday.toString(QStringLiteral("yyyy/MM/dd")), QStringLiteral("2"), QStringLiteral("19:00"), {}, {}};
         cn.clearTrace();
         rv::finder::Outcome o = rv::finder::Suggest(cn, r, turns, false);
         statements = cn.trace();

@@ -1,4 +1,5 @@
 #include "board/host_stand.h"
+
 #include "app/message.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
@@ -80,7 +81,7 @@ HostStand::HostStand(FmRV &form) : QObject(&form), m_form(form)
     m_button = new QPushButton(QStringLiteral("Alt+G帶位建議"), m_bar);
     m_button->setObjectName(QStringLiteral("cmdSuggest"));
     m_button->setMinimumHeight(40);
-    m_button->setFocusPolicy(Qt::TabFocus);   // a tap leaves the focus in the grids
+    m_button->setFocusPolicy(Qt::TabFocus); // a tap leaves the focus in the grids
     m_button->setToolTip(QStringLiteral("Alt+G"));
     h->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &HostStand::cmdSuggest_Click);
@@ -118,15 +119,22 @@ finder::Floor HostStand::floorOfBoard() const
         for (int r = 1; r < g.Rows(); ++r) {
             const QString area = QString::number(app::LeadingInteger(g.TextMatrix(r, FmRV::ColAreaNo)));
             const QString name = g.TextMatrix(r, FmRV::ColTblName).trimmed();
-            floor.tables << finder::FloorTable{area, QString::number(app::LeadingInteger(g.TextMatrix(r, FmRV::ColTblNo))), name,
-                                               QString(), static_cast<int>(app::LeadingInteger(g.TextMatrix(r, FmRV::ColSeats)))};
+            floor.tables << finder::FloorTable{
+                area, QString::number(app::LeadingInteger(g.TextMatrix(r, FmRV::ColTblNo))), name, QString(),
+                static_cast<int>(app::LeadingInteger(g.TextMatrix(r, FmRV::ColSeats)))};
             const QString status = g.TextMatrix(r, FmRV::ColStatus).trimmed();
             if (g.TextMatrix(r, FmRV::ColBookNo).isEmpty() || status.isEmpty())
                 continue;
             const int guests = static_cast<int>(app::LeadingInteger(g.TextMatrix(r, FmRV::ColGuests)));
-            floor.holders << finder::Holder{area, name, g.TextMatrix(r, FmRV::ColBookNo), term, status,
+            floor.holders << finder::Holder{area,
+                                            name,
+                                            g.TextMatrix(r, FmRV::ColBookNo),
+                                            term,
+                                            status,
                                             g.TextMatrix(r, FmRV::ColBookTime).trimmed(),
-                                            g.TextMatrix(r, FmRV::ColSeatTime).trimmed(), guests, guests};
+                                            g.TextMatrix(r, FmRV::ColSeatTime).trimmed(),
+                                            guests,
+                                            guests};
         }
     }
     return floor;
@@ -158,8 +166,10 @@ void HostStand::paint()
                 const QString status = g.TextMatrix(r, FmRV::ColStatus).trimmed();
                 if (today && !g.TextMatrix(r, FmRV::ColBookNo).isEmpty()) {
                     if (seatedLike(status)) {
-                        const int guests = std::max<int>(1, static_cast<int>(app::LeadingInteger(g.TextMatrix(r, FmRV::ColGuests))));
-                        note = finder::SeatedNote(g.TextMatrix(r, FmRV::ColSeatTime), now, turns.expectedMinutes(guests, term, weekday));
+                        const int guests = std::max<int>(
+                            1, static_cast<int>(app::LeadingInteger(g.TextMatrix(r, FmRV::ColGuests))));
+                        note = finder::SeatedNote(g.TextMatrix(r, FmRV::ColSeatTime), now,
+                                                  turns.expectedMinutes(guests, term, weekday));
                         warn = note.endsWith(QStringLiteral("超時"));
                     } else if (bookedLike(status)) {
                         note = finder::LateNote(g.TextMatrix(r, FmRV::ColBookTime), now);
@@ -242,10 +252,11 @@ void HostStand::cmdSuggest_Click()
             m_form.fgListTbl(firstGrid).setTopRow(firstRow);
             m_form.fgListTbl(firstGrid).setFocus();
         }
-        data::DispElaMsg(m_form.elaMsg(), QStringLiteral("建議 %1（%2 位，約 %3 分鐘）：按 F2 訂位")
-                                              .arg(m_suggested)
-                                              .arg(o.best->seats)
-                                              .arg(o.minutes),
+        data::DispElaMsg(m_form.elaMsg(),
+                         QStringLiteral("建議 %1（%2 位，約 %3 分鐘）：按 F2 訂位")
+                             .arg(m_suggested)
+                             .arg(o.best->seats)
+                             .arg(o.minutes),
                          0);
     });
 }

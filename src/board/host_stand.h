@@ -9,8 +9,12 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace rv::booking { struct SeatValues; }
-namespace rv::finder { struct Floor; }
+namespace rv::booking {
+struct SeatValues;
+} // namespace rv::booking
+namespace rv::finder {
+struct Floor;
+} // namespace rv::finder
 
 namespace rv::board {
 

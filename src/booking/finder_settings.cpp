@@ -1,4 +1,5 @@
 #include "booking/finder_settings.h"
+
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "booking/date_picker_form.h"
@@ -28,7 +29,7 @@ namespace {
 
 namespace settings = platform::settings;
 
-constexpr int kTouch = 40;   // a finger's target, in pixels
+constexpr int kTouch = 40; // a finger's target, in pixels
 
 QPushButton *touchButton(const char *name, const char *caption, QWidget *parent)
 {
@@ -41,8 +42,8 @@ QPushButton *touchButton(const char *name, const char *caption, QWidget *parent)
 
 // TblInfo's tables by area and number, and by name for what the host types.
 struct Names {
-    QHash<QString, QString> byKey;                   // "area|tblNo" -> name
-    QHash<QString, QPair<QString, QString>> byName;  // upper-case name -> (area, tblNo)
+    QHash<QString, QString> byKey; // "area|tblNo" -> name
+    QHash<QString, QPair<QString, QString>> byName; // upper-case name -> (area, tblNo)
 };
 Names readNames(data::Connection &cn)
 {
@@ -130,7 +131,8 @@ FinderSettings::FinderSettings(QWidget *parent) : QWidget(parent)
     app::UseEntryKeys(m_areas);
     connect(m_areas, &QLineEdit::editingFinished, this, [this] {
         QStringList areas;
-        for (const QString &a : m_areas->text().split(QRegularExpression(QStringLiteral("[,，\\s]+")), Qt::SkipEmptyParts))
+        for (const QString &a :
+             m_areas->text().split(QRegularExpression(QStringLiteral("[,，\\s]+")), Qt::SkipEmptyParts))
             if (app::LeadingInteger(a) > 0)
                 areas << QString::number(app::LeadingInteger(a));
         m_areas->setText(areas.join(QLatin1Char(',')));
@@ -166,16 +168,16 @@ void FinderSettings::showEvent(QShowEvent *event)
 
 void FinderSettings::showTurnTimes(const finder::TurnTimes &t)
 {
-    m_turnStamp->setText(QStringLiteral("計算日 %1；每格至少 %2 筆才採用，不足時依全週、再依預設（%3）")
-                             .arg(t.computedOn().isValid() ? t.computedOn().toString(QStringLiteral("yyyy/MM/dd"))
-                                                           : QStringLiteral("—"))
-                             .arg(finder::TurnTimes::kEnoughSittings)
-                             .arg([] {
-                                 QStringList d;
-                                 for (int b = 0; b < finder::kBandCount; ++b)
-                                     d << finder::BandName(b) + QStringLiteral("人 ") + QString::number(finder::DefaultMinutes(b));
-                                 return d.join(QStringLiteral("、"));
-                             }()));
+    m_turnStamp->setText(
+        QStringLiteral("計算日 %1；每格至少 %2 筆才採用，不足時依全週、再依預設（%3）")
+            .arg(t.computedOn().isValid() ? t.computedOn().toString(QStringLiteral("yyyy/MM/dd")) : QStringLiteral("—"))
+            .arg(finder::TurnTimes::kEnoughSittings)
+            .arg([] {
+                QStringList d;
+                for (int b = 0; b < finder::kBandCount; ++b)
+                    d << finder::BandName(b) + QStringLiteral("人 ") + QString::number(finder::DefaultMinutes(b));
+                return d.join(QStringLiteral("、"));
+            }()));
     m_turnTimes->setRows(1);
     for (const QString &line : finder::TurnTimeLines(t))
         m_turnTimes->AddItem(line.section(QLatin1Char('\t'), 0, 4) + QLatin1Char('\t')
@@ -223,7 +225,8 @@ void FinderSettings::addCombo()
         finder::Combo combo;
         QStringList unknown;
         bool oneArea = true;
-        for (const QString &typed : m_comboTables->text().split(QRegularExpression(QStringLiteral("[+＋,，\\s]+")), Qt::SkipEmptyParts)) {
+        for (const QString &typed :
+             m_comboTables->text().split(QRegularExpression(QStringLiteral("[+＋,，\\s]+")), Qt::SkipEmptyParts)) {
             const auto it = names.byName.constFind(typed.trimmed().toUpper());
             if (it == names.byName.cend()) {
                 unknown << typed.trimmed();

@@ -6,8 +6,12 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-namespace rv::data { class FlexGrid; }
-namespace rv::finder { class TurnTimes; }
+namespace rv::data {
+class FlexGrid;
+} // namespace rv::data
+namespace rv::finder {
+class TurnTimes;
+} // namespace rv::finder
 
 namespace rv::booking {
 
@@ -51,7 +55,7 @@ private:
     QLabel *m_comboMsg = nullptr;
     QLabel *m_turnStamp = nullptr;
     QSpinBox *m_cap = nullptr;
-    QList<int> m_comboNos;   // the group number of each grid row
+    QList<int> m_comboNos; // the group number of each grid row
 };
 
 } // namespace rv::booking

@@ -1,4 +1,5 @@
 #include "finder/combinations.h"
+
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
@@ -55,8 +56,8 @@ int AddCombo(data::Connection &cn, const Combo &combo)
     QStringList rows;
     for (const QString &t : combo.tblNos)
         rows << QStringLiteral("(%1, %2, %3)").arg(no).arg(number(combo.areaNo), number(t));
-    cn.Execute(QStringLiteral("Insert Into ") + schema::kTableCombosTable + QStringLiteral(" (ComboNo, AreaNo, TblNo) Values ")
-               + rows.join(QStringLiteral(", ")));
+    cn.Execute(QStringLiteral("Insert Into ") + schema::kTableCombosTable
+               + QStringLiteral(" (ComboNo, AreaNo, TblNo) Values ") + rows.join(QStringLiteral(", ")));
     tx.commit();
     return no;
 }

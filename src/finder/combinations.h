@@ -2,7 +2,9 @@
 #include <QList>
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::finder {
 
@@ -15,7 +17,7 @@ struct TableKey {
 
 // A group of tables that may be joined for one party, all in one area.
 struct Combo {
-    int comboNo = 0;   // 0 for a join a host makes by hand
+    int comboNo = 0; // 0 for a join a host makes by hand
     QString areaNo;
     QList<QString> tblNos;
 };

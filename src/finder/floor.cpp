@@ -1,4 +1,5 @@
 #include "finder/floor.h"
+
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
@@ -40,7 +41,8 @@ QList<FloorTable> ReadTables(data::Connection &cn, bool holiday)
         "From TblInfo Where AreaNo In (Select AreaNo From TblArea Where Areano < 90)"
         " And (Select Count(*) From TblArea Where TblArea.Areano < 90 And TblArea.AreaNo < TblInfo.AreaNo) < 4");
     if (!holiday)
-        sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1) + QStringLiteral(" <> 'H'");
+        sql += QStringLiteral(" And ") + data::sql::Left(d, QStringLiteral("COALESCE(Remark,'')"), 1)
+               + QStringLiteral(" <> 'H'");
     sql += QStringLiteral(" Order by AreaNo , TblNo ");
     QList<FloorTable> out;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
@@ -53,15 +55,16 @@ QList<FloorTable> ReadTables(data::Connection &cn, bool holiday)
 
 QList<Holder> ReadHolders(data::Connection &cn, const QString &date)
 {
-    const QString sql = QStringLiteral("Select AreaNo , TblName , BookNo , BookTerm , Status , BookTime , SeatTime , BookCust , "
-                                       "CustTotal From TblBook Where ")
+    const QString sql = QStringLiteral(
+                            "Select AreaNo , TblName , BookNo , BookTerm , Status , BookTime , SeatTime , BookCust , "
+                            "CustTotal From TblBook Where ")
                         + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
                         + QStringLiteral(" And Status <> '' And Status <> '6'");
     QList<Holder> out;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())
-        out << Holder{number(rs.value(0)), rs.value(1).trimmed(), rs.value(2).trimmed(), rs.value(3).trimmed(),
-                      rs.value(4).trimmed(), rs.value(5).trimmed(), rs.value(6).trimmed(), count(rs.value(7)),
-                      count(rs.value(8))};
+        out << Holder{number(rs.value(0)),   rs.value(1).trimmed(), rs.value(2).trimmed(),
+                      rs.value(3).trimmed(), rs.value(4).trimmed(), rs.value(5).trimmed(),
+                      rs.value(6).trimmed(), count(rs.value(7)),    count(rs.value(8))};
     return out;
 }
 

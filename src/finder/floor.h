@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::finder {
 
@@ -26,12 +28,12 @@ struct Holder {
     QString bookNo;
     QString term;
     QString status;
-    QString bookTime;   // "HH:mm"
+    QString bookTime; // "HH:mm"
     QString seatTime;
     int bookCust = 0;
     int custTotal = 0;
-    bool seated() const;   // a seated-like status ("2", "3", "5", "7")
-    bool booked() const;   // "1" or "4"
+    bool seated() const; // a seated-like status ("2", "3", "5", "7")
+    bool booked() const; // "1" or "4"
     int guests() const { return seated() ? custTotal : bookCust; }
 };
 

@@ -13,8 +13,8 @@ struct PeriodCounts {
     int bookedGuests = 0;
     int seatedParties = 0;
     int seatedGuests = 0;
-    int totalSeats = 0;   // of the tables the board shows
-    int freeSeats = 0;    // of those no row holds in the period
+    int totalSeats = 0; // of the tables the board shows
+    int freeSeats = 0; // of those no row holds in the period
 };
 PeriodCounts CountPeriod(const Floor &floor, const QString &term);
 

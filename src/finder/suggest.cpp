@@ -1,4 +1,5 @@
 #include "finder/suggest.h"
+
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
@@ -64,7 +65,7 @@ Outcome Rank(const Request &r, const Floor &floor, const QList<Combo> &combos, c
             busy.insert(tableId(h.areaNo, h.tblName));
 
     QList<Proposal> candidates;
-    int mostSeats = 0;   // what the room could seat at best, free or not, for the reason
+    int mostSeats = 0; // what the room could seat at best, free or not, for the reason
     QSet<QString> seenGroups;
     auto consider = [&](const QList<const FloorTable *> &tables) {
         Proposal p;
@@ -104,7 +105,8 @@ Outcome Rank(const Request &r, const Floor &floor, const QList<Combo> &combos, c
     };
     auto sortKey = [&](const Proposal &p) {
         return std::make_tuple(p.spare(r.party), p.combination(), p.tables.size(), areaRank(p.tables.first().areaNo),
-                               app::LeadingInteger(p.tables.first().areaNo), app::LeadingInteger(p.tables.first().tblNo));
+                               app::LeadingInteger(p.tables.first().areaNo),
+                               app::LeadingInteger(p.tables.first().tblNo));
     };
     std::stable_sort(candidates.begin(), candidates.end(),
                      [&](const Proposal &a, const Proposal &b) { return sortKey(a) < sortKey(b); });
@@ -127,13 +129,14 @@ Outcome Suggest(data::Connection &cn, const Request &r, const TurnTimes &turns, 
 QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QString &term)
 {
     const QString sql = QStringLiteral("Select BookNo , CustName , BookCust , BookTime From TblBook Where ")
-                        + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date) + QStringLiteral(" And BookTerm = ")
-                        + app::SQLStr(term) + QStringLiteral(" And COALESCE(TblName,'') = ''")
+                        + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
+                        + QStringLiteral(" And BookTerm = ") + app::SQLStr(term)
+                        + QStringLiteral(" And COALESCE(TblName,'') = ''")
                         + QStringLiteral(" And COALESCE(Status,'') Not In ('', '6', '取消') Order by BookNo");
     QList<Unplaced> out;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())
-        out << Unplaced{rs.value(0).trimmed(), rs.value(1).trimmed(), static_cast<int>(app::LeadingInteger(rs.value(2))),
-                        rs.value(3).trimmed()};
+        out << Unplaced{rs.value(0).trimmed(), rs.value(1).trimmed(),
+                        static_cast<int>(app::LeadingInteger(rs.value(2))), rs.value(3).trimmed()};
     return out;
 }
 
@@ -143,7 +146,8 @@ QList<Placement> AssignAll(const Request &base, const QList<Unplaced> &bookings,
     QList<Unplaced> order = bookings;
     std::stable_sort(order.begin(), order.end(), [](const Unplaced &a, const Unplaced &b) {
         const int ta = MinuteOfDay(a.time), tb = MinuteOfDay(b.time);
-        return std::make_tuple(-a.party, ta < 0 ? 24 * 60 : ta, a.bookNo) < std::make_tuple(-b.party, tb < 0 ? 24 * 60 : tb, b.bookNo);
+        return std::make_tuple(-a.party, ta < 0 ? 24 * 60 : ta, a.bookNo)
+               < std::make_tuple(-b.party, tb < 0 ? 24 * 60 : tb, b.bookNo);
     });
     Floor planned = floor;
     QList<Placement> out;
@@ -156,8 +160,9 @@ QList<Placement> AssignAll(const Request &base, const QList<Unplaced> &bookings,
         Placement p{b, o.best, o.reason};
         if (o.best)
             for (const FloorTable &t : o.best->tables)
-                planned.holders << Holder{t.areaNo, t.tblName, b.bookNo, base.term.trimmed(), QStringLiteral("1"),
-                                          r.time, QString(), b.party, 0};
+                planned.holders << Holder{
+                    t.areaNo,  t.tblName, b.bookNo, base.term.trimmed(), QStringLiteral("1"), r.time,
+                    QString(), b.party,   0};
         out << p;
     }
     return out;

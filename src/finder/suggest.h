@@ -8,7 +8,9 @@
 
 #include <optional>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::finder {
 
@@ -29,11 +31,11 @@ namespace rv::finder {
 // are all shown, and the joins the host made by hand; no other group of tables is ever joined.
 struct Request {
     int party = 0;
-    QString date;        // business date, storage form "YYYY/MM/DD"
-    QString term;        // period code
-    QString time;        // "HH:mm"; "" for the period as a whole (other periods are not looked at)
-    QStringList areaPreference;   // area numbers, most wanted first
-    QList<Combo> handJoins;       // joins the host made for this party
+    QString date; // business date, storage form "YYYY/MM/DD"
+    QString term; // period code
+    QString time; // "HH:mm"; "" for the period as a whole (other periods are not looked at)
+    QStringList areaPreference; // area numbers, most wanted first
+    QList<Combo> handJoins; // joins the host made for this party
 };
 
 struct Proposal {
@@ -47,9 +49,9 @@ struct Proposal {
 
 struct Outcome {
     std::optional<Proposal> best;
-    QList<Proposal> ranked;   // every candidate that fits, best first
-    QString reason;           // why nothing fits ("" when best is set)
-    int minutes = 0;          // the party's expected sitting
+    QList<Proposal> ranked; // every candidate that fits, best first
+    QString reason; // why nothing fits ("" when best is set)
+    int minutes = 0; // the party's expected sitting
 };
 
 // The rule over what was read; no database.
@@ -63,7 +65,7 @@ struct Unplaced {
     QString bookNo;
     QString name;
     int party = 0;
-    QString time;   // "HH:mm"
+    QString time; // "HH:mm"
 };
 struct Placement {
     Unplaced booking;

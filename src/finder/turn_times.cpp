@@ -1,16 +1,17 @@
 #include "finder/turn_times.h"
-#include "finder/floor.h"
+
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
+#include "finder/floor.h"
 #include "schema/finder_tables.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace rv::finder {
 
@@ -77,7 +78,7 @@ QString key(int band, const QString &term, int weekday)
 }
 
 const QString kStampTerm = QStringLiteral("");
-constexpr int kStampBand = -1;   // the row that only says when the table was computed
+constexpr int kStampBand = -1; // the row that only says when the table was computed
 
 } // namespace
 
@@ -145,8 +146,9 @@ QList<PastSitting> TurnTimes::ReadHistory(data::Connection &cn, const QDate &tod
     const auto &d = cn.dialect();
     // One read over the year: the computation runs once a day, and the date range keeps it on
     // the date index however long the restaurant has kept its rows.
-    const QString sql = QStringLiteral("Select OPDate , BookNo , BookTerm , CustTotal , BookCust , SeatTime , LeaveTime "
-                                       "From TblBook Where ")
+    const QString sql = QStringLiteral(
+                            "Select OPDate , BookNo , BookTerm , CustTotal , BookCust , SeatTime , LeaveTime "
+                            "From TblBook Where ")
                         + data::sql::DateFrom(d, QStringLiteral("OPDate"), today.addDays(-kHistoryDays))
                         + QStringLiteral(" And ") + data::sql::DateBefore(d, QStringLiteral("OPDate"), today.addDays(1))
                         + QStringLiteral(" And COALESCE(Status,'') = '' And SeatTime <> '' And LeaveTime <> ''");
@@ -186,14 +188,15 @@ TurnTimes TurnTimes::Load(data::Connection &cn, const QDate &today)
     QList<TurnCell> cells;
     QDate computed;
     try {
-        for (auto rs = cn.Open(QStringLiteral("Select Band , Term , Weekday , Sittings , Median , P25 , P75 , ComputedOn From ")
-                               + schema::kTurnTimesTable);
+        for (auto rs = cn.Open(
+                 QStringLiteral("Select Band , Term , Weekday , Sittings , Median , P25 , P75 , ComputedOn From ")
+                 + schema::kTurnTimesTable);
              !rs.eof(); rs.moveNext()) {
             if (rs.value(0).toInt() == kStampBand) {
                 computed = QDate::fromString(rs.value(7), Qt::ISODate);
                 continue;
             }
-            cells << TurnCell{rs.value(0).toInt(), rs.value(1), rs.value(2).toInt(), rs.value(3).toInt(),
+            cells << TurnCell{rs.value(0).toInt(), rs.value(1),         rs.value(2).toInt(), rs.value(3).toInt(),
                               rs.value(4).toInt(), rs.value(5).toInt(), rs.value(6).toInt()};
         }
     } catch (const app::RvError &) {

@@ -3,14 +3,16 @@
 #include <QList>
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::finder {
 
 // Party-size bands of the turn times: 1–2, 3–4, 5–6, 7–8, 9 and more guests.
 inline constexpr int kBandCount = 5;
 int BandOf(int party);
-QString BandName(int band);   // "1-2", ..., "9+"
+QString BandName(int band); // "1-2", ..., "9+"
 // What a sitting of the band lasts when the history has too few rows to say.
 int DefaultMinutes(int band);
 
@@ -62,7 +64,7 @@ public:
         Source source = Source::Default;
     };
 
-    TurnTimes() = default;   // every answer the band's default
+    TurnTimes() = default; // every answer the band's default
     TurnTimes(QList<TurnCell> cells, const QDate &computedOn) : m_cells(std::move(cells)), m_computedOn(computedOn) {}
 
     // The cached table, recomputed from the history (one read) and stored again when it was not

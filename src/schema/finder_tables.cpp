@@ -1,4 +1,5 @@
 #include "schema/finder_tables.h"
+
 #include "app/logs.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
@@ -16,7 +17,8 @@ struct Table {
 bool tableExists(data::Connection &cn, const QString &name)
 {
     if (cn.dialect().isSQLite())
-        return !cn.Open(QStringLiteral("Select name From sqlite_master Where type = 'table' And name = ") + app::SQLStr(name))
+        return !cn.Open(QStringLiteral("Select name From sqlite_master Where type = 'table' And name = ")
+                        + app::SQLStr(name))
                     .eof();
     return !cn.Open(QStringLiteral("Select tablename From pg_tables Where tablename = ") + app::SQLStr(name)
                     + QStringLiteral(" And schemaname = current_schema()"))

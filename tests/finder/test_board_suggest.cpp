@@ -71,11 +71,13 @@ protected:
     }
     QString holder(const QString &tblName)
     {
-        return scalar(QStringLiteral("Select CustName From TblBook Where TblName = '%1' And BookTerm = '2'").arg(tblName));
+        return scalar(
+            QStringLiteral("Select CustName From TblBook Where TblName = '%1' And BookTerm = '2'").arg(tblName));
     }
     QList<test::KeypadPrompt> partyPrompt()
     {
-        return {{QStringLiteral("frmNumKey"), QStringLiteral("ShowInput2"), QStringLiteral("帶位建議：幾位?"), QString()}};
+        return {
+            {QStringLiteral("frmNumKey"), QStringLiteral("ShowInput2"), QStringLiteral("帶位建議：幾位?"), QString()}};
     }
 };
 
@@ -124,11 +126,13 @@ TEST_P(BoardSuggest, ATableAnotherWorkstationHoldsIsNeverProposedNorBooked)
     m_db->scratch().open(other);
     data::SetDBType(&other, m_db->connString());
     const auto takeAt = [&](const char *table, int no, const char *name) {
-        other.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, "
-                                     "CustName, BookCust, CustTotal) Values (%1, 'W2-%2', 1, %2, '%3', '2', '19:00', '1', '%4', 2, 0)")
-                          .arg(app::QuotDate(QStringLiteral("2026/03/05")))
-                          .arg(no)
-                          .arg(QLatin1String(table), QString::fromUtf8(name)));
+        other.Execute(
+            QStringLiteral(
+                "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, "
+                "CustName, BookCust, CustTotal) Values (%1, 'W2-%2', 1, %2, '%3', '2', '19:00', '1', '%4', 2, 0)")
+                .arg(app::QuotDate(QStringLiteral("2026/03/05")))
+                .arg(no)
+                .arg(QLatin1String(table), QString::fromUtf8(name)));
     };
     takeAt("A1", 1, "別台");
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColBookNo), QString()) << "the board has not heard of it yet";
@@ -164,7 +168,8 @@ TEST_P(BoardSuggest, WarningsBeforeTheBookingIsWritten)
     const Case cases[] = {
         {"A1", "1830", "5", "訂位人數 5 位超過所選桌位的 4 個座位\n仍要訂位嗎?"},
         {"A1", "1910", "3", "19:00–19:15 入座將達 7 位，超過每15分鐘上限 6 位\n仍要訂位嗎?"},
-        {"A1", "1910", "5", "訂位人數 5 位超過所選桌位的 4 個座位\n19:00–19:15 入座將達 9 位，超過每15分鐘上限 6 位\n仍要訂位嗎?"},
+        {"A1", "1910", "5",
+         "訂位人數 5 位超過所選桌位的 4 個座位\n19:00–19:15 入座將達 9 位，超過每15分鐘上限 6 位\n仍要訂位嗎?"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.warning);

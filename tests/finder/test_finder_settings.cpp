@@ -2,8 +2,8 @@
 // and by touch, refused in the host's words when they cannot be joined, the cap stored as set and
 // the learned turn times shown.
 #include "board/board_fixture.h"
-#include "booking/finder_settings.h"
 #include "booking/date_picker_form.h"
+#include "booking/finder_settings.h"
 #include "schema/schema.h"
 #include "support/test_util.h"
 
@@ -104,8 +104,9 @@ TEST_P(FinderSettingsTest, TheCapIsStoredAsSetAndTheTurnTimesShown)
 {
     schema::Ensure(data::gCN());
     for (int i = 0; i < 3; ++i)
-        exec(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, SeatTime, LeaveTime, Status, "
-                            "BookCust, CustTotal) Values (%1, 'P%2', 1, 1, 'A1', '2', '18:00', '19:4%2', '', 4, 4)")
+        exec(QStringLiteral(
+                 "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, SeatTime, LeaveTime, Status, "
+                 "BookCust, CustTotal) Values (%1, 'P%2', 1, 1, 'A1', '2', '18:00', '19:4%2', '', 4, 4)")
                  .arg(app::QuotDate(QStringLiteral("2026/03/04")))
                  .arg(i));
     auto &p = part();
@@ -124,7 +125,8 @@ TEST_P(FinderSettingsTest, TheCapIsStoredAsSetAndTheTurnTimesShown)
             cells << p.fgTurnTimes().TextMatrix(r, c);
         rows << cells.join(QLatin1Char(' '));
     }
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("2 3-4 全週 3 101 100-102 不足"), QStringLiteral("2 3-4 三 3 101 100-102 不足")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2 3-4 全週 3 101 100-102 不足"),
+                                 QStringLiteral("2 3-4 三 3 101 100-102 不足")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FinderSettingsTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

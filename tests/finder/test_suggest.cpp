@@ -11,7 +11,7 @@ using namespace rv;
 
 namespace {
 
-const QString kDate = QStringLiteral("2027/01/06");   // a Wednesday: no holiday tables
+const QString kDate = QStringLiteral("2027/01/06"); // a Wednesday: no holiday tables
 
 // A booking row on a table: its table name, period, status, booked and seat times and guests.
 struct Row {
@@ -36,16 +36,18 @@ void makeFloor(data::Connection &cn)
         int seats;
         const char *remark;
     };
-    const T tables[] = {{1, 1, "T1", 2, ""}, {1, 2, "T2", 2, ""}, {1, 3, "T3", 4, ""}, {1, 4, "T4", 6, ""},
-                        {1, 5, "T5", 4, ""}, {1, 6, "H1", 12, "H"}, {2, 1, "R1", 10, ""}, {2, 2, "R2", 8, ""},
-                        {2, 3, "R3", 2, ""}};
+    const T tables[] = {{1, 1, "T1", 2, ""},  {1, 2, "T2", 2, ""}, {1, 3, "T3", 4, ""},
+                        {1, 4, "T4", 6, ""},  {1, 5, "T5", 4, ""}, {1, 6, "H1", 12, "H"},
+                        {2, 1, "R1", 10, ""}, {2, 2, "R2", 8, ""}, {2, 3, "R3", 2, ""}};
     for (const T &t : tables)
-        cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '%5', 0)")
-                       .arg(t.area)
-                       .arg(t.no)
-                       .arg(QLatin1String(t.name))
-                       .arg(t.seats)
-                       .arg(QLatin1String(t.remark)));
+        cn.Execute(
+            QStringLiteral(
+                "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '%5', 0)")
+                .arg(t.area)
+                .arg(t.no)
+                .arg(QLatin1String(t.name))
+                .arg(t.seats)
+                .arg(QLatin1String(t.remark)));
     finder::AddCombo(cn, {0, QStringLiteral("1"), {QStringLiteral("1"), QStringLiteral("2")}});
     finder::AddCombo(cn, {0, QStringLiteral("1"), {QStringLiteral("3"), QStringLiteral("5")}});
     finder::AddCombo(cn, {0, QStringLiteral("2"), {QStringLiteral("1"), QStringLiteral("2")}});
@@ -57,11 +59,13 @@ void addRow(data::Connection &cn, const Row &r)
     const QString name = QLatin1String(r.table);
     const QString area = name.startsWith(QLatin1Char('R')) ? QStringLiteral("2") : QStringLiteral("1");
     const QString bookNo = *r.bookNo ? QLatin1String(r.bookNo) : QStringLiteral("B%1").arg(++g_bookNo);
-    cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, "
-                              "LeaveTime, Status, BookCust, CustTotal, CustName) Values (%1, '%2', %3, 0, '%4', '%5', '%6', '%7', '', '%8', %9, %9, 'x')")
-                   .arg(app::QuotDate(kDate), bookNo, area, name, QLatin1String(r.term), QLatin1String(r.bookTime),
-                        QLatin1String(r.seatTime), QLatin1String(r.status))
-                   .arg(r.guests));
+    cn.Execute(
+        QStringLiteral(
+            "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, "
+            "LeaveTime, Status, BookCust, CustTotal, CustName) Values (%1, '%2', %3, 0, '%4', '%5', '%6', '%7', '', '%8', %9, %9, 'x')")
+            .arg(app::QuotDate(kDate), bookNo, area, name, QLatin1String(r.term), QLatin1String(r.bookTime),
+                 QLatin1String(r.seatTime), QLatin1String(r.status))
+            .arg(r.guests));
 }
 
 struct Case {
@@ -69,9 +73,9 @@ struct Case {
     int party;
     const char *time;
     std::vector<Row> rows;
-    const char *expected;   // the proposal's text, or the reason when nothing fits
+    const char *expected; // the proposal's text, or the reason when nothing fits
     std::vector<const char *> areas = {};
-    std::vector<std::vector<const char *>> handJoins = {};   // area 1 table numbers
+    std::vector<std::vector<const char *>> handJoins = {}; // area 1 table numbers
 };
 
 const Case kCases[] = {
@@ -80,23 +84,42 @@ const Case kCases[] = {
     {"a taken table is passed over", 4, "12:00", {{"T3", "1", "1", "12:30"}}, "T5"},
     {"a seated party holds its table", 4, "12:00", {{"T3", "1", "2", "11:00", "11:05"}}, "T5"},
     {"a single table before a combination of as many seats", 4, "12:00", {}, "T3"},
-    {"fewest spare seats before a single table", 4, "12:00", {{"T3", "1", "1", "12:00"}, {"T5", "1", "1", "12:00"}}, "T1+T2"},
+    {"fewest spare seats before a single table",
+     4,
+     "12:00",
+     {{"T3", "1", "1", "12:00"}, {"T5", "1", "1", "12:00"}},
+     "T1+T2"},
     {"a single table when the combination would leave more seats", 5, "12:00", {}, "T4"},
-    {"only the kept groups are joined, never two tables side by side", 6, "12:00",
-     {{"T4", "1", "1", "12:00"}, {"R2", "1", "1", "12:00"}, {"R1", "1", "1", "12:00"}}, "T3+T5"},
+    {"only the kept groups are joined, never two tables side by side",
+     6,
+     "12:00",
+     {{"T4", "1", "1", "12:00"}, {"R2", "1", "1", "12:00"}, {"R1", "1", "1", "12:00"}},
+     "T3+T5"},
     {"a single table of the other area before a combination", 7, "12:00", {}, "R2"},
     {"the host's area first among equals", 2, "12:00", {}, "R3", {"2"}},
     {"the board's order among equals without a preference", 2, "12:00", {}, "T1"},
     {"the largest group", 18, "12:00", {}, "R1+R2"},
     {"a party bigger than any table or group", 19, "12:00", {}, "沒有可容納 19 位的桌位或併桌組合（最多 18 位）"},
-    {"everything that seats the party is taken", 10, "12:00", {{"R1", "1", "2", "11:30", "11:30"}}, "沒有可容納 10 位的空桌"},
+    {"everything that seats the party is taken",
+     10,
+     "12:00",
+     {{"R1", "1", "2", "11:30", "11:30"}},
+     "沒有可容納 10 位的空桌"},
     {"a join made by hand", 6, "12:00", {{"T4", "1", "1", "12:00"}}, "T1+T5", {}, {{"1", "5"}}},
     {"a join by hand does not beat a single table", 6, "12:00", {}, "T4", {}, {{"1", "5"}}},
-    {"rows that hold no table: left, ignored", 4, "12:00", {{"T3", "1", "", "11:00", "11:00"}, {"T3", "1", "6", "12:00"}}, "T3"},
+    {"rows that hold no table: left, ignored",
+     4,
+     "12:00",
+     {{"T3", "1", "", "11:00", "11:00"}, {"T3", "1", "6", "12:00"}},
+     "T3"},
     {"the next period's booking inside the sitting", 4, "12:00", {{"T3", "2", "1", "13:00"}}, "T5"},
     {"the next period's booking after the sitting", 4, "12:00", {{"T3", "2", "1", "13:30"}}, "T3"},
     {"the last period's party still at the table", 4, "12:00", {{"T3", "0", "5", "10:00", "11:00"}}, "T5"},
-    {"the holiday-only table stays out on a weekday", 12, "12:00", {{"R1", "1", "1", "12:00"}}, "沒有可容納 12 位的空桌"},
+    {"the holiday-only table stays out on a weekday",
+     12,
+     "12:00",
+     {{"R1", "1", "1", "12:00"}},
+     "沒有可容納 12 位的空桌"},
 };
 
 class SuggestTest : public rv::test::RvTest, public ::testing::WithParamInterface<std::string> {};
@@ -186,8 +209,9 @@ TEST_P(SuggestTest, AssignAllPlacesTheLargestPartiesFirst)
         got << p.booking.bookNo + QLatin1Char('=') + (p.proposal ? p.proposal->text() : p.reason);
     // P5 first and nothing seats it; the two tens share what seats ten (R1, then T3+T5 is too
     // small: T4 and its 6 seats cannot be joined, so the second ten has nothing).
-    EXPECT_EQ(got, (QStringList{QStringLiteral("P5=沒有可容納 30 位的桌位或併桌組合（最多 18 位）"), QStringLiteral("P2=R1"),
-                                QStringLiteral("P3=沒有可容納 10 位的空桌"), QStringLiteral("P4=T3"), QStringLiteral("P1=T1")}));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("P5=沒有可容納 30 位的桌位或併桌組合（最多 18 位）"),
+                                QStringLiteral("P2=R1"), QStringLiteral("P3=沒有可容納 10 位的空桌"),
+                                QStringLiteral("P4=T3"), QStringLiteral("P1=T1")}));
 }
 
 TEST_P(SuggestTest, CombinationsAreKeptPerAreaAndRefusedWhenTheyJoinNothing)
@@ -228,11 +252,11 @@ TEST_P(SuggestTest, CountsAndPacingOfThePeriod)
     schema::Ensure(cn);
     makeFloor(cn);
     addRow(cn, {"R1", "1", "1", "12:00", "", 16, "J1"});
-    addRow(cn, {"R2", "1", "1", "12:00", "", 16, "J1"});   // one party at two tables
+    addRow(cn, {"R2", "1", "1", "12:00", "", 16, "J1"}); // one party at two tables
     addRow(cn, {"T1", "1", "4", "12:10", "", 2});
-    addRow(cn, {"T3", "1", "2", "11:30", "12:05", 3});       // seated: counted at its seat time
-    addRow(cn, {"T4", "2", "1", "18:00", "", 6});             // the next period
-    addRow(cn, {"T5", "1", "", "11:00", "11:00", 4});         // left
+    addRow(cn, {"T3", "1", "2", "11:30", "12:05", 3}); // seated: counted at its seat time
+    addRow(cn, {"T4", "2", "1", "18:00", "", 6}); // the next period
+    addRow(cn, {"T5", "1", "", "11:00", "11:00", 4}); // left
     const finder::Floor floor = finder::ReadFloor(cn, kDate, false);
     const finder::PeriodCounts c = finder::CountPeriod(floor, QStringLiteral("1"));
     EXPECT_EQ(c.bookedParties, 2);

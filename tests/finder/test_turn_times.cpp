@@ -25,8 +25,8 @@ struct Generated {
     QDate day;
     QString term;
     int party;
-    int seat;     // minute of the day
-    int minutes;  // how long the party stayed
+    int seat; // minute of the day
+    int minutes; // how long the party stayed
 };
 
 int band(int party) { return party <= 2 ? 0 : party <= 4 ? 1 : party <= 6 ? 2 : party <= 8 ? 3 : 4; }
@@ -71,11 +71,13 @@ protected:
         std::mt19937 rng(46);
         std::vector<Generated> kept;
         QStringList values;
-        const char *forms[] = {"yyyy/MM/dd", "yyyy-MM-dd", "yyyy/MM/dd 00:00:00", "yyyy-MM-ddT00:00:00", "yyyy-MM-dd 00:00:00.000"};
+        const char *forms[] = {"yyyy/MM/dd", "yyyy-MM-dd", "yyyy/MM/dd 00:00:00", "yyyy-MM-ddT00:00:00",
+                               "yyyy-MM-dd 00:00:00.000"};
         auto row = [&](const QDate &day, int i, const QString &bookNo, const QString &term, const QString &status,
                        const QString &seat, const QString &leave, int party) {
-            const QString date = cn.dialect().isSQLite() ? QStringLiteral("'%1'").arg(day.toString(QLatin1String(forms[i % 5])))
-                                                         : app::QuotDate(day);
+            const QString date = cn.dialect().isSQLite()
+                                     ? QStringLiteral("'%1'").arg(day.toString(QLatin1String(forms[i % 5])))
+                                     : app::QuotDate(day);
             values << QStringLiteral("(%1, '%2', 1, 1, 'T1', '%3', '%4', '%5', '%6', '%7', %8, %8, 'x')")
                           .arg(date, bookNo, term, seat, seat, leave, status)
                           .arg(party);
@@ -90,14 +92,24 @@ protected:
             const QString bookNo = QStringLiteral("H%1").arg(i);
             row(day, i, bookNo, term, QString(), hhmm(seat), hhmm(seat + stay), party);
             if (i % 7 == 0)
-                row(day, i + 1, bookNo, term, QString(), hhmm(seat), hhmm(seat + stay), party);   // joined table
+                row(day, i + 1, bookNo, term, QString(), hhmm(seat), hhmm(seat + stay), party); // joined table
             kept.push_back({day, term, party, seat, stay});
             switch (i % 11) {
-            case 0: row(day, i, bookNo + QLatin1Char('s'), term, QStringLiteral("2"), hhmm(seat), hhmm(seat + 5), party); break;
-            case 1: row(day, i, bookNo + QLatin1Char('i'), term, QStringLiteral("6"), hhmm(seat), hhmm(seat + 30), party); break;
-            case 2: row(day, i, bookNo + QLatin1Char('n'), term, QString(), hhmm(seat), QString(), party); break;
-            case 3: row(day, i, bookNo + QLatin1Char('m'), term, QString(), QStringLiteral("20:00"), QStringLiteral("09:00"), party); break;
-            default: break;
+            case 0:
+                row(day, i, bookNo + QLatin1Char('s'), term, QStringLiteral("2"), hhmm(seat), hhmm(seat + 5), party);
+                break;
+            case 1:
+                row(day, i, bookNo + QLatin1Char('i'), term, QStringLiteral("6"), hhmm(seat), hhmm(seat + 30), party);
+                break;
+            case 2:
+                row(day, i, bookNo + QLatin1Char('n'), term, QString(), hhmm(seat), QString(), party);
+                break;
+            case 3:
+                row(day, i, bookNo + QLatin1Char('m'), term, QString(), QStringLiteral("20:00"),
+                    QStringLiteral("09:00"), party);
+                break;
+            default:
+                break;
             }
         }
         // Rows of another year and of tomorrow are outside the history the computation reads.
@@ -106,8 +118,9 @@ protected:
         row(kToday.addDays(1), 0, QStringLiteral("NEXT"), QStringLiteral("2"), QString(), QStringLiteral("18:00"),
             QStringLiteral("18:30"), 2);
         for (qsizetype i = 0; i < values.size(); i += 500)
-            cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, "
-                                      "LeaveTime, Status, BookCust, CustTotal, CustName) Values ")
+            cn.Execute(QStringLiteral(
+                           "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, SeatTime, "
+                           "LeaveTime, Status, BookCust, CustTotal, CustName) Values ")
                        + values.mid(i, 500).join(QStringLiteral(", ")));
         return kept;
     }
@@ -172,12 +185,15 @@ TEST_P(TurnTimesTest, ComputedOnceADayAndReadBackFromTheCache)
             return x.band == a.band && x.term == a.term && x.weekday == a.weekday;
         });
         ASSERT_NE(b, again.cells().end());
-        EXPECT_EQ(std::make_tuple(a.sittings, a.median, a.p25, a.p75), std::make_tuple(b->sittings, b->median, b->p25, b->p75));
+        EXPECT_EQ(std::make_tuple(a.sittings, a.median, a.p25, a.p75),
+                  std::make_tuple(b->sittings, b->median, b->p25, b->p75));
     }
     // A party that left today is in tomorrow's figures.
-    cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, SeatTime, LeaveTime, Status, "
-                              "BookCust, CustTotal) Values (%1, 'TODAY', 1, 1, 'T1', 'Z', '12:00', '13:00', '', 2, 2)")
-                   .arg(app::QuotDate(kToday)));
+    cn.Execute(
+        QStringLiteral(
+            "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, SeatTime, LeaveTime, Status, "
+            "BookCust, CustTotal) Values (%1, 'TODAY', 1, 1, 'T1', 'Z', '12:00', '13:00', '', 2, 2)")
+            .arg(app::QuotDate(kToday)));
     cn.clearTrace();
     const finder::TurnTimes tomorrow = finder::TurnTimes::Load(cn, kToday.addDays(1));
     EXPECT_GT(cn.trace().size(), 1);
@@ -194,7 +210,8 @@ TEST(TurnTimesRule, SittingMinutesAndBands)
     const S cases[] = {{"18:00", "19:30", 90}, {"23:30", "00:45", 75}, {"18:00", "18:05", -1}, {"08:00", "20:00", -1},
                        {"18:00", "", -1},      {"", "19:00", -1},      {"1800", "1930", -1},   {"25:00", "26:00", -1}};
     for (const S &s : cases)
-        EXPECT_EQ(finder::SittingMinutes(QLatin1String(s.seat), QLatin1String(s.leave)), s.minutes) << s.seat << "-" << s.leave;
+        EXPECT_EQ(finder::SittingMinutes(QLatin1String(s.seat), QLatin1String(s.leave)), s.minutes)
+            << s.seat << "-" << s.leave;
     const int bands[] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
     for (int party = 0; party < 12; ++party)
         EXPECT_EQ(finder::BandOf(party), bands[party]) << party;
@@ -207,8 +224,10 @@ TEST_P(TurnTimesTest, RvsuiteSuggestAnswersAsTheBoardWould)
     auto &cn = data::gCN();
     schema::Ensure(cn);
     cn.Execute(QStringLiteral("Insert Into TblArea (AreaNo, AreaName) Values (1, 'A')"));
-    cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 1, 'A1', 4, '', 0)"));
-    cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 2, 'A2', 4, '', 0)"));
+    cn.Execute(QStringLiteral(
+        "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 1, 'A1', 4, '', 0)"));
+    cn.Execute(QStringLiteral(
+        "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, 2, 'A2', 4, '', 0)"));
     cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '1', '午餐')"));
     cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
     cn.Execute(QStringLiteral("Insert Into rv_table_combos (ComboNo, AreaNo, TblNo) Values (1, 1, 1), (1, 1, 2)"));
@@ -227,17 +246,22 @@ TEST_P(TurnTimesTest, RvsuiteSuggestAnswersAsTheBoardWould)
         {2, "", "", "7pm", 2, "--time: not a time of day (HH:MM): 7pm"},
     };
     for (const V &c : cases) {
-        const auto r = suite::SuggestVerb(cn, {c.party, QLatin1String(c.date), QLatin1String(c.period), QLatin1String(c.time), {}, false});
+        const auto r = suite::SuggestVerb(
+            cn, {c.party, QLatin1String(c.date), QLatin1String(c.period), QLatin1String(c.time), {}, false});
         EXPECT_EQ(r.code, c.code) << c.party;
         EXPECT_EQ(r.code == 0 ? r.out.value(0) : r.error, QString::fromUtf8(c.text));
     }
     // At 17:00 today the board's period is the second; the first one's booking does not hold A1 then.
-    cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, BookCust, CustTotal) "
-                              "Values (%1, 'B1', 1, 1, 'A1', '2', '17:30', '1', 3, 0)")
-                   .arg(app::QuotDate(kToday)));
-    EXPECT_EQ(suite::SuggestVerb(cn, {3, QString(), QString(), QString(), {}, false}).out.value(0), QStringLiteral("A2\t4 位\t約 90 分鐘"));
-    EXPECT_EQ(suite::SuggestVerb(cn, {3, QString(), QStringLiteral("1"), QStringLiteral("12:00"), {}, false}).out.value(0),
-              QStringLiteral("A1\t4 位\t約 90 分鐘"));
+    cn.Execute(
+        QStringLiteral(
+            "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, BookCust, CustTotal) "
+            "Values (%1, 'B1', 1, 1, 'A1', '2', '17:30', '1', 3, 0)")
+            .arg(app::QuotDate(kToday)));
+    EXPECT_EQ(suite::SuggestVerb(cn, {3, QString(), QString(), QString(), {}, false}).out.value(0),
+              QStringLiteral("A2\t4 位\t約 90 分鐘"));
+    EXPECT_EQ(
+        suite::SuggestVerb(cn, {3, QString(), QStringLiteral("1"), QStringLiteral("12:00"), {}, false}).out.value(0),
+        QStringLiteral("A1\t4 位\t約 90 分鐘"));
 }
 
 // The list's bookings without a table, largest first, each given what is left after the larger
@@ -249,28 +273,36 @@ TEST_P(TurnTimesTest, RvsuiteSuggestAllPlacesTheListsBookings)
     schema::Ensure(cn);
     cn.Execute(QStringLiteral("Insert Into TblArea (AreaNo, AreaName) Values (1, 'A')"));
     for (int t = 1; t <= 3; ++t)
-        cn.Execute(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, %1, 'A%1', %2, '', 0)")
-                       .arg(t)
-                       .arg(t * 2));
+        cn.Execute(
+            QStringLiteral(
+                "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (1, %1, 'A%1', %2, '', 0)")
+                .arg(t)
+                .arg(t * 2));
     struct L {
         const char *bookNo, *name, *status;
         int guests;
     };
-    const L list[] = {{"L1", "二位", "預定", 2}, {"L2", "五位", "預定", 5}, {"L3", "取消了", "取消", 6},
-                      {"L4", "又五位", "異動", 5}, {"L5", "不算", "6", 2}};
+    const L list[] = {{"L1", "二位", "預定", 2},
+                      {"L2", "五位", "預定", 5},
+                      {"L3", "取消了", "取消", 6},
+                      {"L4", "又五位", "異動", 5},
+                      {"L5", "不算", "6", 2}};
     for (const L &l : list)
-        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, CustName, "
-                                  "BookCust, CustTotal) Values (%1, '%2', 0, 0, '', '1', '12:00', '%3', '%4', %5, 0)")
-                       .arg(app::QuotDate(QStringLiteral("2027/01/07")), QLatin1String(l.bookNo), QString::fromUtf8(l.status),
-                            QString::fromUtf8(l.name))
-                       .arg(l.guests));
+        cn.Execute(
+            QStringLiteral(
+                "Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, CustName, "
+                "BookCust, CustTotal) Values (%1, '%2', 0, 0, '', '1', '12:00', '%3', '%4', %5, 0)")
+                .arg(app::QuotDate(QStringLiteral("2027/01/07")), QLatin1String(l.bookNo), QString::fromUtf8(l.status),
+                     QString::fromUtf8(l.name))
+                .arg(l.guests));
     suite::SuggestArgs a;
     a.date = QStringLiteral("2027/01/07");
     a.period = QStringLiteral("1");
     a.all = true;
     const auto r = suite::SuggestVerb(cn, a);
-    EXPECT_EQ(r.out, (QStringList{QStringLiteral("L2\t五位\t5\tA3"), QStringLiteral("L4\t又五位\t5\t沒有可容納 5 位的空桌"),
-                                  QStringLiteral("L1\t二位\t2\tA1")}));
+    EXPECT_EQ(r.out,
+              (QStringList{QStringLiteral("L2\t五位\t5\tA3"), QStringLiteral("L4\t又五位\t5\t沒有可容納 5 位的空桌"),
+                           QStringLiteral("L1\t二位\t2\tA1")}));
     EXPECT_EQ(r.code, 1);
 }
 
@@ -289,8 +321,12 @@ TEST(TableClock, NotesBesideTheTables)
         const char *note;
     };
     const S seated[] = {
-        {"18:00", "18:52", 100, "52分→19:40"}, {"18:00", "19:40", 100, "100分 超時"}, {"23:30", "00:10", 90, "40分→01:00"},
-        {"18:00", "18:00", 90, "0分→19:30"},  {"19:00", "18:30", 90, ""},              {"", "18:30", 90, ""},
+        {"18:00", "18:52", 100, "52分→19:40"},
+        {"18:00", "19:40", 100, "100分 超時"},
+        {"23:30", "00:10", 90, "40分→01:00"},
+        {"18:00", "18:00", 90, "0分→19:30"},
+        {"19:00", "18:30", 90, ""},
+        {"", "18:30", 90, ""},
     };
     for (const S &s : seated)
         EXPECT_EQ(finder::SeatedNote(QLatin1String(s.seat), finder::MinuteOfDay(QLatin1String(s.now)), s.expected),
@@ -299,9 +335,14 @@ TEST(TableClock, NotesBesideTheTables)
     struct L {
         const char *book, *now, *note;
     };
-    const L late[] = {{"18:30", "18:42", "遲12分"}, {"18:30", "18:30", ""}, {"18:30", "18:00", ""}, {"23:50", "00:05", "遲15分"}, {"", "18:00", ""}};
+    const L late[] = {{"18:30", "18:42", "遲12分"},
+                      {"18:30", "18:30", ""},
+                      {"18:30", "18:00", ""},
+                      {"23:50", "00:05", "遲15分"},
+                      {"", "18:00", ""}};
     for (const L &l : late)
-        EXPECT_EQ(finder::LateNote(QLatin1String(l.book), finder::MinuteOfDay(QLatin1String(l.now))), QString::fromUtf8(l.note))
+        EXPECT_EQ(finder::LateNote(QLatin1String(l.book), finder::MinuteOfDay(QLatin1String(l.now))),
+                  QString::fromUtf8(l.note))
             << l.book << " " << l.now;
     EXPECT_EQ(finder::PeriodLine({5, 18, 3, 12, 100, 40}, QStringLiteral("18:00 12")),
               QStringLiteral("訂位 5組18位 · 入座 3組12位 · 空位 40　每15分 18:00 12"));

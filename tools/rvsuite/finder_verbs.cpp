@@ -1,4 +1,5 @@
 #include "rvsuite/finder_verbs.h"
+
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/recordset.h"
@@ -10,8 +11,8 @@ namespace rv::suite {
 QString FinderPeriod(data::Connection &cn, const QDate &date)
 {
     QStringList codes;
-    for (auto rs = cn.Open(QStringLiteral("Select Code From xxCode Where CodeType = 'RVTerm' Order by Code")); !rs.eof();
-         rs.moveNext())
+    for (auto rs = cn.Open(QStringLiteral("Select Code From xxCode Where CodeType = 'RVTerm' Order by Code"));
+         !rs.eof(); rs.moveNext())
         codes << rs.value(0).trimmed();
     if (codes.isEmpty())
         return {};
@@ -53,7 +54,8 @@ VerbResult SuggestVerb(data::Connection &cn, const SuggestArgs &a)
     const finder::TurnTimes turns = finder::TurnTimes::Load(cn, platform::Clock::today());
     if (a.all) {
         const finder::Floor floor = finder::ReadFloor(cn, r.date, holiday);
-        const auto placed = finder::AssignAll(r, finder::ReadUnplaced(cn, r.date, r.term), floor, finder::LoadCombos(cn), turns);
+        const auto placed = finder::AssignAll(r, finder::ReadUnplaced(cn, r.date, r.term), floor,
+                                              finder::LoadCombos(cn), turns);
         for (const finder::Placement &p : placed) {
             v.out << QStringLiteral("%1\t%2\t%3\t%4")
                          .arg(p.booking.bookNo, p.booking.name)
@@ -84,7 +86,8 @@ VerbResult TurnTimesVerb(data::Connection &cn, bool recompute)
     if (recompute)
         t.store(cn);
     v.out << QStringLiteral("計算日 %1，每格至少 %2 筆才採用，否則依全週、再依預設")
-                 .arg(t.computedOn().isValid() ? t.computedOn().toString(QStringLiteral("yyyy/MM/dd")) : QStringLiteral("-"))
+                 .arg(t.computedOn().isValid() ? t.computedOn().toString(QStringLiteral("yyyy/MM/dd"))
+                                               : QStringLiteral("-"))
                  .arg(finder::TurnTimes::kEnoughSittings);
     v.out << QStringLiteral("時段\t人數\t星期\t筆數\t中位數\t四分位");
     v.out << finder::TurnTimeLines(t);

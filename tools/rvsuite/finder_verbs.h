@@ -10,17 +10,17 @@ namespace rv::suite {
 // has learned, for scripts and IT.
 struct SuggestArgs {
     int party = 0;
-    QString date;     // as typed ("2027/01/04", "2027-01-04"); "" for today
-    QString period;   // period code; "" for the board's own choice for the date (see FinderPeriod)
-    QString time;     // "HH:mm"; "" for now on today, the whole period on another day
-    QStringList areas;  // preferred areas, most wanted first
-    bool holiday = false;   // the host marked the date a holiday (a weekend is one anyway)
-    bool all = false;       // every booking of the period without a table, instead of one party
+    QString date; // as typed ("2027/01/04", "2027-01-04"); "" for today
+    QString period; // period code; "" for the board's own choice for the date (see FinderPeriod)
+    QString time; // "HH:mm"; "" for now on today, the whole period on another day
+    QStringList areas; // preferred areas, most wanted first
+    bool holiday = false; // the host marked the date a holiday (a weekend is one anyway)
+    bool all = false; // every booking of the period without a table, instead of one party
 };
 
 struct VerbResult {
-    QStringList out;   // lines for standard output
-    QString error;     // the reason, for standard error, when code is 1
+    QStringList out; // lines for standard output
+    QString error; // the reason, for standard error, when code is 1
     int code = 0;
 };
 
