@@ -1,7 +1,7 @@
 // The board's window: the header, the area grids with their buttons, the status strip, and the
 // fitting of the area grids' columns to their texts.
 #include "app/shared_values.h"
-#include "board/host_stand_board.h"
+#include "board/guest_stand.h"
 #include "board/board_search.h"
 #include "board/fm_rv.h"
 #include "booking/list_tab.h"
@@ -168,7 +168,7 @@ QWidget *FmRV::buildBoardTab()
         m_buttons.insert(btn->objectName(), btn);
     }
     v->addLayout(row);
-    AttachHostStand(*this, *grids, *row);
+    AttachGuestStand(*this, *grids, *row);
     connect(m_buttons.value(QStringLiteral("cmdBook")), &QPushButton::clicked, this, &FmRV::cmdBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdCancelBook")), &QPushButton::clicked, this, &FmRV::cmdCancelBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);

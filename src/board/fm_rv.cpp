@@ -5,7 +5,8 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/board_search.h"
-#include "board/host_stand_board.h"
+#include "board/guest_stand.h"
+#include "board/host_stand.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "booking/date_picker.h"
@@ -68,6 +69,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->setSpacing(4);
     buildHeader(central);
     v->addWidget(m_elaHead);
+    m_hostStand = new HostStand(*this);
+    v->addWidget(&m_hostStand->bar());
 
     m_tabPage = new QTabWidget(central);
     m_tabPage->setObjectName(QStringLiteral("tabPage"));
@@ -353,8 +356,10 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
-    if (ok)
+    if (ok) {
+        m_hostStand->paint();
         emit bookingsChanged();
+    }
     return ok;
 }
 
@@ -496,7 +501,7 @@ void FmRV::fgListTbl_Click(int g)
             }
         }
         if (!bookNo.isEmpty() && !again)
-            if (const QString guest = HostStandGuestText(*this, g, r); !guest.isEmpty())
+            if (const QString guest = GuestStandText(*this, g, r); !guest.isEmpty())
                 msg += (msg.isEmpty() ? QString() : QStringLiteral("    ")) + guest;
         m_elaMsg->setCaption(msg);
     });
@@ -544,7 +549,7 @@ void FmRV::fgListTbl_MouseMove(int g)
             if (!whole.isEmpty() && grid.fontMetrics().horizontalAdvance(whole) > room && !tip.contains(whole))
                 tip = tip.isEmpty() ? whole : whole + QLatin1Char('\n') + tip;
         }
-        if (const QString guest = HostStandGuestText(*this, g, r); !guest.isEmpty())
+        if (const QString guest = GuestStandText(*this, g, r); !guest.isEmpty())
             tip = tip.isEmpty() ? guest : tip + QLatin1Char('\n') + guest;
         grid.setToolTipText(tip);
     });

@@ -10,6 +10,7 @@
 #include "data/params.h"
 #include "data/recordset.h"
 #include "data/retry.h"
+#include "finder/turn_times.h"
 #include "guests/no_show.h"
 #include "platform/clock.h"
 
@@ -208,6 +209,13 @@ int ProposeQuote(data::Connection &cn, const QString &date, const QString &term,
     for (const WaitEntry &e : WaitEntries(cn, date, term))
         queue << e.party;
     return QuoteFor(ReadFloor(cn, date, term, now, turn), queue, party, turn);
+}
+
+TurnTime LearnedTurns(const finder::TurnTimes &turns, const QString &term, const QString &date)
+{
+    const auto day = app::ParseDate(date);
+    const int weekday = day ? day->date().dayOfWeek() : 0;
+    return [turns, term, weekday](int party) { return turns.expectedMinutes(party, term, weekday); };
 }
 
 QString TakeBookNo(const QString &date)

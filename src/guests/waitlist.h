@@ -12,6 +12,10 @@ namespace rv::booking {
 struct TableRef;
 } // namespace rv::booking
 
+namespace rv::finder {
+class TurnTimes;
+} // namespace rv::finder
+
 namespace rv::guests {
 
 // The states of a waitlist entry: waiting, given a table (a booking for now that the POS then
@@ -69,6 +73,10 @@ bool CloseWaitEntry(data::Connection &cn, long long id, bool left);
 // at its booked time plus its turn; a free table now).
 QList<FloorTable> ReadFloor(data::Connection &cn, const QString &date, const QString &term, const QDateTime &now,
                             const TurnTime &turn);
+// The learned turn times (the table finder's) as the quote takes them: for the period `term` on
+// the weekday of `date`. The table is copied, so the function outlives it.
+TurnTime LearnedTurns(const finder::TurnTimes &turns, const QString &term, const QString &date);
+
 // The quote proposed for a party joining the list now, replaying the queue on the floor; -1
 // when no table seats it.
 int ProposeQuote(data::Connection &cn, const QString &date, const QString &term, int party, const QDateTime &now,

@@ -2,7 +2,7 @@
 // the 候位 panel beside the area grids, the guest-notes marks, 未到, another workstation's change
 // of the waitlist arriving live, and the board at 800×600. Screenshots go to /work/notes/shots.
 #include "../board/board_fixture.h"
-#include "board/host_stand_board.h"
+#include "board/guest_stand.h"
 #include "board/waitlist_panel.h"
 #include "booking/booking_history.h"
 #include "data/suite_connection.h"
@@ -38,7 +38,7 @@ protected:
         QCoreApplication::processEvents();
         return f;
     }
-    board::WaitlistPanel &panel() { return *board::HostStandPanel(form()); }
+    board::WaitlistPanel &panel() { return *board::WaitlistPanelOf(form()); }
     template <typename T>
     T *child(const char *name)
     {
@@ -215,7 +215,8 @@ TEST_P(BoardHostStand, GuestMarksAndNoShows)
     dialogs().takePrompts();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblBook Where BookNo = 'N-2'")), QStringLiteral("0"));
     EXPECT_EQ(panel().noShows(), 2);
-    EXPECT_EQ(child<QPushButton>("cmdWaitToggle")->text(), QStringLiteral("候位 未到2")) << "in sight with the panel folded";
+    EXPECT_EQ(child<QPushButton>("cmdWaitToggle")->text(), QStringLiteral("候位 未到2"))
+        << "in sight with the panel folded";
     tapButton("cmdWaitToggle");
     EXPECT_TRUE(child<QLabel>("lblWaitFigure")->text().contains(QStringLiteral("本時段未到 2 筆")));
 

@@ -279,20 +279,31 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
 }
 
 // Start-up makes the two tables once and records its step; a database without them is reported.
-TEST_P(GuestNotes, StartUpMakesTheTablesAndCheckNamesThemWhenMissing)
+// Start-up makes the two tables once and records its step; later starts do not look for them
+// (no other program drops them), the check names one that went missing, and the step run again
+// makes only what is missing.
+TEST_P(GuestNotes, StartUpMakesTheTablesOnceAndCheckNamesThemWhenMissing)
 {
     EXPECT_EQ(scalar(QStringLiteral("Select Version From rv_schema Where Name = 'guest_tables'")), QStringLiteral("1"));
     EXPECT_TRUE(schema::Check(data::gCN()).isEmpty())
         << schema::Check(data::gCN()).join(QLatin1Char(',')).toStdString();
+    data::gCN().clearTrace();
+    schema::Ensure(data::gCN());
+    for (const QString &s : data::gCN().trace())
+        EXPECT_FALSE(s.contains(QStringLiteral("rv_waitlist")) || s.contains(QStringLiteral("rv_guest")))
+            << s.toStdString();
     exec(QStringLiteral("Drop Table rv_guest"));
     EXPECT_TRUE(schema::Check(data::gCN()).contains(QStringLiteral("table rv_guest")));
-    schema::Ensure(data::gCN());
-    EXPECT_TRUE(schema::HasGuestTables(data::gCN()));
-    // Nothing to make: no statement writes.
+    EXPECT_FALSE(schema::HasGuestTables(data::gCN()));
     data::gCN().clearTrace();
     EXPECT_TRUE(schema::AddGuestTables(data::gCN()));
+    EXPECT_TRUE(schema::HasGuestTables(data::gCN()));
+    EXPECT_TRUE(schema::Check(data::gCN()).isEmpty());
+    QStringList made;
     for (const QString &s : data::gCN().trace())
-        EXPECT_FALSE(s.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive)) << s.toStdString();
+        if (s.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive))
+            made << s.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(made, QStringList{QStringLiteral("CREATE TABLE rv_guest")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, GuestNotes, ::testing::ValuesIn(rv::test::DatabaseKinds()));

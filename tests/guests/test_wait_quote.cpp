@@ -1,5 +1,7 @@
 // The quote's replay of the queue on the floor, and which waiting party a table fits.
+#include "finder/turn_times.h"
 #include "guests/wait_quote.h"
+#include "guests/waitlist.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,26 @@ TEST(WaitQuote, TheTurnTimeIsAnInput)
     } bands[] = {{1, 60}, {2, 60}, {3, 75}, {4, 75}, {5, 90}, {6, 90}, {7, 105}, {20, 105}};
     for (const auto &b : bands)
         EXPECT_EQ(rv::guests::DefaultTurnMinutes(b.party), b.minutes) << b.party;
+}
+
+// On the board the turn times are the table finder's, learned per party size, period and
+// weekday: a pair holds a table for as long as pairs sit in that period on that weekday.
+TEST(WaitQuote, TheLearnedTurnTimesOfThePeriodAndWeekdayAreUsed)
+{
+    const int pairs = rv::finder::BandOf(2);
+    QList<rv::finder::TurnCell> cells;
+    // Thursdays' dinners (2026/03/05 is a Thursday): 40 minutes; every weekday's: 70.
+    cells << rv::finder::TurnCell{pairs, QStringLiteral("2"), 4, 40, 40, 35, 50}
+          << rv::finder::TurnCell{pairs, QStringLiteral("2"), 0, 200, 70, 60, 80};
+    const rv::finder::TurnTimes learned(cells, QDate(2026, 3, 5));
+    const QList<FloorTable> floor{table("C1", 2, 10)};
+    EXPECT_EQ(rv::guests::ReplayQueue(
+                  floor, {2, 2}, rv::guests::LearnedTurns(learned, QStringLiteral("2"), QStringLiteral("2026/03/05"))),
+              (QList<int>{10, 50}));
+    EXPECT_EQ(rv::guests::ReplayQueue(
+                  floor, {2, 2}, rv::guests::LearnedTurns(learned, QStringLiteral("2"), QStringLiteral("2026/03/06"))),
+              (QList<int>{10, 80}))
+        << "a Friday falls back to every weekday's";
 }
 
 TEST(WaitQuote, ATableThatFreesGoesToTheFirstWaitingPartyItSeats)

@@ -264,8 +264,13 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
     if (history)
         statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
-    // The host stand's own tables are the workstations' to keep (their numbers come from an
-    // identity column, which needs no right on its sequence).
+    // The host stand's tables: every workstation recomputes the turn times and edits the combinations.
+    for (const char *own : {"rv_turn_times", "rv_table_combos"})
+        if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = '%1' And schemaname = current_schema()")
+                         .arg(QLatin1String(own))).eof())
+            statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2").arg(QLatin1String(own), to);
+    // The waitlist and the guests' notes likewise (the waitlist's numbers come from an identity
+    // column, which needs no right on its sequence).
     if (cn.Open(QStringLiteral("Select count(*) From pg_tables Where tablename In ('rv_waitlist', 'rv_guest') "
                                "And schemaname = current_schema()")).value(0) == QLatin1String("2"))
         statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE rv_waitlist, rv_guest TO %1").arg(to);

@@ -1,4 +1,4 @@
-#include "rvsuite/host_stand.h"
+#include "rvsuite/guest_verbs.h"
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/suite_connection.h"
+#include "finder/turn_times.h"
 #include "guests/guest_notes.h"
 #include "guests/no_show.h"
 #include "guests/waitlist.h"
@@ -78,6 +79,12 @@ struct CloseMain {
     ~CloseMain() { data::gCN().close(); }
 };
 
+// The turn times the board quotes with: the table finder's, learned from the suite's past rows.
+guests::TurnTime turnsOf(data::Connection &cn, const Period &p)
+{
+    return guests::LearnedTurns(finder::TurnTimes::Load(cn, platform::Clock::now().date()), p.term, p.date);
+}
+
 booking::TableRef refOf(const guests::FloorTable &t) { return {t.areaNo, t.tblNo, t.name, t.areaName}; }
 
 void printList(data::Connection &cn, const Period &p, bool all)
@@ -143,7 +150,7 @@ int RunWaitlist(const QString &root, const QStringList &args, const QHash<QStrin
             if (!ok || e.quoted < 0)
                 return usage(QStringLiteral("--quote takes minutes, 0 or more"));
         } else {
-            e.quoted = guests::ProposeQuote(cn, p.date, p.term, e.party, now, {});
+            e.quoted = guests::ProposeQuote(cn, p.date, p.term, e.party, now, turnsOf(cn, p));
         }
         const long long id = guests::AddWaitEntry(cn, e);
         print(QStringLiteral("added #%1, quoted %2")

@@ -13,12 +13,12 @@ class WaitlistPanel;
 // kept in step with every refresh of the board (which another workstation's change of the
 // waitlist causes too), with the board's free tables marking its parties; the guest-notes marks
 // on the booking rows; Alt+W to the waitlist. Owned by the form.
-void AttachHostStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons);
+void AttachGuestStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons);
 // The panel, for tests and the keys; nullptr before it is attached.
-WaitlistPanel *HostStandPanel(const FmRV &form);
+WaitlistPanel *WaitlistPanelOf(const FmRV &form);
 
 // What a booking row's tip and the status line add for a guest with notes ("" for none).
-QString HostStandGuestText(const FmRV &form, int grid, int row);
+QString GuestStandText(const FmRV &form, int grid, int row);
 
 // "未到": the current table's overdue booking closed as a no-show after the host confirms it,
 // as a cancel takes its rows, the POS marks following; the refusals say why.

@@ -1,8 +1,9 @@
-#include "board/host_stand_board.h"
+#include "board/guest_stand.h"
 
 #include "app/message.h"
 #include "app/shared_values.h"
 #include "board/fm_rv.h"
+#include "board/guest_marks.h"
 #include "board/host_stand.h"
 #include "board/pos_marks.h"
 #include "board/waitlist_panel.h"
@@ -30,11 +31,11 @@ namespace {
 const QString kTitle = QStringLiteral("訊息視窗");
 
 // What the form owns of the host stand.
-class HostStand final : public QObject {
+class GuestStand final : public QObject {
 public:
-    HostStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons) : QObject(&form), m_form(form)
+    GuestStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons) : QObject(&form), m_form(form)
     {
-        setObjectName(QStringLiteral("hostStand"));
+        setObjectName(QStringLiteral("guestStand"));
         m_grids.count = FmRV::kAreaGrids;
         m_grids.grid = [&form](int i) -> data::FlexGrid & { return form.fgListTbl(i); };
         WaitlistPanel::Host host;
@@ -43,6 +44,10 @@ public:
         host.freeTables = [this] { return FreeTables(m_grids); };
         host.refreshBoard = [&form] { form.QryData(); };
         host.status = [&form](const QString &t) { data::DispElaMsg(form.elaMsg(), t, 0); };
+        // The table finder's learned turn times, for the board's period and weekday.
+        host.turn = [&form](int party) {
+            return guests::LearnedTurns(form.hostStand().turnTimes(), form.boardTerm(), form.boardDate())(party);
+        };
         m_panel = new WaitlistPanel(std::move(host), &form.vsElastic1());
         beside.addWidget(m_panel);
         QPushButton *toggle = m_panel->toggle();
@@ -52,7 +57,7 @@ public:
         // Folded at first: the area grids keep their width until the host opens the list.
         m_panel->setCollapsed(true);
         // Every refresh of the board: the marks and the list read again.
-        connect(&form, &FmRV::bookingsChanged, this, &HostStand::refreshed);
+        connect(&form, &FmRV::bookingsChanged, this, &GuestStand::refreshed);
         auto *toList = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_W), &form);
         toList->setContext(Qt::WindowShortcut);
         // To the list when parties wait, else to its first field to put one on it.
@@ -98,28 +103,28 @@ private:
     std::optional<bool> m_available; // the host stand's tables are there (read once)
 };
 
-HostStand *standOf(const FmRV &form)
+GuestStand *standOf(const FmRV &form)
 {
-    return form.findChild<HostStand *>(QStringLiteral("hostStand"), Qt::FindDirectChildrenOnly);
+    return form.findChild<GuestStand *>(QStringLiteral("guestStand"), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
 
-void AttachHostStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons)
+void AttachGuestStand(FmRV &form, QBoxLayout &beside, QBoxLayout &buttons)
 {
     if (!standOf(form))
-        new HostStand(form, beside, buttons);
+        new GuestStand(form, beside, buttons);
 }
 
-WaitlistPanel *HostStandPanel(const FmRV &form)
+WaitlistPanel *WaitlistPanelOf(const FmRV &form)
 {
-    const HostStand *s = standOf(form);
+    const GuestStand *s = standOf(form);
     return s ? s->panel() : nullptr;
 }
 
-QString HostStandGuestText(const FmRV &form, int grid, int row)
+QString GuestStandText(const FmRV &form, int grid, int row)
 {
-    const HostStand *s = standOf(form);
+    const GuestStand *s = standOf(form);
     if (!s || grid < 0 || grid >= FmRV::kAreaGrids)
         return QString();
     return GuestNoteText(s->marks().wordsFor(form.fgListTbl(grid), row));
