@@ -212,9 +212,9 @@ void BoardSearch::take(const booking::SearchRunner::Answer &a)
         }
         app::RunTrail(QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); },
                       lost ? app::Trail::Silent : app::Trail::Show);
-    }
-    else
+    } else {
         m_found = a.found;
+    }
     fill();
 }
 
