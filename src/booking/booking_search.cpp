@@ -389,18 +389,36 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
     // bookings instead of grouping all of its history; the booked time orders each period below.
     const QDate since = shortText(terms) ? today.addDays(-kShortTextDays) : QDate();
+    // PostgreSQL answers in one round trip: both halves, each booking's tables and its period's
+    // name. The past may then bring a page the upcoming half had already filled, which the sort
+    // below cuts off.
+    const bool oneTrip = cn.dialect().isPostgres();
     const auto read = [&](const QString &sql) {
         for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);
+            if (oneTrip) {
+                for (const QString &table : rs.value(8).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                    const QStringList f = table.split(QLatin1Char('\t'));
+                    if (f.size() == 3 && !hit.tables.contains(f.at(2))) {
+                        hit.tables << f.at(2);
+                        hit.tableKeys << qMakePair(f.at(0).toInt(), f.at(1).toInt());
+                    }
+                }
+                hit.termName = rs.value(9);
+            }
             result.hits << hit;
         }
     };
-    if (cn.dialect().isPostgres()) {
-        // One round trip for both halves: the past may then bring a page the upcoming half had
-        // already filled, which the sort below cuts off.
-        read(QStringLiteral("(") + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
-             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QLatin1Char(')'));
+    if (oneTrip) {
+        const QString tables = QStringLiteral("(Select string_agg(t.areano || chr(9) || t.tblno || chr(9) || t.tblname, chr(10) "
+                                              "Order by t.areano, t.tblno) From tblbook t Where t.bookno = h.bookno "
+                                              "And t.opdate = h.opdate And t.bookterm = h.bookterm And coalesce(t.tblname,'') <> ''")
+                               + (includeCancelled ? QString() : notCancelled(cn)) + QLatin1Char(')');
+        const QString termName = QStringLiteral("(Select c.dscp From xxcode c Where c.codetype = 'RVTerm' And c.code = h.bookterm)");
+        read(QStringLiteral("Select h.*, ") + tables + QStringLiteral(", ") + termName + QStringLiteral(" From ((")
+             + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
+             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QStringLiteral(")) h"));
     }
     for (const bool upcoming : {true, false}) {
         const int room = limit + 1 - static_cast<int>(result.hits.size());
@@ -437,7 +455,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
         if (!h.bookNo.isEmpty() && !numbers.contains(h.bookNo))
             numbers << SQLStr(h.bookNo);
     }
-    if (!numbers.isEmpty()) {
+    if (!numbers.isEmpty() && !oneTrip) {
         QString sql = QStringLiteral("Select OPDate, BookTerm, BookNo, AreaNo, TblNo, TblName From TblBook Where BookNo In (")
                       + numbers.join(QLatin1Char(',')) + QStringLiteral(") And coalesce(TblName,'') <> ''");
         if (!includeCancelled)
@@ -454,9 +472,14 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
             h.tableKeys << qMakePair(rs.value(3).toInt(), rs.value(4).toInt());
         }
     }
-    const auto names = periodNames(cn);
-    for (BookingHit &h : result.hits)
-        h.termName = names.value(h.bookTerm);
+    // The cancelled bookings found in the history still need their periods' names.
+    const bool named = oneTrip && std::none_of(result.hits.cbegin(), result.hits.cend(),
+                                               [](const BookingHit &h) { return h.status == kRemovedStatus; });
+    if (!named) {
+        const auto names = periodNames(cn);
+        for (BookingHit &h : result.hits)
+            h.termName = names.value(h.bookTerm);
+    }
     return result;
 }
 

@@ -301,6 +301,34 @@ TEST_P(BookingSearchTest, TheSuiteToolPrintsTheBoardsList)
     EXPECT_TRUE(QString::fromStdString(out.str()).endsWith(QStringLiteral("更多…\n"))) << out.str();
 }
 
+// What crosses the wire per search on PostgreSQL, where the server may be far away: one
+// statement for a pause in typing (both halves, the tables and the periods' names together);
+// with 含已取消 the history's two reads beside it.
+TEST_P(BookingSearchTest, OneStatementPerSearchOnPostgres)
+{
+    if (GetParam() != "pg")
+        GTEST_SKIP() << "SQLite answers in-process";
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    for (const Seed &s : kSeeds)
+        add(cn, s);
+    struct Case { const char *typed; bool cancelled; qsizetype statements; };
+    const Case cases[] = {
+        {"陳", false, 1}, {"5678", false, 1}, {"20260305-001", false, 1}, {"無此人", false, 1},
+        // The history's table looked for, its removed rows read (none here).
+        {"陳", true, 3},
+    };
+    for (const Case &c : cases) {
+        cn.clearTrace();
+        const auto found = booking::FindBookings(cn, QString::fromUtf8(c.typed), kToday, c.cancelled);
+        EXPECT_EQ(cn.trace().size(), c.statements) << c.typed << "\n" << cn.trace().join(QLatin1Char('\n')).toStdString();
+        for (const auto &h : found.hits)
+            EXPECT_EQ(h.termName, h.bookTerm == QStringLiteral("2") ? QStringLiteral("晚餐") : QString()) << h.bookNo.toStdString();
+    }
+}
+
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
 {
     rv::test::SuiteDb db(GetParam());
