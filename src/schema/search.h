@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::schema {
 
