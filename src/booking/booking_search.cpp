@@ -241,6 +241,7 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
                     && h.bookTerm == tables.value(2) && !h.tables.contains(tables.value(3)))
                     h.tables << tables.value(3);
     } catch (...) {
+        schema::RethrowIfCancelled();
         // A history this login may not read: the search lists what TblBook holds.
         out.clear();
     }
@@ -515,6 +516,7 @@ bool CatchUpSearchTable(data::Connection &cn)
         tx.commit();
         return true;
     } catch (...) {
+        schema::RethrowIfCancelled();
         // A SQLite without FTS5, a read-only file: the search reads TblBook itself.
         return false;
     }

@@ -23,6 +23,18 @@ QString SearchIndexedValues(const QString &row)
            + QStringLiteral(", coalesce(%1BookNo,'')").arg(row);
 }
 
+void RethrowIfCancelled()
+{
+    try {
+        throw;
+    } catch (const data::DbError &e) {
+        // SQLite's SQLITE_INTERRUPT, PostgreSQL's query_canceled.
+        if (e.state().trimmed() == QLatin1String("9") || e.state().trimmed() == QLatin1String("57014"))
+            throw;
+    } catch (...) {
+    }
+}
+
 void detail::LogSearchObject(const QString &name, bool done)
 {
     app::WriteLog((done ? QStringLiteral("更新資料庫:新增索引(") : QStringLiteral("更新資料庫:無法新增索引(")) + name

@@ -97,6 +97,7 @@ bool HasSearchTable(data::Connection &cn)
         return !tables.contains(QStringLiteral("rv_searchbuild"))
                || cn.Open(QStringLiteral("Select Upto From rv_searchbuild Where Name = 'rv_booksearch'")).eof();
     } catch (...) {
+        RethrowIfCancelled();
         return false;
     }
 }
@@ -284,6 +285,7 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
         }
         return true;
     } catch (...) {
+        RethrowIfCancelled();
         return false;
     }
 }

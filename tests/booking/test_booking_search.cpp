@@ -5,11 +5,15 @@
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 #include "rvsuite/search.h"
+#include "schema/search.h"
 #include "rvsuite/target.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 using namespace rv;
 using rv::booking::TblBookRecord;
@@ -327,6 +331,44 @@ TEST_P(BookingSearchTest, OneStatementPerSearchOnPostgres)
         for (const auto &h : found.hits)
             EXPECT_EQ(h.termName, h.bookTerm == QStringLiteral("2") ? QStringLiteral("晚餐") : QString()) << h.bookNo.toStdString();
     }
+}
+
+// A statement stopped by cancelRunning (from another thread, as a newer search does) is told from
+// any other failure, so that the search it belonged to ends instead of going on by plain scans.
+TEST_P(BookingSearchTest, ACancelledStatementIsToldFromOtherFailures)
+{
+    rv::test::SuiteDb db(GetParam());
+    data::Connection cn;
+    cn.openLike(data::gCN().target());
+    const auto cancelled = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (...) {
+            try {
+                schema::RethrowIfCancelled();
+            } catch (...) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+        // Until the statement below has begun and been stopped.
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cn.cancelRunning();
+        }
+    });
+    const QString slow = GetParam() == "pg" ? QStringLiteral("Select pg_sleep(30)")
+                                             : QStringLiteral("With Recursive c(x) As (Select 1 Union All Select x + 1 From c "
+                                                              "Where x < 4000000000) Select count(*) From c");
+    EXPECT_TRUE(cancelled([&] { cn.Open(slow); }));
+    stop = true;
+    canceller.join();
+    EXPECT_FALSE(cancelled([&] { cn.Open(QStringLiteral("Select no_such_column From TblBook")); }));
+    // The connection goes on.
+    EXPECT_EQ(cn.Open(QStringLiteral("Select 1")).value(0), QStringLiteral("1"));
 }
 
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
