@@ -31,8 +31,7 @@ void RethrowIfCancelled()
         // SQLite's SQLITE_INTERRUPT, PostgreSQL's query_canceled.
         if (e.state().trimmed() == QLatin1String("9") || e.state().trimmed() == QLatin1String("57014"))
             throw;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void detail::LogSearchObject(const QString &name, bool done)
