@@ -194,6 +194,13 @@ TEST_P(GuestNotes, ANoShowClosesAnOverdueBookingAndIsRecordedAsSuch)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().status, booking::kNoShowStatus);
     EXPECT_TRUE(booking::IsCancelledStatus(found.first().status));
+    // Found by the telephone as well, which on SQLite goes through the removed rows' side table.
+    QStringList byTel;
+    for (const auto &hit : booking::FindBookings(data::gCN(), QStringLiteral("345678"), QDate(2026, 3, 5), true).hits)
+        if (hit.bookNo.startsWith(QLatin1Char('N')))
+            byTel << hit.bookNo + QLatin1Char(' ') + (hit.status == booking::kNoShowStatus ? QStringLiteral("未到") : hit.status);
+    byTel.sort();
+    EXPECT_EQ(byTel, (QStringList{QStringLiteral("N1 未到"), QStringLiteral("N2 未到")}));
     EXPECT_EQ(guests::NoShowCount(data::gCN(), kDay, QStringLiteral("1")), 0);
     // A later day passes the time by itself.
     addRow(QStringLiteral("Y1"), QStringLiteral("A1"), QStringLiteral("1"), 2, QStringLiteral("21:00"), {}, {},
