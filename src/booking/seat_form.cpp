@@ -7,6 +7,7 @@
 #include "booking/history_window.h"
 #include "data/connection.h"
 #include "widgets/status_panel.h"
+#include "widgets/touch.h"
 #include "dialogs/keypad.h"
 #include "booking/seat_form_detail.h"
 
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,7 +114,7 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     }
     m_txtCustCnt->setAlignment(Qt::AlignCenter);
     m_txtBookTime->setAlignment(Qt::AlignCenter);
-    m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));
+    m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));   // a tap opens it as well
     m_txtSeatTime->setToolTip(m_txtBookTime->toolTip());
 
     // Fields neither layout shows; they carry their values through unchanged.
@@ -315,19 +317,32 @@ QLayout *SeatFormBase::phraseMenu()
 
 void SeatFormBase::finishLayout(QLayout *fields, QLayout *below)
 {
+    // The fields and phrases scroll where the screen is too small for them; "確定" and "取消"
+    // beside them and the status line below always stay in sight.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("seatBody"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(app::TwipsToPixelsY(150));
+    bodyLayout->addLayout(fields);
+    if (below)
+        bodyLayout->addLayout(below);
+    bodyLayout->addStretch(1);
+    QScrollArea *scroll = widgets::ScrollWhenShort(body);
     auto *top = new QHBoxLayout;
     top->setSpacing(app::TwipsToPixelsX(300));
-    top->addLayout(fields, 1);
+    top->addWidget(scroll, 1);
     top->addLayout(sideColumn());
     auto *root = new QVBoxLayout(this);
     const int m = app::TwipsToPixelsX(180);
     root->setContentsMargins(m, m, m, m);
     root->setSpacing(app::TwipsToPixelsY(150));
-    root->addLayout(top);
-    if (below)
-        root->addLayout(below);
+    root->addLayout(top, 1);
     root->addWidget(m_elaMsg);
-    setFixedSize(sizeHint());
+    scroll->setMinimumSize(body->sizeHint());
+    m_fullSize = sizeHint();
+    scroll->setMinimumSize(app::TwipsToPixelsX(3000), app::TwipsToPixelsY(1300));
+    resize(m_fullSize);
 }
 
 FmSeat::FmSeat(QWidget *parent)
@@ -485,6 +500,8 @@ void SeatFormBase::prepare(const SeatValues &v)
         openLayout(v);
         app::SetEditColors(this);
         m_txtCustName->setFocus();
+        // Opened at its whole size; placing it shrinks it to a screen too small for it.
+        resize(m_fullSize);
         app::CenterForm(this);
     });
 }
