@@ -1,4 +1,5 @@
 #include "board/change_tbl_form.h"
+#include "widgets/touch.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "widgets/status_panel.h"
@@ -46,6 +47,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     for (QLineEdit *e : {m_txtTblList, m_txtCustCnt}) {
         e->setFont(big);
         app::UseEntryKeys(e);
+        widgets::TouchTarget(e);
     }
 
     auto *head = new QGridLayout;
@@ -63,6 +65,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
         e->setFont(big);
         e->setMaxLength(10);
         e->setMinimumWidth(app::TwipsToPixelsX(1200));
+        widgets::TouchTarget(e);
         e->installEventFilter(this);
         m_txtNewTbl[static_cast<size_t>(i)] = e;
         boxes->addWidget(e, i / 4, i % 4);
@@ -73,6 +76,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     for (QPushButton *b : {m_cmdOK, m_cmdCancel}) {
         b->setFont(big);
         b->setMinimumSize(app::TwipsToPixelsX(1300), app::TwipsToPixelsY(600));
+        widgets::TouchTarget(b);
     }
     connect(m_cmdOK, &QPushButton::clicked, this, &FmChangeTbl::cmdOK_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -212,7 +212,11 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(sizedFont(14));
-        b->setFixedSize(itemSize);
+        // Its full size where the screen has room, narrower (never below a fingertip's target)
+        // where it has not.
+        b->setMinimumSize(2 * widgets::kTouchTarget, itemSize.height());
+        b->setMaximumSize(itemSize);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // A hidden button keeps its place, so a phrase always sits on the same spot.
         QSizePolicy keep = b->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -309,9 +313,8 @@ QLayout *SeatFormBase::phraseMenu()
     paging->addWidget(m_cmdMenuDown);
     paging->addStretch(1);
     auto *menuRow = new QHBoxLayout;
-    menuRow->addLayout(menu);
+    menuRow->addLayout(menu, 1);
     menuRow->addLayout(paging);
-    menuRow->addStretch(1);
     return menuRow;
 }
 
@@ -339,9 +342,27 @@ void SeatFormBase::finishLayout(QLayout *fields, QLayout *below)
     root->setSpacing(app::TwipsToPixelsY(150));
     root->addLayout(top, 1);
     root->addWidget(m_elaMsg);
-    scroll->setMinimumSize(body->sizeHint());
+    m_body = scroll;
+    takeWholeSize();
+}
+
+void SeatFormBase::takeWholeSize()
+{
+    // The size that shows the whole body unscrolled, the phrases at their full size; the body
+    // may then shrink to a few fields and narrower phrases.
+    QList<QSize> least;
+    for (QPushButton *b : std::as_const(m_menu)) {
+        least << b->minimumSize();
+        b->setMinimumSize(b->maximumSize());
+    }
+    m_body->widget()->layout()->activate();
+    m_body->setMinimumSize(m_body->widget()->sizeHint());
+    layout()->activate();
     m_fullSize = sizeHint();
-    scroll->setMinimumSize(app::TwipsToPixelsX(3000), app::TwipsToPixelsY(1300));
+    for (qsizetype i = 0; i < m_menu.size(); ++i)
+        m_menu.at(i)->setMinimumSize(least.at(i));
+    m_body->setMinimumSize(app::TwipsToPixelsX(3000), app::TwipsToPixelsY(1300));
+    layout()->activate();
     resize(m_fullSize);
 }
 
@@ -479,8 +500,7 @@ void SeatFormBase::prepare(const SeatValues &v)
         m_chkTFlag->setText(tCaption);
         m_chkTFlag->setVisible(!tCaption.isEmpty());
         // The captions may be long: the dialog takes the width they need.
-        layout()->activate();
-        setFixedSize(sizeHint());
+        takeWholeSize();
         m_elaMsg->setCaption(QString());
 
         m_chkTFlag->setChecked(isY(v.pvTFlag));

@@ -10,6 +10,7 @@ class QLayout;
 class QVBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 
 namespace rv::data {
@@ -138,6 +139,7 @@ private:
     void checkAfterLeaving(QLineEdit *field, bool takeBackFocus);
     void focusField(QLineEdit *field);
     void applyColumnLimits();
+    void takeWholeSize();
 
     QString m_formName;
     QList<QLineEdit *> m_fields;   // every entry field, filled while the fields are made
@@ -174,6 +176,7 @@ private:
     int m_upTarget = 0;
     int m_downTarget = 0;
     bool m_checking = false;   // a field check is running (its message box moves the focus)
+    QScrollArea *m_body = nullptr;   // the fields and phrases
     QSize m_fullSize;          // the size that shows every field and phrase unscrolled
     QLineEdit *m_pressed = nullptr;   // the field a mouse press went to, while it is held
     QPoint m_pressedAt;

@@ -3,6 +3,7 @@
 #include "app/error_trail.h"
 #include "app/message.h"
 #include "app/shared_values.h"
+#include "widgets/touch.h"
 #include "widgets/window_helpers.h"
 #include "data/connection.h"
 #include "dialogs/file_dialog_form.h"
@@ -48,6 +49,7 @@ data::FlexGrid *PickerGrid(QWidget *parent)
     g->setObjectName(QStringLiteral("fgCode"));
     g->setSelectionMode(data::FlexGrid::Selection::ByRow);
     g->setFormatString(QStringLiteral("代碼|說明"));
+    widgets::TouchRows(g);
     return g;
 }
 
@@ -362,7 +364,9 @@ FrmSelect::FrmSelect(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    setFixedSize(880, 560);
+    // Its size where the screen has room; a small screen gets it narrower, the list scrolling.
+    setMinimumSize(480, 320);
+    resize(880, 560);
 
     connect(m_ok, &QPushButton::clicked, this, [this] { ok(QStringLiteral("frmSelect_cmdOK_Click")); });
     connect(m_grid, &data::FlexGrid::DblClick, this, [this] { ok(QStringLiteral("frmSelect_fgCode_DblClick")); });

@@ -1,4 +1,5 @@
 #include "widgets/touch.h"
+#include "widgets/grid.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -57,6 +58,18 @@ void TouchScrollBars(QAbstractScrollArea *area)
         else
             bar->setFixedHeight(kTouchTarget);
     }
+}
+
+void TouchRows(data::FlexGrid *grid)
+{
+    if (!grid)
+        return;
+    int twips = grid->pxToTwipsY(kTouchTarget);
+    while (grid->twipsToPxY(twips) < kTouchTarget)
+        ++twips;
+    if (grid->RowHeightMin() < twips)
+        grid->setRowHeightMin(twips);
+    TouchScrollBars(grid);
 }
 
 void TouchTabs(QTabBar *tabs)

@@ -6,6 +6,10 @@ class QScrollArea;
 class QTabBar;
 class QWidget;
 
+namespace rv::data {
+class FlexGrid;
+}
+
 // What a host with only a finger needs of the screen: targets a fingertip hits, and windows that
 // open wholly inside the screen whatever its size.
 namespace rv::widgets {
@@ -20,6 +24,9 @@ void TouchTarget(QWidget *control);
 
 // Scroll bars of kTouchTarget thickness, arrows included.
 void TouchScrollBars(QAbstractScrollArea *area);
+
+// Rows of a list a host picks from at least kTouchTarget high, and its scroll bars thick.
+void TouchRows(data::FlexGrid *grid);
 
 // Tabs at least kTouchTarget high.
 void TouchTabs(QTabBar *tabs);
