@@ -73,7 +73,7 @@ int main(int argc, char **argv)
 {
     // ctest lists the tests before it sets their environment; listing must work without a display.
     usePrivateHome(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QPA_PLATFORM", offscreenPlatform(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
