@@ -1,5 +1,10 @@
 #include "board/change_tbl_form.h"
 #include "widgets/touch.h"
+#include "booking/shown_tables.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+#include "dialogs/keypad.h"
+#include "dialogs/picker.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "widgets/status_panel.h"
@@ -10,8 +15,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace rv::board {
 namespace {
@@ -49,6 +59,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
         app::UseEntryKeys(e);
         widgets::TouchTarget(e);
     }
+    m_txtCustCnt->installEventFilter(this);
 
     auto *head = new QGridLayout;
     head->addWidget(caption(QStringLiteral("桌名"), this), 0, 0);
@@ -123,7 +134,7 @@ void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, con
     m_txtTblList->setText(pvTblList);
     m_txtCustCnt->setText(pvCustCnt);
     app::SetEditColors(this);
-    app::CenterForm(this);
+    placeBelow();
 }
 
 void FmChangeTbl::ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
@@ -150,9 +161,19 @@ QStringList FmChangeTbl::typedTables() const
     return out;
 }
 
+void FmChangeTbl::placeBelow()
+{
+    // Centred across, at the foot of the screen: the board's tables above stay in sight.
+    app::CenterForm(this);
+    const QRect room = widgets::ScreenRoom(this);
+    move(x(), room.bottom() + 1 - frameGeometry().height());
+    widgets::FitOnScreen(this);
+}
+
 void FmChangeTbl::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    QMetaObject::invokeMethod(this, [this] { placeBelow(); }, Qt::QueuedConnection);
     m_txtCustCnt->setFocus(Qt::OtherFocusReason);
     m_txtCustCnt->selectAll();
 }
@@ -178,8 +199,61 @@ int FmChangeTbl::newTblIndex(const QObject *box) const
     return -1;
 }
 
+void FmChangeTbl::pickFreeTable(int i)
+{
+    app::RunTrail(QStringLiteral("fmChangeTbl_txtNewTbl_Click"), [&] {
+        QStringList typed;
+        for (int j = 0; j < kNewTables; ++j)
+            if (j != i)
+                typed << m_txtNewTbl[static_cast<size_t>(j)]->text().trimmed().toUpper();
+        QList<QStringList> rows;
+        const auto tables = booking::ShownTables(data::gCN(), booking::IsHolidayDate(m_date),
+                                                 booking::Occupancy{m_date, m_term, 0});
+        for (const booking::ShownTable &t : tables)
+            if (!t.taken && !typed.contains(t.table.tblName.trimmed().toUpper()))
+                rows << QStringList{t.table.tblName, QStringLiteral("%1 人").arg(t.seats)};
+        QLineEdit *box = m_txtNewTbl[static_cast<size_t>(i)];
+        if (rows.isEmpty()) {
+            m_elaMsg->setCaption(QStringLiteral("此時段沒有空桌"));
+            return;
+        }
+        data::Recordset free({QStringLiteral("TblName"), QStringLiteral("Seat")}, rows);
+        dialogs::IFrmPickF2 &pick = dialogs::frmPickF2();
+        if (!pick.PickRST(free, QStringLiteral("空桌"), QStringLiteral("座位"), box->text()))
+            return;
+        box->setText(pick.PickCode().trimmed().toUpper());
+        // On to the next box, so that several tables are tapped one after another.
+        m_txtNewTbl[static_cast<size_t>(std::min(i + 1, kNewTables - 1))]->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void FmChangeTbl::custCntTapped()
+{
+    QString value;
+    if (dialogs::frmNumKey().ShowInput2(value, QStringLiteral("人數"), m_txtCustCnt->text()))
+        m_txtCustCnt->setText(value.left(m_txtCustCnt->maxLength()));
+}
+
 bool FmChangeTbl::eventFilter(QObject *watched, QEvent *event)
 {
+    // A tap (press and release on one box) picks: the count on the keypad, a new table from
+    // the free ones.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        m_pressed = watched;
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && std::exchange(m_pressed, nullptr) == watched
+        && static_cast<QWidget *>(watched)->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        const int tapped = newTblIndex(watched);
+        if (watched == m_txtCustCnt || tapped >= 0)
+            QTimer::singleShot(0, this, [this, tapped] {
+                if (!isVisible())
+                    return;
+                if (tapped >= 0)
+                    pickFreeTable(tapped);
+                else
+                    custCntTapped();
+            });
+    }
     const int i = newTblIndex(watched);
     if (i < 0)
         return QDialog::eventFilter(watched, event);
