@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -145,6 +146,9 @@ void FrmCombo::SetList(const QString &heading, const QStringList &items)
     if (m_grid->Cols() < 1)
         m_grid->setCols(2);
     m_grid->setTextMatrix(0, 0, heading);
+    // A head of an earlier list (a table list's "座位 / 狀態") never stands over this one.
+    for (int c = 1; c < m_grid->Cols(); ++c)
+        m_grid->setTextMatrix(0, c, QString());
     for (const QString &item : items)
         m_grid->AddItem(item);
 }
@@ -354,8 +358,13 @@ FrmSelect::FrmSelect(QWidget *parent) : QDialog(parent)
     m_all = new QCheckBox(QStringLiteral("全選"), this);
     m_all->setObjectName(QStringLiteral("chkAll"));
     m_all->hide();
+    // What 存檔 does, in sight: a touch screen shows no tool tip.
+    auto *saveHint = new QLabel(QStringLiteral("將此清單存成 CSV 檔"), this);
+    saveHint->setObjectName(QStringLiteral("lblSaveHint"));
+    m_save->setToolTip(saveHint->text());
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_save);
+    buttons->addWidget(saveHint);
     buttons->addWidget(m_all);
     buttons->addStretch();
     buttons->addWidget(m_ok);
