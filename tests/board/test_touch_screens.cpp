@@ -218,6 +218,9 @@ TEST_P(TouchScreens, TheDatePickersHistoryAndTableChangeFit)
     booking::FrmFgDate calendar;
     calendar.prepare(QStringLiteral("2026/12/20"));
     check(calendar, "frmFgDate");
+    booking::FmSelectTime period;
+    period.prepare(false);
+    check(period, "fmSelectTime");
     booking::HistoryWindow history;
     history.showBooking(QStringLiteral("B0001"), QStringLiteral("陳志明 A01"));
     check(history, "history");
