@@ -1,4 +1,5 @@
 #include "board/fm_rv.h"
+#include "board/board_fit.h"
 #include "booking/booking_store.h"
 #include "board/board_search.h"
 #include "app/message.h"
@@ -86,6 +87,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    FitBoardToScreen(this);
     m_listTab->setStatusLine(m_elaMsg);
     setUpKeys();
 

@@ -1,4 +1,5 @@
 #include "dialogs/name_pad_form.h"
+
 #include "app/error_trail.h"
 #include "widgets/touch.h"
 #include "widgets/window_helpers.h"
@@ -191,7 +192,8 @@ void FrmNamePad::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     m_display->setFocus();
     // The window frame is known only once the form is on screen: place it again with the frame.
-    QMetaObject::invokeMethod(this, [this] { app::CenterForm(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { app::CenterForm(this); }, Qt::QueuedConnection);
 }
 
 } // namespace rv::dialogs

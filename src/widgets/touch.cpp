@@ -1,4 +1,5 @@
 #include "widgets/touch.h"
+
 #include "widgets/grid.h"
 
 #include <QAbstractButton>
@@ -34,7 +35,8 @@ void TouchTarget(QWidget *control)
         const QString cls = QLatin1String(control->metaObject()->className());
         // A style sheet of the control's own (the seat form's larger flag boxes) is kept.
         if (control->styleSheet().isEmpty())
-            control->setStyleSheet(cls + QStringLiteral("::indicator { width: %1px; height: %1px; }").arg(kIndicatorPx));
+            control->setStyleSheet(cls
+                                   + QStringLiteral("::indicator { width: %1px; height: %1px; }").arg(kIndicatorPx));
     }
 }
 
@@ -45,9 +47,9 @@ void TouchScrollBars(QAbstractScrollArea *area)
     // Qt's styles draw no arrows on a style-sheeted bar unless the sheet draws them, so the
     // sheet sizes the bar only and leaves the look to the style's own sub-controls.
     const QString sheet = QStringLiteral(
-        "QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: %1px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: %1px; }")
+                              "QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }"
+                              "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: %1px; }"
+                              "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: %1px; }")
                               .arg(kTouchTarget);
     for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
         if (!bar)
@@ -76,8 +78,8 @@ void TouchTabs(QTabBar *tabs)
 {
     if (!tabs)
         return;
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: %1px; min-width: %1px; padding: 0 12px; }")
-                            .arg(kTouchTarget));
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { min-height: %1px; min-width: %1px; padding: 0 12px; }").arg(kTouchTarget));
 }
 
 QRect ScreenRoom(const QWidget *window)

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace rv::data {
 class FlexGrid;
-}
+} // namespace rv::data
 
 // What a host with only a finger needs of the screen: targets a fingertip hits, and windows that
 // open wholly inside the screen whatever its size.

@@ -3,6 +3,7 @@
 // least widgets::kTouchTarget high. Each case runs on its own offscreen screen of the size its
 // name gives (see the test main).
 #include "board/change_tbl_form.h"
+#include "board_fixture.h"
 #include "booking/date_picker_form.h"
 #include "booking/history_window.h"
 #include "booking/seat_form.h"
@@ -14,9 +15,9 @@
 #include "dialogs/message_form.h"
 #include "dialogs/name_pad_form.h"
 #include "dialogs/picker_form.h"
+#include "support/test_util.h"
 #include "widgets/grid.h"
 #include "widgets/touch.h"
-#include "support/test_util.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -96,13 +97,30 @@ QStringList Problems(QWidget *window, bool targets)
         if (!Tapped(w) && !bar)
             continue;
         if (!room.contains(at))
-            out << QStringLiteral("%1: at %2,%3 %4x%5, off the screen").arg(Named(w)).arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+            out << QStringLiteral("%1: at %2,%3 %4x%5, off the screen")
+                       .arg(Named(w))
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(at.width())
+                       .arg(at.height());
         if (!targets)
             continue;
         const int thickness = bar ? std::min(w->width(), w->height()) : w->height();
         if (thickness < widgets::kTouchTarget)
             out << QStringLiteral("%1: %2 px, under a fingertip").arg(Named(w)).arg(thickness);
     }
+    // No control covers another: a squeezed row of them overlaps rather than leaving the screen.
+    QList<QWidget *> taps;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisible() && w->window() == window && Tapped(w) && !qobject_cast<QTabBar *>(w))
+            taps << w;
+    for (qsizetype i = 0; i < taps.size(); ++i)
+        for (qsizetype j = i + 1; j < taps.size(); ++j) {
+            const QRect a(taps[i]->mapToGlobal(QPoint(0, 0)), taps[i]->size());
+            const QRect b(taps[j]->mapToGlobal(QPoint(0, 0)), taps[j]->size());
+            if (a.intersects(b) && !taps[i]->isAncestorOf(taps[j]) && !taps[j]->isAncestorOf(taps[i]))
+                out << QStringLiteral("%1 and %2 overlap").arg(Named(taps[i]), Named(taps[j]));
+        }
     // The rows of a list a host picks from.
     for (auto *grid : window->findChildren<data::FlexGrid *>()) {
         if (!grid->isVisible() || !targets)
@@ -125,9 +143,10 @@ protected:
             GTEST_SKIP() << "runs on its own " << GetParam().width << "x" << GetParam().height << " screen";
         m_db = std::make_unique<rv::test::SuiteDb>("sqlite");
         for (int i = 1; i <= 30; ++i)
-            data::gCN().Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVSEAT', '%1', '片語%2')")
-                                    .arg(i, 3, 10, QLatin1Char('0'))
-                                    .arg(i));
+            data::gCN().Execute(
+                QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVSEAT', '%1', '片語%2')")
+                    .arg(i, 3, 10, QLatin1Char('0'))
+                    .arg(i));
     }
     void TearDown() override
     {
@@ -151,8 +170,9 @@ protected:
                                                       .arg(GetParam().width)
                                                       .arg(GetParam().height)));
         if (qEnvironmentVariableIsSet("RV_TOUCH_DEBUG"))
-            fprintf(stderr, "%s size %dx%d min %dx%d minHint %dx%d\n", what, window.width(), window.height(), window.minimumWidth(),
-                    window.minimumHeight(), window.minimumSizeHint().width(), window.minimumSizeHint().height());
+            fprintf(stderr, "%s size %dx%d min %dx%d minHint %dx%d\n", what, window.width(), window.height(),
+                    window.minimumWidth(), window.minimumHeight(), window.minimumSizeHint().width(),
+                    window.minimumSizeHint().height());
         const QStringList problems = Problems(&window, targets());
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         window.hide();
@@ -184,15 +204,16 @@ TEST_P(TouchScreens, TheKeypadsAndTheNamePadFit)
     letters.prepareInput2(QStringLiteral("卡號"), QString());
     check(letters, "frmANumKey");
     dialogs::FrmNamePad names;
-    names.prepare(QStringLiteral("陳"), QStringLiteral("訂位名稱(客戶)"), {QStringLiteral("先生"), QStringLiteral("小姐")});
+    names.prepare(QStringLiteral("陳"), QStringLiteral("訂位名稱(客戶)"),
+                  {QStringLiteral("先生"), QStringLiteral("小姐")});
     check(names, "frmNamePad");
 }
 
 TEST_P(TouchScreens, TheMessagesAndPickListsFit)
 {
     dialogs::FrmSure sure;
-    sure.prepare(QStringLiteral("要取消 陳志明 的訂位(A01,A02)嗎?"), QStringLiteral("訊息視窗"), QStringLiteral("Y"), nullptr,
-                 QStringLiteral("確定"), QStringLiteral("取消"), false, QString());
+    sure.prepare(QStringLiteral("要取消 陳志明 的訂位(A01,A02)嗎?"), QStringLiteral("訊息視窗"), QStringLiteral("Y"),
+                 nullptr, QStringLiteral("確定"), QStringLiteral("取消"), false, QString());
     check(sure, "frmSure");
 
     QList<QStringList> rows;
@@ -225,12 +246,39 @@ TEST_P(TouchScreens, TheDatePickersHistoryAndTableChangeFit)
     history.showBooking(QStringLiteral("B0001"), QStringLiteral("陳志明 A01"));
     check(history, "history");
     board::FmChangeTbl change;
-    change.prepare(QStringLiteral("A01,A02"), QStringLiteral("B0001"), QStringLiteral("5"), QStringLiteral("2026/12/20"),
-                   QStringLiteral("1"));
+    change.prepare(QStringLiteral("A01,A02"), QStringLiteral("B0001"), QStringLiteral("5"),
+                   QStringLiteral("2026/12/20"), QStringLiteral("1"));
     check(change, "fmChangeTbl");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TouchScreens,
                          ::testing::Values(Screen{800, 600}, Screen{1024, 768}, Screen{1920, 1080}), ScreenName);
+
+// The board itself, maximised as it runs, on each screen: every area, function button and the
+// status strip's buttons in sight.
+class BoardScreens : public rv::test::BoardTest {
+protected:
+    void checkBoard(int width, int height)
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        if (screen != QSize(width, height))
+            GTEST_SKIP() << "runs on its own " << width << "x" << height << " screen";
+        board::FmRV &f = open();
+        f.showMaximized();
+        (void)QTest::qWaitForWindowExposed(&f);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (const QString dir = qEnvironmentVariable("RV_TOUCH_SHOTS"); !dir.isEmpty())
+            f.grab().save(QDir(dir).filePath(QStringLiteral("touch-board-%1x%2.png").arg(width).arg(height)));
+        const QStringList problems = Problems(&f, width >= 1024);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+TEST_P(BoardScreens, Screen800x600) { checkBoard(800, 600); }
+TEST_P(BoardScreens, Screen1024x768) { checkBoard(1024, 768); }
+TEST_P(BoardScreens, Screen1920x1080) { checkBoard(1920, 1080); }
+
+INSTANTIATE_TEST_SUITE_P(Db, BoardScreens, ::testing::Values(std::string("sqlite")));
 
 } // namespace

@@ -35,7 +35,10 @@ public:
     void verifyAllTaken() override;
 
 private:
-    struct Answer { bool ok; QString text; };
+    struct Answer {
+        bool ok;
+        QString text;
+    };
     std::deque<Answer> m_answers;
     QList<NamePadPrompt> m_prompts;
 };

@@ -1,0 +1,185 @@
+#include "board/board_fit.h"
+
+#include "widgets/grid.h"
+#include "widgets/touch.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rv::board {
+
+namespace {
+
+// The function buttons, in the order the board lays them out.
+const char *const kFunctionButtons[] = {"cmdBook",    "cmdCancelBook", "cmdChangeTbl", "cmdQry",
+                                        "cmdUpdate",  "cmdAsignTbl",   "cmdPrintA",    "cmdPrintList",
+                                        "cmdToPOS01", "cmdJoinTbl",    "cmdSplitTbl"};
+// The head's controls a host taps (the search strip's included).
+const char *const kHeadControls[] = {"txtDate",   "txtTerm",    "txtSearch", "chkSearchCancelled",
+                                     "cmdSearch", "cmdHistory", "cmdExit"};
+constexpr int kAreaGrids = 4;
+
+// The layout under root that holds w directly, or null.
+QBoxLayout *holderOf(QLayout *root, QWidget *w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return qobject_cast<QBoxLayout *>(root);
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout *sub = root->itemAt(i)->layout())
+            if (QBoxLayout *found = holderOf(sub, w))
+                return found;
+    return nullptr;
+}
+
+class BoardFit final : public QObject {
+public:
+    explicit BoardFit(QMainWindow *form) : QObject(form), m_form(form)
+    {
+        setObjectName(QStringLiteral("boardFit"));
+        form->installEventFilter(this);
+        touchSizes();
+        takeButtons();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            fit();
+        return false;
+    }
+
+private:
+    template <class T>
+    T *find(const char *name) const
+    {
+        return m_form->findChild<T *>(QLatin1String(name));
+    }
+
+    void touchSizes()
+    {
+        for (const char *name : kHeadControls)
+            widgets::TouchTarget(find<QWidget>(name));
+        if (auto *tabs = find<QTabWidget>("tabPage"))
+            widgets::TouchTabs(tabs->tabBar());
+        for (const char *name : kFunctionButtons)
+            widgets::TouchTarget(find<QWidget>(name));
+    }
+
+    // The function buttons move from their one row into a grid of as many rows as they need.
+    void takeButtons()
+    {
+        auto *first = find<QPushButton>(kFunctionButtons[0]);
+        if (!first || !first->parentWidget())
+            return;
+        QBoxLayout *row = holderOf(first->parentWidget()->layout(), first);
+        if (!row)
+            return;
+        for (const char *name : kFunctionButtons)
+            if (auto *b = find<QPushButton>(name); b && row->indexOf(b) >= 0) {
+                row->removeWidget(b);
+                m_buttons << b;
+            }
+        m_grid = new QGridLayout;
+        m_grid->setSpacing(row->spacing());
+        row->addLayout(m_grid, 1);
+        arrange(1);
+    }
+
+    void arrange(int rows)
+    {
+        if (!m_grid)
+            return;
+        QList<QPushButton *> shown;
+        for (QPushButton *b : std::as_const(m_buttons)) {
+            m_grid->removeWidget(b);
+            if (!b->isHidden())
+                shown << b;
+        }
+        const int columns = std::max(1, static_cast<int>(std::ceil(double(shown.size()) / rows)));
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            m_grid->setColumnStretch(c, 0);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            m_grid->addWidget(shown.at(i), static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+            m_grid->setColumnStretch(static_cast<int>(i) % columns, 1);
+        }
+        // Hidden ones (no right to them) keep a place out of the way, should they be shown.
+        int extra = 0;
+        for (QPushButton *b : std::as_const(m_buttons))
+            if (b->isHidden())
+                m_grid->addWidget(b, rows, extra++);
+        m_rows = rows;
+    }
+
+    void fit()
+    {
+        const QRect room = widgets::ScreenRoom(m_form);
+        const int width = std::min(m_form->width(), room.width());
+        // As few rows of buttons as hold them at their natural width.
+        if (m_grid) {
+            int need = 0, shown = 0;
+            for (QPushButton *b : std::as_const(m_buttons))
+                if (!b->isHidden()) {
+                    need += b->sizeHint().width();
+                    ++shown;
+                }
+            const int spacing = std::max(0, m_grid->spacing());
+            const int margins = 24;
+            int rows = 1;
+            while (rows < 3 && need / rows + spacing * (shown / rows) + margins > width)
+                ++rows;
+            if (rows != m_rows || shown != m_shown)
+                arrange(rows);
+            m_shown = shown;
+        }
+        // The head's title gives way to what a host works with.
+        if (auto *title = find<QLabel>("lblHead_1"); title && title->parentWidget()) {
+            QWidget *head = title->parentWidget();
+            const bool roomy = head->layout()
+                               && width >= head->layout()->minimumSize().width() + title->sizeHint().width();
+            if (title->isHidden() == roomy)
+                title->setVisible(roomy);
+        }
+        // Rows a finger hits, taller where the screen is: about twenty rows fill its height.
+        const int rowPx = std::clamp(room.height() / 20, room.height() >= 768 ? widgets::kTouchTarget : 36, 56);
+        for (int i = 0; i < kAreaGrids; ++i)
+            if (auto *g = m_form->findChild<data::FlexGrid *>(QStringLiteral("fgListTbl_%1").arg(i))) {
+                int twips = g->pxToTwipsY(rowPx);
+                while (g->twipsToPxY(twips) < rowPx)
+                    ++twips;
+                if (g->RowHeightMin() != twips)
+                    g->setRowHeightMin(twips);
+            }
+    }
+
+    QMainWindow *m_form;
+    QList<QPushButton *> m_buttons;
+    QGridLayout *m_grid = nullptr;
+    int m_rows = 0;
+    int m_shown = -1;
+};
+
+} // namespace
+
+void FitBoardToScreen(QMainWindow *form)
+{
+    if (form && !form->findChild<QObject *>(QStringLiteral("boardFit"), Qt::FindDirectChildrenOnly))
+        new BoardFit(form);
+}
+
+} // namespace rv::board
