@@ -132,7 +132,18 @@ void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, con
     app::ClearInputs(this);
     m_elaMsg->setCaption(QString());
     m_txtTblList->setText(pvTblList);
-    m_txtCustCnt->setText(pvCustCnt);
+    // A party not yet seated has no count of its own: the host sees the party booked.
+    const QString party = std::exchange(m_bookedParty, QString()).trimmed();
+    const bool noCount = pvCustCnt.trimmed().isEmpty() || pvCustCnt.trimmed().toDouble() == 0;
+    m_countGiven.clear();
+    m_countShown.clear();
+    if (noCount && !party.isEmpty() && party.toDouble() > 0) {
+        m_countGiven = pvCustCnt;
+        m_countShown = party;
+        m_txtCustCnt->setText(party);
+    } else {
+        m_txtCustCnt->setText(pvCustCnt);
+    }
     app::SetEditColors(this);
     placeBelow();
 }
@@ -185,6 +196,9 @@ void FmChangeTbl::cmdOK_Click()
     r.date = m_date;
     r.term = m_term;
     r.custCnt = m_txtCustCnt->text();
+    // The party shown in place of no count is no count the host gave: the booking keeps its own.
+    if (!m_countShown.isEmpty() && r.custCnt.trimmed() == m_countShown)
+        r.custCnt = m_countGiven;
     for (QLineEdit *e : m_txtNewTbl)
         r.newTbl << e->text();
     if (ChangeTables(r))

@@ -25,6 +25,7 @@ public:
                   const QString &pvDate, const QString &pvTerm) override;
     void setNotice(const QString &text) override;
     QStringList typedTables() const override;
+    void setBookedParty(const QString &bookCust) override { m_bookedParty = bookCust; }
 
     void prepare(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
                  const QString &pvDate, const QString &pvTerm);
@@ -61,6 +62,9 @@ private:
     QString m_date;
     QString m_term;
     QObject *m_pressed = nullptr;   // the box a mouse press went to, while it is held
+    QString m_bookedParty;          // given for the next opening only
+    QString m_countGiven;           // the count the caller gave, when the party stands in for it
+    QString m_countShown;
 };
 
 } // namespace rv::board

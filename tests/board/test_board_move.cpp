@@ -624,6 +624,34 @@ TEST_P(ChangeTblDialog, ATapOffersTheFreeTablesWithTheirSeatsAndTheCountTakesThe
     QTest::mouseClick(&m_dlg.cmdCancel(), Qt::LeftButton);
 }
 
+TEST_P(ChangeTblDialog, ABookingNotYetSeatedShowsItsPartyAndKeepsItsOwnCount)
+{
+    open();
+    // typed: the count the host leaves in the box ("" leaves it as shown).
+    struct Case { const char *name; QString given; QString party; QString shown; QString typed; QString stored; };
+    const Case cases[] = {
+        {"no count yet: the party shows, the booking keeps 0", QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("6"), QString(), QStringLiteral("0")},
+        {"the host changes it: his count is stored", QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("7")},
+        {"a seated count stands", QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("3"), QString(), QStringLiteral("3")},
+        {"no party either", QStringLiteral("0"), QString(), QStringLiteral("0"), QString(), QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reseed(false);
+        m_dlg.setBookedParty(c.party);
+        m_dlg.prepare(QStringLiteral("A1,A2"), kWang, c.given, kDate, QStringLiteral("2"));
+        m_dlg.show();
+        EXPECT_EQ(m_dlg.txtCustCnt().text(), c.shown);
+        if (!c.typed.isEmpty())
+            m_dlg.txtCustCnt().setText(c.typed);
+        m_dlg.txtNewTbl(0).setText(QStringLiteral("C1"));
+        dialogs().answer(-1);
+        m_dlg.cmdOK_Click();
+        dialogs().takePrompts();
+        EXPECT_EQ(scalar(QStringLiteral("Select CustTotal From TblBook Where TblName = 'C1'")).toInt(), c.stored.toInt());
+    }
+}
+
 TEST_P(ChangeTblDialog, CancelWritesNothingAndTheNextOpeningStartsEmpty)
 {
     open();
