@@ -1,5 +1,6 @@
 #include "board/fm_rv.h"
 #include "board/board_fit.h"
+#include "board/board_legend.h"
 #include "booking/booking_store.h"
 #include "board/board_search.h"
 #include "app/message.h"
@@ -88,6 +89,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildStatusStrip();
     FitBoardToScreen(this);
+    ShowBoardLegend(this);
     m_listTab->setStatusLine(m_elaMsg);
     setUpKeys();
 

@@ -3,6 +3,7 @@
 // real table-change dialog. The pads and lists the taps open answer as scripted.
 #include "board/change_tbl_form.h"
 #include "board_fixture.h"
+#include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
 #include "support/fake_change_tbl.h"
 #include "support/fake_keypad.h"
@@ -10,6 +11,7 @@
 #include "support/fake_picker.h"
 #include "support/fake_seat.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +162,21 @@ TEST_P(TouchFlow, BookEditMoveJoinAndReleaseWithTapsAlone)
     ASSERT_FALSE(released.isEmpty());
     EXPECT_EQ(bookedOn(QStringLiteral("D1"), "BookNo"), QString()) << released.first().text.toStdString();
     EXPECT_EQ(bookedOn(QStringLiteral("C1"), "BookNo"), bookNo);
+}
+
+// The ● before a booking is explained in the status strip, in the words the host gave the flag.
+TEST_P(TouchFlow, TheMarkHasALegendInTheHostsWords)
+{
+    auto &f = show();
+    auto *legend = f.findChild<QLabel *>(QStringLiteral("lblLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_EQ(legend->text(), QStringLiteral("● 特殊時段的訂位"));
+    booking::SaveBoardSetting(platform::settings::TFlag, QStringLiteral("母親節套餐"));
+    f.hide();
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(legend->text(), QStringLiteral("● 母親節套餐"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TouchFlow, ::testing::ValuesIn(DatabaseKinds()));
