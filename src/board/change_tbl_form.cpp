@@ -1,6 +1,6 @@
 #include "board/change_tbl_form.h"
 #include "widgets/touch.h"
-#include "booking/shown_tables.h"
+#include "booking/free_tables.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "dialogs/keypad.h"
@@ -221,11 +221,8 @@ void FmChangeTbl::pickFreeTable(int i)
             if (j != i)
                 typed << m_txtNewTbl[static_cast<size_t>(j)]->text().trimmed().toUpper();
         QList<QStringList> rows;
-        const auto tables = booking::ShownTables(data::gCN(), booking::IsHolidayDate(m_date),
-                                                 booking::Occupancy{m_date, m_term, 0});
-        for (const booking::ShownTable &t : tables)
-            if (!t.taken && !typed.contains(t.table.tblName.trimmed().toUpper()))
-                rows << QStringList{t.table.tblName, QStringLiteral("%1 人").arg(t.seats)};
+        for (const booking::FreeTable &t : booking::FreeTables(data::gCN(), m_date, m_term, typed))
+            rows << QStringList{t.tblName, booking::SeatsText(t.seats)};
         QLineEdit *box = m_txtNewTbl[static_cast<size_t>(i)];
         if (rows.isEmpty()) {
             m_elaMsg->setCaption(QStringLiteral("此時段沒有空桌"));

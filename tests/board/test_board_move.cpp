@@ -2,6 +2,7 @@
 #include "board/change_tbl_form.h"
 #include "support/fake_keypad.h"
 #include "support/fake_picker.h"
+#include "support/run_program.h"
 #include "widgets/status_panel.h"
 
 #include <QLineEdit>
@@ -613,6 +614,11 @@ TEST_P(ChangeTblDialog, ATapOffersTheFreeTablesWithTheirSeatsAndTheCountTakesThe
     QCoreApplication::processEvents();
     EXPECT_EQ(test::FakeKeypads::instance().takePrompts().size(), 1);
     EXPECT_EQ(m_dlg.txtCustCnt().text(), QStringLiteral("5"));
+
+    // The headless face prints what the list offers.
+    const test::Outcome printed = test::RunSuite({QStringLiteral("free-tables"), m_db->connString(), kDate, QStringLiteral("2")});
+    EXPECT_EQ(printed.exitCode, 0) << test::Told(printed);
+    EXPECT_EQ(printed.out, QStringLiteral("A3\t6 人\nC1\t2 人\nD1\t2 人\n"));
 
     // Every free table in boxes already: nothing to offer, and the status line says so.
     m_dlg.txtNewTbl(2).setText(QStringLiteral("A3"));

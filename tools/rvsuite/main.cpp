@@ -1,11 +1,13 @@
 // rvsuite: what the rest of the suite provides for RV on a fresh machine (schema, demo
 // workstation, the menu program's login hand-over).
+#include "data/suite_connection.h"
 #include "rvsuite/backup.h"
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
 #include "rvsuite/doctor.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
+#include "rvsuite/free_tables_cmd.h"
 #include "rvsuite/target.h"
 #include "rvsuite/ticket.h"
 
@@ -63,6 +65,7 @@ int Ticket(const Args &args);
 int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
 int DoctorCmd(const Args &args);
+int FreeTablesCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -144,6 +147,7 @@ const std::vector<Command> &Commands()
          "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
+        {"free-tables", rv::suite::kFreeTablesUsage, {{"password-stdin", false}}, 3, 3, FreeTablesCmd},
     };
     return commands;
 }
@@ -468,6 +472,18 @@ int DoctorCmd(const Args &args)
         allWell = allWell && f.state != rv::suite::Finding::State::Wrong;
     }
     return allWell ? 0 : 1;
+}
+
+int FreeTablesCmd(const Args &args)
+{
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    // The dialect the board's statements are rendered for, as RV takes it from its connection.
+    rv::data::SetDBType(&cn, rv::suite::TargetSpec(ws.target));
+    rv::suite::PrintFreeTables(cn, args.positional.at(1), args.positional.at(2), std::cout);
+    cn.close();
+    return 0;
 }
 
 } // namespace
