@@ -1,4 +1,5 @@
 #include "booking/settings_tab.h"
+#include "widgets/touch.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
@@ -111,6 +112,7 @@ SettingsTab::SettingsTab(QWidget *parent) : QWidget(parent)
     h->addLayout(left);
     h->addWidget(buildTotals());
     h->addStretch(1);
+    widgets::TouchAll(this);
 }
 
 QWidget *SettingsTab::buildColours()

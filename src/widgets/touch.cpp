@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -24,19 +26,40 @@ namespace {
 constexpr int kIndicatorPx = 26;
 } // namespace
 
+int TargetPx()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && screen->availableGeometry().height() < 720 ? kSmallTarget : kTouchTarget;
+}
+
 void TouchTarget(QWidget *control)
 {
     if (!control)
         return;
-    control->setMinimumHeight(std::max(control->minimumHeight(), kTouchTarget));
+    const int target = TargetPx();
+    control->setMinimumHeight(std::max(control->minimumHeight(), target));
     if (qobject_cast<QAbstractButton *>(control))
-        control->setMinimumWidth(std::max(control->minimumWidth(), kTouchTarget));
+        control->setMinimumWidth(std::max(control->minimumWidth(), target));
     if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
         const QString cls = QLatin1String(control->metaObject()->className());
         // A style sheet of the control's own (the seat form's larger flag boxes) is kept.
         if (control->styleSheet().isEmpty())
             control->setStyleSheet(cls
                                    + QStringLiteral("::indicator { width: %1px; height: %1px; }").arg(kIndicatorPx));
+    }
+}
+
+void TouchAll(QWidget *root)
+{
+    if (!root)
+        return;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (auto *grid = qobject_cast<data::FlexGrid *>(w))
+            TouchRows(grid);
+        else if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
+            TouchTarget(w);
+        else if (auto *e = qobject_cast<QLineEdit *>(w); e && e->focusPolicy() != Qt::NoFocus)
+            TouchTarget(e);
     }
 }
 
@@ -66,8 +89,9 @@ void TouchRows(data::FlexGrid *grid)
 {
     if (!grid)
         return;
-    int twips = grid->pxToTwipsY(kTouchTarget);
-    while (grid->twipsToPxY(twips) < kTouchTarget)
+    const int target = std::max(TargetPx(), 36); // never below the grid's own rows
+    int twips = grid->pxToTwipsY(target);
+    while (grid->twipsToPxY(twips) < target)
         ++twips;
     if (grid->RowHeightMin() < twips)
         grid->setRowHeightMin(twips);
@@ -79,7 +103,7 @@ void TouchTabs(QTabBar *tabs)
     if (!tabs)
         return;
     tabs->setStyleSheet(
-        QStringLiteral("QTabBar::tab { min-height: %1px; min-width: %1px; padding: 0 12px; }").arg(kTouchTarget));
+        QStringLiteral("QTabBar::tab { min-height: %1px; min-width: %1px; padding: 0 12px; }").arg(TargetPx()));
 }
 
 QRect ScreenRoom(const QWidget *window)

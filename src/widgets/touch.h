@@ -17,10 +17,19 @@ namespace rv::widgets {
 // The smallest height (and, where a finger needs it, width) of anything a host taps, in pixels.
 inline constexpr int kTouchTarget = 40;
 
-// Makes a control at least kTouchTarget high; buttons, check boxes and radio buttons also at
-// least kTouchTarget wide, check boxes and radio buttons with an indicator a fingertip can see.
+// The target on the primary screen: kTouchTarget from a 1024×768 screen up; a smaller screen
+// (a 800×600 terminal) could not hold every control at that size, and takes kSmallTarget.
+inline constexpr int kSmallTarget = 32;
+int TargetPx();
+
+// Makes a control at least TargetPx() high; buttons, check boxes and radio buttons also at
+// least that wide, check boxes and radio buttons with an indicator a fingertip can see.
 // A control that is larger already keeps its size.
 void TouchTarget(QWidget *control);
+
+// TouchTarget for every button, check box and entry field under root (a read-only one too, when
+// it takes the focus: a box that is tapped to open a dialog), TouchRows for its grids.
+void TouchAll(QWidget *root);
 
 // Scroll bars of kTouchTarget thickness, arrows included.
 void TouchScrollBars(QAbstractScrollArea *area);

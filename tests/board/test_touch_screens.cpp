@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -68,7 +69,7 @@ bool Tapped(const QWidget *w)
     if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QTabBar *>(w))
         return true;
     if (const auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->focusPolicy() != Qt::NoFocus && !e->isReadOnly();
+        return e->focusPolicy() != Qt::NoFocus; // a read-only box is tapped to open its picker
     return false;
 }
 
@@ -272,6 +273,20 @@ protected:
             f.grab().save(QDir(dir).filePath(QStringLiteral("touch-board-%1x%2.png").arg(width).arg(height)));
         const QStringList problems = Problems(&f, width >= 1024);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        // The list and settings tabs on the same screen.
+        auto *tabs = f.findChild<QTabWidget *>(QStringLiteral("tabPage"));
+        ASSERT_NE(tabs, nullptr);
+        for (int t = 1; t < tabs->count(); ++t) {
+            SCOPED_TRACE(tabs->tabText(t).toStdString());
+            tabs->setCurrentIndex(t);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            if (const QString dir = qEnvironmentVariable("RV_TOUCH_SHOTS"); !dir.isEmpty())
+                f.grab().save(
+                    QDir(dir).filePath(QStringLiteral("touch-board-tab%1-%2x%3.png").arg(t).arg(width).arg(height)));
+            const QStringList more = Problems(&f, width >= 1024);
+            EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
+        }
     }
 };
 
