@@ -61,6 +61,18 @@ protected:
     {
         if (watched == m_form && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             fit();
+        // Where no window manager maximises it, the board still takes no more than the screen.
+        if (watched == m_form && event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { widgets::FitOnScreen(m_form); });
+        // A button shown or hidden later (the user's rights) takes or leaves its place.
+        if (watched != m_form && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            && !m_fitQueued) {
+            m_fitQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_fitQueued = false;
+                fit();
+            });
+        }
         return false;
     }
 
@@ -93,6 +105,7 @@ private:
         for (const char *name : kFunctionButtons)
             if (auto *b = find<QPushButton>(name); b && row->indexOf(b) >= 0) {
                 row->removeWidget(b);
+                b->installEventFilter(this);
                 m_buttons << b;
             }
         m_grid = new QGridLayout;
@@ -130,31 +143,26 @@ private:
     {
         const QRect room = widgets::ScreenRoom(m_form);
         const int width = std::min(m_form->width(), room.width());
-        // As few rows of buttons as hold them at their natural width.
+        // As few rows of buttons as hold them, each column as wide as its widest button.
         if (m_grid) {
-            int need = 0, shown = 0;
+            int widest = 0, shown = 0;
             for (QPushButton *b : std::as_const(m_buttons))
                 if (!b->isHidden()) {
-                    need += b->sizeHint().width();
+                    widest = std::max(widest, b->sizeHint().width());
                     ++shown;
                 }
             const int spacing = std::max(0, m_grid->spacing());
             const int margins = 24;
-            int rows = 1;
-            while (rows < 3 && need / rows + spacing * (shown / rows) + margins > width)
-                ++rows;
+            const int columns = std::max(1, (width - margins + spacing) / std::max(1, widest + spacing));
+            const int rows = shown <= columns ? 1 : (shown + columns - 1) / columns;
             if (rows != m_rows || shown != m_shown)
                 arrange(rows);
             m_shown = shown;
         }
-        // The head's title gives way to what a host works with.
-        if (auto *title = find<QLabel>("lblHead_1"); title && title->parentWidget()) {
-            QWidget *head = title->parentWidget();
-            const bool roomy = head->layout()
-                               && width >= head->layout()->minimumSize().width() + title->sizeHint().width();
-            if (title->isHidden() == roomy)
-                title->setVisible(roomy);
-        }
+        // The head's title and date stand where the screen has the room for them (1024 and up).
+        for (const char *name : {"lblHead_2", "lblHead_1"})
+            if (auto *label = find<QLabel>(name); label && label->isHidden() == (room.width() >= 1024))
+                label->setVisible(room.width() >= 1024);
         // Rows a finger hits, taller where the screen is: about twenty rows fill its height.
         const int rowPx = std::clamp(room.height() / 20, room.height() >= 768 ? widgets::kTouchTarget : 36, 56);
         for (int i = 0; i < kAreaGrids; ++i)
@@ -172,6 +180,7 @@ private:
     QGridLayout *m_grid = nullptr;
     int m_rows = 0;
     int m_shown = -1;
+    bool m_fitQueued = false;
 };
 
 } // namespace

@@ -54,6 +54,8 @@ void ShowBoardLegend(QMainWindow *form)
         return;
     auto *legend = new QLabel(strip);
     legend->setObjectName(QStringLiteral("lblLegend"));
+    // It gives way on a narrow screen rather than push the strip's buttons off it.
+    legend->setMinimumWidth(legend->fontMetrics().horizontalAdvance(QStringLiteral("● 特殊")));
     row->insertWidget(row->indexOf(status), legend);
     new BoardLegend(form, legend);
 }
