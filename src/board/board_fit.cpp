@@ -63,7 +63,10 @@ protected:
             fit();
         // Where no window manager maximises it, the board still takes no more than the screen.
         if (watched == m_form && event->type() == QEvent::Show)
-            QTimer::singleShot(0, this, [this] { widgets::FitOnScreen(m_form); });
+            QTimer::singleShot(0, this, [this] {
+                if (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                    widgets::FitOnScreen(m_form);
+            });
         // A button shown or hidden later (the user's rights) takes or leaves its place.
         if (watched != m_form && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
             && !m_fitQueued) {
