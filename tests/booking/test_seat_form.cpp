@@ -101,10 +101,12 @@ protected:
             keypads().leave();
         QTest::mouseClick(e, Qt::LeftButton);
         QCoreApplication::processEvents();
-        if (namePad)
+        if (namePad) {
             EXPECT_EQ(rv::test::FakeNamePad::instance().takePrompts().size(), 1);
-        if (keypad)
+        }
+        if (keypad) {
             EXPECT_EQ(keypads().takePrompts().size(), 1);
+        }
         ASSERT_EQ(focused(), e);
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(focused(), Qt::Key_Backspace);
@@ -799,7 +801,7 @@ TEST_F(SeatForm, ATapOnAFieldOpensItsPadAndTheAnswerFillsTheField)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.answer.toStdString());
-        auto &f = openActive(sample());
+        openActive(sample());
         QLineEdit *e = field(c.field);
         const QString before = e->text();
         if (c.name)
