@@ -136,6 +136,7 @@ TEST_P(TouchFlow, BookEditMoveJoinAndReleaseWithTapsAlone)
     pickers().pickF2(QStringLiteral("C1"), QStringLiteral("2 人"));
     dialogs().answer(-1);
     tapInto("cmdChangeTbl", m_change, [&] {
+        EXPECT_EQ(m_change.txtCustCnt().text(), QStringLiteral("5")) << "the party booked, not yet seated";
         tap(&m_change.txtNewTbl(0));
         tap(&m_change.cmdOK());
     });
