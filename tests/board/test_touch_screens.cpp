@@ -264,14 +264,31 @@ protected:
         const QSize screen = QGuiApplication::primaryScreen()->size();
         if (screen != QSize(width, height))
             GTEST_SKIP() << "runs on its own " << width << "x" << height << " screen";
-        board::FmRV &f = open();
+        // Long names with both times on a holiday, the fullest rows a board shows.
+        addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("2"),
+               QStringLiteral("國際貿易股份有限公司尾牙"), 4, 4, QStringLiteral("19:15"));
+        exec(QStringLiteral("Update TblBook Set SeatTime = '19:25'"));
+        addRow(QStringLiteral("20260305-002"), 2, 1, QStringLiteral("B1"), QStringLiteral("1"),
+               QStringLiteral("林美華"), 8, 0, QStringLiteral("20:45"));
+        board::FmRV &f = open(true);
         f.showMaximized();
         (void)QTest::qWaitForWindowExposed(&f);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         if (const QString dir = qEnvironmentVariable("RV_TOUCH_SHOTS"); !dir.isEmpty())
             f.grab().save(QDir(dir).filePath(QStringLiteral("touch-board-%1x%2.png").arg(width).arg(height)));
-        const QStringList problems = Problems(&f, width >= 1024);
+        QStringList problems = Problems(&f, width >= 1024);
+        // Every time is shown whole ("19:1" is no time).
+        for (int g = 0; g < board::FmRV::kAreaGrids; ++g) {
+            const data::FlexGrid &area = grid(g);
+            for (int r = 1; r < area.Rows(); ++r)
+                for (const int c : {int(board::ColBookTime), int(board::ColSeatTime)})
+                    if (const QString t = area.TextMatrix(r, c);
+                        !t.isEmpty() && area.fontMetrics().horizontalAdvance(t) > area.columnWidth(c))
+                        problems << QStringLiteral("%1: %2 clipped (%3 px column)")
+                                        .arg(area.objectName(), t)
+                                        .arg(area.columnWidth(c));
+        }
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         // The list and settings tabs on the same screen.
         auto *tabs = f.findChild<QTabWidget *>(QStringLiteral("tabPage"));
