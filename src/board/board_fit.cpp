@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -54,6 +55,9 @@ public:
         form->installEventFilter(this);
         touchSizes();
         takeButtons();
+        scrollSettings();
+        // Laid out for the screen before the board first sizes itself to it.
+        fit();
     }
 
 protected:
@@ -64,7 +68,9 @@ protected:
         // Where no window manager maximises it, the board still takes no more than the screen.
         if (watched == m_form && event->type() == QEvent::Show)
             QTimer::singleShot(0, this, [this] {
-                if (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                // A window sized by hand (resize, setGeometry) keeps its size.
+                if (!m_form->testAttribute(Qt::WA_Resized)
+                    || (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
                     widgets::FitOnScreen(m_form);
             });
         // A button shown or hidden later (the user's rights) takes or leaves its place.
@@ -94,6 +100,28 @@ private:
             widgets::TouchTabs(tabs->tabBar());
         for (const char *name : kFunctionButtons)
             widgets::TouchTarget(find<QWidget>(name));
+    }
+
+    // The settings page is the tallest: on a short screen it scrolls rather than make the whole
+    // board taller than the screen.
+    void scrollSettings()
+    {
+        auto *tabs = find<QTabWidget>("tabPage");
+        if (!tabs)
+            return;
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget *page = tabs->widget(i);
+            if (!page || page->objectName() != QLatin1String("tabSettings"))
+                continue;
+            const QString text = tabs->tabText(i);
+            const bool visible = tabs->isTabVisible(i);
+            const int current = tabs->currentIndex();
+            tabs->removeTab(i);
+            tabs->insertTab(i, widgets::ScrollWhenShort(page), text);
+            tabs->setTabVisible(i, visible);
+            tabs->setCurrentIndex(current);
+            return;
+        }
     }
 
     // The function buttons move from their one row into a grid of as many rows as they need.
@@ -145,7 +173,9 @@ private:
     void fit()
     {
         const QRect room = widgets::ScreenRoom(m_form);
-        const int width = std::min(m_form->width(), room.width());
+        // The board fills the screen: its buttons are laid out for the screen, whatever size the
+        // window has on its way there.
+        const int width = room.width();
         // As few rows of buttons as hold them, each column as wide as its widest button.
         if (m_grid) {
             int widest = 0, shown = 0;
