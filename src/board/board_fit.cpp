@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,6 +102,13 @@ private:
             widgets::TouchTabs(tabs->tabBar());
         for (const char *name : kFunctionButtons)
             widgets::TouchTarget(find<QWidget>(name));
+        // The search's result rows, which a host taps to go to a booking.
+        if (auto *results = find<QTableWidget>("lstSearch")) {
+            results->verticalHeader()->setMinimumSectionSize(widgets::TargetPx());
+            results->verticalHeader()->setDefaultSectionSize(
+                std::max(results->verticalHeader()->defaultSectionSize(), widgets::TargetPx()));
+            widgets::TouchScrollBars(results);
+        }
     }
 
     // The settings page is the tallest: on a short screen it scrolls rather than make the whole
