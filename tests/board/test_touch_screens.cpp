@@ -292,8 +292,9 @@ protected:
                                         .arg(area.columnWidth(c));
         }
         // The search's result rows, shown only while a search runs, are tapped too.
-        if (auto *results = f.findChild<QTableView *>(QStringLiteral("lstSearch")); results && width >= 1024)
+        if (auto *results = f.findChild<QTableView *>(QStringLiteral("lstSearch")); results && width >= 1024) {
             EXPECT_GE(results->verticalHeader()->defaultSectionSize(), widgets::kTouchTarget);
+        }
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         // The list and settings tabs on the same screen.
         auto *tabs = f.findChild<QTabWidget *>(QStringLiteral("tabPage"));
