@@ -7,6 +7,7 @@
 #include "board/board_fit.h"
 #include "board/board_legend.h"
 #include "board/board_search.h"
+#include "board/host_stand.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "booking/date_picker.h"
@@ -69,6 +70,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->setSpacing(4);
     buildHeader(central);
     v->addWidget(m_elaHead);
+    m_hostStand = new HostStand(*this);
+    v->addWidget(&m_hostStand->bar());
 
     m_tabPage = new QTabWidget(central);
     m_tabPage->setObjectName(QStringLiteral("tabPage"));
@@ -356,8 +359,10 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
-    if (ok)
+    if (ok) {
+        m_hostStand->paint();
         emit bookingsChanged();
+    }
     return ok;
 }
 

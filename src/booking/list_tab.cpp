@@ -1,4 +1,5 @@
 #include "booking/list_tab.h"
+#include "booking/assign_all_form.h"
 #include "booking/list_tab_detail.h"
 #include "app/message.h"
 #include "app/error_trail.h"
@@ -62,7 +63,8 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
-        edit->setFixedWidth(130);
+        // Narrower on a small terminal, so the bar's buttons keep their room.
+        edit->setFixedWidth(widgets::TargetPx() < widgets::kTouchTarget ? 112 : 130);
         widgets::TouchTarget(edit);
         app::UseEntryKeys(edit);
         edit->installEventFilter(this);
@@ -75,7 +77,7 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     const auto button = [&](const char *caption, const char *name) {
         auto *b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(90, 36);
+        b->setMinimumSize(widgets::TargetPx() < widgets::kTouchTarget ? 72 : 90, 36);
         widgets::TouchTarget(b);
         bar->addWidget(b);
         return b;
@@ -84,6 +86,20 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     m_cmdAddNew = button("新增", "cmdAddNew");
     m_cmdDelete = button("刪除", "cmdDelete");
     m_cmdHistory = button("歷程", "cmdHistory");
+    // The finder's proposal for the period's bookings without a table (assign_all_form.h).
+    connect(button("全部排桌", "cmdAssignAll"), &QPushButton::clicked, this, [this] {
+        if (m_shownDate.isEmpty())
+            return;
+        AssignAllForm form(m_shownDate, m_shownTerm, holidayOf(m_shownDate), this);
+        if (form.load())
+            form.exec();
+        else
+            say(form.lblMsg().text());
+        if (form.placedCount() > 0) {
+            reloadKeepingPlace();
+            emit rowsChanged();
+        }
+    });
     bar->addStretch(1);
     connect(m_cmdQuery, &QPushButton::clicked, this, &ListTab::cmdQuery_Click);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);

@@ -60,6 +60,8 @@ void TouchAll(QWidget *root)
             TouchTarget(w);
         else if (auto *e = qobject_cast<QLineEdit *>(w); e && e->focusPolicy() != Qt::NoFocus)
             TouchTarget(e);
+        else if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            TouchScrollBars(area);
     }
 }
 

@@ -28,7 +28,8 @@ int TargetPx();
 void TouchTarget(QWidget *control);
 
 // TouchTarget for every button, check box and entry field under root (a read-only one too, when
-// it takes the focus: a box that is tapped to open a dialog), TouchRows for its grids.
+// it takes the focus: a box that is tapped to open a dialog), TouchRows for its grids, thick
+// scroll bars for its other lists and scroll areas.
 void TouchAll(QWidget *root);
 
 // Scroll bars of kTouchTarget thickness, arrows included.

@@ -119,8 +119,9 @@ QStringList Problems(QWidget *window, bool targets)
             taps << w;
     for (qsizetype i = 0; i < taps.size(); ++i)
         for (qsizetype j = i + 1; j < taps.size(); ++j) {
-            const QRect a(taps[i]->mapToGlobal(QPoint(0, 0)), taps[i]->size());
-            const QRect b(taps[j]->mapToGlobal(QPoint(0, 0)), taps[j]->size());
+            // What is in sight of each: a control scrolled out of its area covers nothing.
+            const QRect a = taps[i]->visibleRegion().boundingRect().translated(taps[i]->mapToGlobal(QPoint(0, 0)));
+            const QRect b = taps[j]->visibleRegion().boundingRect().translated(taps[j]->mapToGlobal(QPoint(0, 0)));
             if (a.intersects(b) && !taps[i]->isAncestorOf(taps[j]) && !taps[j]->isAncestorOf(taps[i]))
                 out << QStringLiteral("%1 and %2 overlap").arg(Named(taps[i]), Named(taps[j]));
         }

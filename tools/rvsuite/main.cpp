@@ -5,13 +5,16 @@
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
 #include "rvsuite/doctor.h"
+#include "rvsuite/finder_verbs.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/free_tables_cmd.h"
+#include "rvsuite/search.h"
 #include "rvsuite/target.h"
 #include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
+#include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/system.h"
@@ -66,6 +69,9 @@ int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
 int DoctorCmd(const Args &args);
 int FreeTablesCmd(const Args &args);
+int SearchCmd(const Args &args);
+int SuggestCmd(const Args &args);
+int TurnTimesCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -148,6 +154,31 @@ const std::vector<Command> &Commands()
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
         {"free-tables", rv::suite::kFreeTablesUsage, {{"password-stdin", false}}, 3, 3, FreeTablesCmd},
+        {"search",
+         "  rvsuite search <root> <text> [--cancelled] [--today YYYY/MM/DD] [--limit N] [--password-stdin]\n"
+         "      prints the bookings the board's search lists for the text (a name, telephone digits,\n"
+         "      a booking number), one a line: date, period, time, tables, name, telephone, guests,\n"
+         "      state; upcoming first, then the past. --cancelled adds the cancelled ones (含已取消).\n"
+         "      Exit code 1 when nothing matches. It only reads.\n",
+         {{"cancelled", false}, {"today", true}, {"limit", true}, {"password-stdin", false}}, 2, 2, SearchCmd},
+        {"suggest",
+         "  rvsuite suggest <root> (--party N | --all) [--date D] [--period CODE] [--time HH:MM]\n"
+         "                  [--area A[,A...]] [--holiday] [--password-stdin]\n"
+         "      prints the table, or the tables joined by \"+\", that the board would propose for a\n"
+         "      party: free for the party's whole expected sitting, fewest spare seats, single tables\n"
+         "      before the combinations kept in the settings, fewest tables, the areas of --area first.\n"
+         "      Defaults: today, the board's period for it, now. Exit code 1 and the reason when\n"
+         "      nothing fits. --all proposes tables for every booking of the period that has none,\n"
+         "      largest parties first, one line each (booking, name, guests, tables or the reason).\n",
+         {{"party", true}, {"all", false}, {"date", true}, {"period", true}, {"time", true}, {"area", true}, {"holiday", false},
+          {"password-stdin", false}},
+         1, 1, SuggestCmd},
+        {"turn-times",
+         "  rvsuite turn-times <root> [--recompute] [--password-stdin]\n"
+         "      prints the turn times learned from the parties that left (minutes by period, party\n"
+         "      size and weekday: sittings, median, 25th to 75th percentile) and the defaults used\n"
+         "      where there are too few sittings. --recompute reads the history again now.\n",
+         {{"recompute", false}, {"password-stdin", false}}, 1, 1, TurnTimesCmd},
     };
     return commands;
 }
@@ -457,6 +488,18 @@ int RestoreCmd(const Args &args)
     return 0;
 }
 
+int SearchCmd(const Args &args)
+{
+    const QDate today = args.has("today") ? QDate::fromString(args.value("today"), QStringLiteral("yyyy/MM/dd")) : QDate::currentDate();
+    if (!today.isValid())
+        return UsageError(QStringLiteral("--today takes a date as YYYY/MM/DD"));
+    const int limit = args.has("limit") ? args.value("limit").toInt() : 50;
+    if (limit < 1)
+        return UsageError(QStringLiteral("--limit takes a number of bookings, 1 or more"));
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    return rv::suite::PrintSearch(ws, args.positional.at(1), today, args.has("cancelled"), limit, std::cout) > 0 ? 0 : 1;
+}
+
 int DoctorCmd(const Args &args)
 {
     if (!QFileInfo::exists(args.positional.at(0)))
@@ -484,6 +527,46 @@ int FreeTablesCmd(const Args &args)
     rv::suite::PrintFreeTables(cn, args.positional.at(1), args.positional.at(2), std::cout);
     cn.close();
     return 0;
+}
+
+int PrintVerb(const rv::suite::VerbResult &v)
+{
+    for (const QString &line : v.out)
+        std::cout << line.toStdString() << "\n";
+    if (v.code == 2)
+        return UsageError(v.error);
+    if (v.code != 0)
+        return Fail(v.error);
+    return 0;
+}
+
+int SuggestCmd(const Args &args)
+{
+    rv::suite::SuggestArgs a;
+    long long party = 0;
+    a.all = args.has("all");
+    if (a.all == args.has("party"))
+        return UsageError(QStringLiteral("suggest needs either --party N or --all"));
+    if (!a.all && (!rv::app::ReadCount(args.value("party"), party) || party <= 0 || party > 999))
+        return UsageError(QStringLiteral("--party needs a number of guests"));
+    a.party = static_cast<int>(party);
+    a.date = args.value("date");
+    a.period = args.value("period");
+    a.time = args.value("time");
+    a.areas = args.value("area").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    a.holiday = args.has("holiday");
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    return PrintVerb(rv::suite::SuggestVerb(cn, a));
+}
+
+int TurnTimesCmd(const Args &args)
+{
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    return PrintVerb(rv::suite::TurnTimesVerb(cn, args.has("recompute")));
 }
 
 } // namespace
