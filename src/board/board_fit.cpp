@@ -151,7 +151,30 @@ private:
         m_grid = new QGridLayout;
         m_grid->setSpacing(row->spacing());
         row->addLayout(m_grid, 1);
+        m_row = row;
         arrange(1);
+    }
+
+    // A button another part of the board adds to the row later joins the others in the grid:
+    // those before the grid first, those after it last.
+    void adoptButtons()
+    {
+        if (!m_row)
+            return;
+        const int gridAt = m_row->indexOf(m_grid);
+        QList<QPushButton *> before, after;
+        for (int i = 0; i < m_row->count(); ++i)
+            if (auto *b = qobject_cast<QPushButton *>(m_row->itemAt(i)->widget()))
+                (i < gridAt ? before : after) << b;
+        if (before.isEmpty() && after.isEmpty())
+            return;
+        for (QPushButton *b : before + after) {
+            m_row->removeWidget(b);
+            b->installEventFilter(this);
+            widgets::TouchTarget(b);
+        }
+        m_buttons = before + m_buttons + after;
+        m_rows = 0; // arranged anew
     }
 
     void arrange(int rows)
@@ -186,6 +209,7 @@ private:
         // window has on its way there.
         const int width = room.width();
         // As few rows of buttons as hold them, each column as wide as its widest button.
+        adoptButtons();
         if (m_grid) {
             int widest = 0, shown = 0;
             for (QPushButton *b : std::as_const(m_buttons))
@@ -220,6 +244,7 @@ private:
     QMainWindow *m_form;
     QList<QPushButton *> m_buttons;
     QGridLayout *m_grid = nullptr;
+    QBoxLayout *m_row = nullptr; // the buttons' row, which now holds the grid
     int m_rows = 0;
     int m_shown = -1;
     bool m_fitQueued = false;
