@@ -351,7 +351,7 @@ TEST_P(BoardKeys, SpaceMarkedFreeTableJoinsTheBookingWithF12)
 
     // Nothing marked to join: said, nothing written.
     key(Qt::Key_F12);
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("請先按空白鍵選擇要併入的空桌"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("請先點選(或按空白鍵選擇)要併入的空桌"))});
 }
 
 // From the table the board marks at start, a whole booking (name, guests, time, telephone) in
