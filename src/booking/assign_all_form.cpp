@@ -125,7 +125,7 @@ QString AssignAllForm::place(const finder::Placement &p)
         auto rows = cn.Open(QStringLiteral("Select * From TblBook Where BookNo = ") + app::SQLStr(p.booking.bookNo)
                             + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), m_date)
                             + QStringLiteral(" And BookTerm = ") + app::SQLStr(m_term)
-                            + QStringLiteral(" And TblName = ''"));
+                            + QStringLiteral(" And ") + finder::NoTableYet());
         if (rows.eof())
             return Result::Gone;
         const TblBookRecord model = ReadTblBook(rows);
