@@ -3,6 +3,8 @@
 #include "data/connection.h"
 #include "platform/clock.h"
 
+#include <utility>
+
 namespace rv::finder {
 
 namespace {
@@ -59,7 +61,22 @@ const TurnTimes &TurnTimesKeeper::current(data::Connection &board, const QDate &
     if (stored->computedOn().isValid() && stored->computedOn() >= today)
         return m_turns;
 
-    // Older than today: recomputed beside the board. The thread takes what it needs to open a
+    // At start-up, before the board is shown, the recompute runs on the board's connection as
+    // the rest of the start does: its own write does not wake the board (a write from a second
+    // connection would look like another program's and refresh it at once).
+    if (!std::exchange(m_started, true)) {
+        try {
+            TurnTimes fresh = TurnTimes::Compute(board, today);
+            fresh.store(board, true);
+            m_turns = fresh;
+        } catch (...) {
+            m_day = QDate();
+            m_retryAt = now.addSecs(kRetrySeconds);
+        }
+        return m_turns;
+    }
+
+    // Older than today on a board already running: recomputed beside it. The thread takes what it needs to open a
     // connection like the board's; the board's connection stays on this thread.
     join();
     const data::Connection::Target target = board.target();

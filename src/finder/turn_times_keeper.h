@@ -18,8 +18,9 @@ namespace rv::finder {
 
 // A board's turn times, asked for at every tick of its clock. On the board's connection only the
 // cached table is read, once a day; when its figures are older than today they are recomputed
-// (a year of history) on a thread and connection of their own, so neither the clock's tick nor
-// the board's connection waits for them, and the board's figures change when they are there.
+// (a year of history): at start-up on the board's connection, later on a thread and connection
+// of their own, so neither the clock's tick nor the board's connection waits for them, and the
+// board's figures change when they are there.
 // A read or recompute that failed is tried again after kRetrySeconds, not the next day.
 class TurnTimesKeeper final : public QObject {
 public:
@@ -46,6 +47,7 @@ private:
     TurnTimes m_turns;
     QDate m_day;          // the day whose figures m_turns holds or a recompute is bringing
     QDateTime m_retryAt;  // after a failure: nothing is asked before then
+    bool m_started = false; // the start-up's figures were asked for
     mutable std::mutex m_mutex;
     std::thread m_thread;
     bool m_running = false;
