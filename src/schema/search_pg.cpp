@@ -1,7 +1,8 @@
 #include "schema/search.h"
-#include "schema/search_engines.h"
+
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "schema/search_engines.h"
 
 #include <QHash>
 #include <algorithm>
@@ -14,9 +15,9 @@ namespace {
 struct Index {
     const char *name;
     const char *table;
-    const char *method;   // "gin" or "btree"
+    const char *method; // "gin" or "btree"
     QString on;
-    const char *where;    // "" for the whole table
+    const char *where; // "" for the whole table
 };
 
 // The indexes by name, with whether each is usable: a CREATE INDEX CONCURRENTLY that was cut
@@ -25,8 +26,9 @@ struct Index {
 QHash<QString, bool> presentIndexes(data::Connection &cn)
 {
     QHash<QString, bool> present;
-    auto rs = cn.Open(QStringLiteral("Select c.relname, i.indisvalid From pg_index i Join pg_class c On c.oid = i.indexrelid "
-                                     "Where c.relname Like 'rv\\_%' And c.relnamespace = current_schema()::regnamespace"));
+    auto rs = cn.Open(
+        QStringLiteral("Select c.relname, i.indisvalid From pg_index i Join pg_class c On c.oid = i.indexrelid "
+                       "Where c.relname Like 'rv\\_%' And c.relnamespace = current_schema()::regnamespace"));
     for (; !rs.eof(); rs.moveNext())
         present.insert(rs.value(0), rs.value(1) == QLatin1String("true") || rs.value(1) == QLatin1String("t")
                                         || rs.value(1) == QLatin1String("1"));
@@ -128,11 +130,13 @@ bool detail::AddPostgresSearch(data::Connection &cn)
 {
     const Index indexes[] = {
         {"rv_tblbook_name_trgm", "tblbook", "gin", QStringLiteral("custname gin_trgm_ops"), ""},
-        {"rv_tblbook_tel_trgm", "tblbook", "gin", QStringLiteral("(") + PgTelDigits() + QStringLiteral(") gin_trgm_ops"), ""},
+        {"rv_tblbook_tel_trgm", "tblbook", "gin",
+         QStringLiteral("(") + PgTelDigits() + QStringLiteral(") gin_trgm_ops"), ""},
         {"rv_tblbook_bookno_trgm", "tblbook", "gin", QStringLiteral("bookno gin_trgm_ops"), ""},
         // Partial, so that only the search (which asks for a booking number) can use it: the
         // board's own reads of a date and period keep the plan, and the row order, they had.
-        {"rv_tblbook_search_order", "tblbook", "btree", QStringLiteral("opdate, bookterm, bookno"), "bookno IS NOT NULL"},
+        {"rv_tblbook_search_order", "tblbook", "btree", QStringLiteral("opdate, bookterm, bookno"),
+         "bookno IS NOT NULL"},
     };
     return addIndexes(cn, std::begin(indexes), std::end(indexes), true);
 }
