@@ -132,8 +132,8 @@ QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QS
 {
     const QString sql = QStringLiteral("Select BookNo , CustName , BookCust , BookTime From TblBook Where ")
                         + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
-                        + QStringLiteral(" And BookTerm = ") + app::SQLStr(term)
-                        + QStringLiteral(" And ") + NoTableYet()
+                        + QStringLiteral(" And BookTerm = ") + app::SQLStr(term) + QStringLiteral(" And ")
+                        + NoTableYet()
                         + QStringLiteral(" And COALESCE(Status,'') Not In ('', '6', '取消') Order by BookNo");
     QList<Unplaced> out;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())

@@ -243,11 +243,11 @@ bool TurnTimes::store(data::Connection &cn, bool onlyIfNewer) const
         if (onlyIfNewer) {
             if (cn.dialect().isPostgres())
                 cn.Open(QStringLiteral("Select pg_advisory_xact_lock(%1)").arg(kStoreLock));
-            const QDate kept = QDate::fromString(
-                cn.Open(QStringLiteral("Select ComputedOn From ") + schema::kTurnTimesTable
-                        + QStringLiteral(" Where Band = %1").arg(kStampBand))
-                    .value(0),
-                Qt::ISODate);
+            const QDate kept = QDate::fromString(cn.Open(QStringLiteral("Select ComputedOn From ")
+                                                         + schema::kTurnTimesTable
+                                                         + QStringLiteral(" Where Band = %1").arg(kStampBand))
+                                                     .value(0),
+                                                 Qt::ISODate);
             if (kept.isValid() && kept >= m_computedOn)
                 return true; // the transaction ends unwritten
         }

@@ -100,12 +100,10 @@ const TurnTimes &TurnTimesKeeper::current(data::Connection &board, const QDate &
                 fresh = TurnTimes::Compute(cn, today);
                 fresh.store(cn, true);
                 ok = true;
-            } catch (...) {
-            }
+            } catch (...) {}
             std::lock_guard lock(m_mutex);
             m_cn = nullptr;
-        } catch (...) {
-        }
+        } catch (...) {}
         // Delivered on the board's thread (the keeper outlives this thread: its end joins it).
         QMetaObject::invokeMethod(
             this, [this, today, ok, fresh] { finished(today, ok, fresh); }, Qt::QueuedConnection);

@@ -26,7 +26,10 @@ class TurnTimesKeeper final : public QObject {
 public:
     static constexpr int kRetrySeconds = 30;
 
-    explicit TurnTimesKeeper(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("turnTimes")); }
+    explicit TurnTimesKeeper(QObject *parent = nullptr) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("turnTimes"));
+    }
     ~TurnTimesKeeper() override;
     TurnTimesKeeper(const TurnTimesKeeper &) = delete;
     TurnTimesKeeper &operator=(const TurnTimesKeeper &) = delete;
@@ -45,8 +48,8 @@ private:
     void join();
 
     TurnTimes m_turns;
-    QDate m_day;          // the day whose figures m_turns holds or a recompute is bringing
-    QDateTime m_retryAt;  // after a failure: nothing is asked before then
+    QDate m_day; // the day whose figures m_turns holds or a recompute is bringing
+    QDateTime m_retryAt; // after a failure: nothing is asked before then
     bool m_started = false; // the start-up's figures were asked for
     mutable std::mutex m_mutex;
     std::thread m_thread;

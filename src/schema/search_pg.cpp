@@ -5,8 +5,9 @@
 #include "schema/search_engines.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace rv::schema {
 
@@ -42,7 +43,8 @@ public:
     explicit RepairTurn(data::Connection &cn) : m_cn(cn)
     {
         try {
-            const QString got = cn.Open(QStringLiteral("Select pg_try_advisory_lock(%1)").arg(detail::kSearchRepairLock)).value(0);
+            const QString got =
+                cn.Open(QStringLiteral("Select pg_try_advisory_lock(%1)").arg(detail::kSearchRepairLock)).value(0);
             m_held = got == QLatin1String("true") || got == QLatin1String("t") || got == QLatin1String("1");
         } catch (...) {
             m_held = false;
