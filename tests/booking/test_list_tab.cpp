@@ -648,7 +648,7 @@ TEST_P(ListTabTest, ARefusedCellGoesBackAndTheNextKeysStartAfresh)
     EXPECT_EQ(grid().TextMatrix(1, ListTab::ColBookTime), QStringLiteral("18:00"));
     EXPECT_FALSE(grid().isEditing());
     // Left alone, the message goes.
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QString(), 3000);
+    RV_WAIT_UNTIL(status().isEmpty(), 3000);
 
     keys(QStringLiteral("2599"), Qt::Key_Return);
     EXPECT_EQ(status(), QStringLiteral("小時要在0-23之間"));
