@@ -244,14 +244,14 @@ TEST_P(BoardSuggest, ANewDaysTickReadsTheTurnTimesAndWritesNothing)
 {
     auto &f = open();
     const QDate first = platform::Clock::today();
-    QTRY_COMPARE(f.hostStand().turnTimes().computedOn(), first);
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first, 5000);
     platform::Clock::set(QDateTime(first.addDays(1), QTime(10, 0)));
     data::gCN().clearTrace();
     tick(1);
     const QStringList trace = data::gCN().trace();
     EXPECT_EQ(writesOf(trace), QStringList{});
     EXPECT_EQ(trace.filter(QStringLiteral("rv_turn_times")).size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
-    QTRY_COMPARE(f.hostStand().turnTimes().computedOn(), first.addDays(1));
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first.addDays(1), 5000);
     EXPECT_EQ(scalar(QStringLiteral("Select ComputedOn From rv_turn_times Where Band = -1")),
               first.addDays(1).toString(Qt::ISODate));
     EXPECT_EQ(writesOf(data::gCN().trace()), QStringList{});
@@ -263,7 +263,7 @@ TEST_P(BoardSuggest, AFailedRecomputeOfTheTurnTimesIsTriedAgain)
 {
     auto &f = open();
     const QDate first = platform::Clock::today();
-    QTRY_COMPARE(f.hostStand().turnTimes().computedOn(), first);
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first, 5000);
     auto *keeper = dynamic_cast<finder::TurnTimesKeeper *>(f.hostStand().findChild<QObject *>(QStringLiteral("turnTimes")));
     ASSERT_NE(keeper, nullptr);
     std::atomic<int> failures{1};
@@ -273,7 +273,7 @@ TEST_P(BoardSuggest, AFailedRecomputeOfTheTurnTimesIsTriedAgain)
     });
     platform::Clock::set(QDateTime(first.addDays(1), QTime(10, 0)));
     tick(1);
-    QTRY_VERIFY(!keeper->recomputing());
+    RV_WAIT_UNTIL(!keeper->recomputing(), 5000);
     EXPECT_EQ(f.hostStand().turnTimes().computedOn(), first) << "the figures it had are kept";
 
     data::gCN().clearTrace();
@@ -281,7 +281,7 @@ TEST_P(BoardSuggest, AFailedRecomputeOfTheTurnTimesIsTriedAgain)
     EXPECT_EQ(data::gCN().trace().filter(QStringLiteral("rv_turn_times")), QStringList{});
     platform::Clock::advance(finder::TurnTimesKeeper::kRetrySeconds);
     tick(1);
-    QTRY_COMPARE(f.hostStand().turnTimes().computedOn(), first.addDays(1));
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first.addDays(1), 5000);
     finder::TurnTimesKeeper::setBeforeRecompute({});
 }
 
