@@ -11,6 +11,7 @@
 #include "dialogs/keypad.h"
 #include "finder/suggest.h"
 #include "finder/table_clock.h"
+#include "finder/turn_times_keeper.h"
 #include "platform/clock.h"
 #include "widgets/grid.h"
 #include "widgets/status_panel.h"
@@ -77,12 +78,10 @@ int HostStand::nowMinute() const
 
 const finder::TurnTimes &HostStand::turnTimes()
 {
-    const QDate today = platform::Clock::today();
-    if (m_turnsDay != today && data::gCN().isOpen() && !data::gCN().isCutOff()) {
-        m_turns = finder::TurnTimes::Load(data::gCN(), today);
-        m_turnsDay = today;
-    }
-    return m_turns;
+    // Reached from the clock's tick: the recompute of a new day runs beside the board.
+    if (!m_turnTimes)
+        m_turnTimes = new finder::TurnTimesKeeper(this);
+    return m_turnTimes->current(data::gCN(), platform::Clock::today());
 }
 
 finder::Floor HostStand::floorOfBoard() const
