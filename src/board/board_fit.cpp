@@ -152,7 +152,7 @@ private:
         m_grid->setSpacing(row->spacing());
         row->addLayout(m_grid, 1);
         m_row = row;
-        arrange(1);
+        arrange(flowOf(QWIDGETSIZE_MAX));
     }
 
     // A button another part of the board adds to the row later joins the others in the grid:
@@ -173,33 +173,71 @@ private:
             b->installEventFilter(this);
             widgets::TouchTarget(b);
         }
-        m_buttons = before + m_buttons + after;
-        m_rows = 0; // arranged anew
+        // The board's own commands keep their places; added ones follow them.
+        m_buttons = m_buttons + before + after;
+        m_flow.clear(); // arranged anew
     }
 
-    void arrange(int rows)
+    // The shown buttons in their order, as many to a row as their own widths allow: the count of
+    // each row.
+    QList<int> flowOf(int width) const
+    {
+        // The style's spacing where the layout leaves it to the style (-1), and a button never
+        // narrower than its minimum (a fingertip's width).
+        const int spacing = m_grid->spacing() >= 0 ? m_grid->spacing() : 6;
+        QList<int> rows;
+        int used = 0;
+        for (QPushButton *b : std::as_const(m_buttons)) {
+            if (b->isHidden())
+                continue;
+            const int w = std::max(b->sizeHint().width(), b->minimumWidth()) + 2;
+            if (rows.isEmpty() || used + spacing + w > width) {
+                rows << 0;
+                used = -spacing;
+            }
+            ++rows.last();
+            used += spacing + w;
+        }
+        return rows;
+    }
+
+    void arrange(const QList<int> &flow)
     {
         if (!m_grid)
             return;
-        QList<QPushButton *> shown;
-        for (QPushButton *b : std::as_const(m_buttons)) {
-            m_grid->removeWidget(b);
-            if (!b->isHidden())
-                shown << b;
-        }
-        const int columns = std::max(1, static_cast<int>(std::ceil(double(shown.size()) / rows)));
-        for (int c = 0; c < m_grid->columnCount(); ++c)
-            m_grid->setColumnStretch(c, 0);
-        for (qsizetype i = 0; i < shown.size(); ++i) {
-            m_grid->addWidget(shown.at(i), static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-            m_grid->setColumnStretch(static_cast<int>(i) % columns, 1);
-        }
-        // Hidden ones (no right to them) keep a place out of the way, should they be shown.
-        int extra = 0;
         for (QPushButton *b : std::as_const(m_buttons))
-            if (b->isHidden())
-                m_grid->addWidget(b, rows, extra++);
-        m_rows = rows;
+            m_grid->removeWidget(b);
+        while (QLayoutItem *item = m_grid->takeAt(0)) {
+            if (QLayout *l = item->layout()) {
+                while (QLayoutItem *inner = l->takeAt(0))
+                    delete inner;
+            }
+            delete item;
+        }
+        QList<QHBoxLayout *> rows;
+        for (qsizetype r = 0; r < std::max<qsizetype>(1, flow.size()); ++r) {
+            auto *h = new QHBoxLayout;
+            h->setSpacing(m_grid->spacing());
+            m_grid->addLayout(h, static_cast<int>(r), 0);
+            rows << h;
+        }
+        qsizetype row = 0;
+        int inRow = 0;
+        for (QPushButton *b : std::as_const(m_buttons)) {
+            if (b->isHidden()) {
+                // A hidden one (no right to it yet) keeps its place in the order, should it be
+                // shown: the rows are then flowed again.
+                rows.at(row)->addWidget(b, 1);
+                continue;
+            }
+            while (row + 1 < rows.size() && row < flow.size() && inRow >= flow.at(row)) {
+                ++row;
+                inRow = 0;
+            }
+            rows.at(row)->addWidget(b, 1);
+            ++inRow;
+        }
+        m_flow = flow;
     }
 
     void fit()
@@ -208,22 +246,13 @@ private:
         // The board fills the screen: its buttons are laid out for the screen, whatever size the
         // window has on its way there.
         const int width = room.width();
-        // As few rows of buttons as hold them, each column as wide as its widest button.
+        // As few rows of buttons as hold them at their own widths, in their order.
         adoptButtons();
         if (m_grid) {
-            int widest = 0, shown = 0;
-            for (QPushButton *b : std::as_const(m_buttons))
-                if (!b->isHidden()) {
-                    widest = std::max(widest, b->sizeHint().width());
-                    ++shown;
-                }
-            const int spacing = std::max(0, m_grid->spacing());
-            const int margins = 24;
-            const int columns = std::max(1, (width - margins + spacing) / std::max(1, widest + spacing));
-            const int rows = shown <= columns ? 1 : (shown + columns - 1) / columns;
-            if (rows != m_rows || shown != m_shown)
-                arrange(rows);
-            m_shown = shown;
+            const int margins = 40; // the board frame's and the button row's own
+            const QList<int> flow = flowOf(width - margins);
+            if (flow != m_flow)
+                arrange(flow);
         }
         // The head's title and date stand where the screen has the room for them (1024 and up).
         for (const char *name : {"lblHead_2", "lblHead_1"})
@@ -245,8 +274,7 @@ private:
     QList<QPushButton *> m_buttons;
     QGridLayout *m_grid = nullptr;
     QBoxLayout *m_row = nullptr; // the buttons' row, which now holds the grid
-    int m_rows = 0;
-    int m_shown = -1;
+    QList<int> m_flow; // the buttons of each row as arranged
     bool m_fitQueued = false;
 };
 

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -45,17 +44,13 @@ void NameMarks::redraw(data::FlexGrid &grid, QTableWidgetItem &item)
     const bool dot = guestDot(item);
     if (clock.isEmpty() && !dot) {
         item.setData(Qt::DecorationRole, QVariant());
+        item.setData(data::FlexGrid::kDecorationBelowRole, QVariant());
         return;
     }
-    // Two short lines ("52分" over "→20:54") leave the name most of its column.
-    QStringList lines;
-    if (!clock.isEmpty()) {
-        lines = QStringList{clock};
-        if (const qsizetype cut = clock.indexOf(QRegularExpression(QStringLiteral("[→ ]"))); cut > 0)
-            lines = {clock.left(cut), clock.mid(cut).trimmed()};
-    }
+    // The clock goes on one short line under the name, which keeps its column's whole width.
+    const QStringList lines = clock.isEmpty() ? QStringList() : QStringList{clock};
     QFont f = grid.font();
-    f.setPointSize(std::max(7, grid.font().pointSize() - (lines.size() > 1 ? 3 : 1)));
+    f.setPointSize(std::max(7, grid.font().pointSize() - 3));
     const QFontMetrics fm(f);
     int textWidth = 0;
     for (const QString &l : lines)
@@ -80,6 +75,7 @@ void NameMarks::redraw(data::FlexGrid &grid, QTableWidgetItem &item)
     }
     p.end();
     item.setIcon(QIcon(pm));
+    item.setData(data::FlexGrid::kDecorationBelowRole, !lines.isEmpty());
     if (grid.iconSize().width() < size.width() || grid.iconSize().height() < size.height())
         grid.setIconSize(size.expandedTo(grid.iconSize()));
 }
