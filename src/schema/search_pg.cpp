@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace rv::schema {
 
 namespace {
@@ -34,6 +36,39 @@ QHash<QString, bool> presentIndexes(data::Connection &cn)
     return present;
 }
 
+// The session's hold on the right to build the search's indexes, released when the repair ends
+// (or with the session, should the board die mid-build).
+class RepairTurn {
+public:
+    explicit RepairTurn(data::Connection &cn) : m_cn(cn)
+    {
+        try {
+            const QString got =
+                cn.Open(QStringLiteral("Select pg_try_advisory_lock(%1)").arg(detail::kSearchRepairLock)).value(0);
+            m_held = got == QLatin1String("true") || got == QLatin1String("t") || got == QLatin1String("1");
+        } catch (...) {
+            m_held = false;
+        }
+    }
+    ~RepairTurn()
+    {
+        if (!m_held)
+            return;
+        try {
+            m_cn.Open(QStringLiteral("Select pg_advisory_unlock(%1)").arg(detail::kSearchRepairLock));
+        } catch (...) {
+            // A lost link ends the session, and the session's locks with it.
+        }
+    }
+    RepairTurn(const RepairTurn &) = delete;
+    RepairTurn &operator=(const RepairTurn &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    data::Connection &m_cn;
+    bool m_held = false;
+};
+
 // Builds what is missing without locking the table against the suite's writes: CONCURRENTLY
 // takes no lock that blocks an INSERT or UPDATE, at the price of running outside a transaction.
 bool addIndexes(data::Connection &cn, const Index *begin, const Index *end, bool trigram)
@@ -41,6 +76,23 @@ bool addIndexes(data::Connection &cn, const Index *begin, const Index *end, bool
     QHash<QString, bool> present;
     try {
         present = presentIndexes(cn);
+    } catch (...) {
+        return false;
+    }
+    const auto usable = [&](const Index &i) {
+        const auto it = present.constFind(QString::fromLatin1(i.name));
+        return it != present.constEnd() && *it;
+    };
+    if (std::all_of(begin, end, usable))
+        return true;
+    // An index another board is building CONCURRENTLY right now is also marked invalid: dropping
+    // it would throw that build away and start it again. One board repairs at a time; the others
+    // search by plain scans meanwhile and look again at their next start.
+    RepairTurn turn(cn);
+    if (!turn.held())
+        return false;
+    try {
+        present = presentIndexes(cn); // what the board that held the turn before us left
     } catch (...) {
         return false;
     }

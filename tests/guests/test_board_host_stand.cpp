@@ -1,8 +1,9 @@
 // The host stand on the real board, driven as a host's hands drive it, by keys and by touch:
 // the 候位 panel beside the area grids, the guest-notes marks, 未到, another workstation's change
-// of the waitlist arriving live, and the board at 800×600. Screenshots go to /work/notes/shots.
+// of the waitlist arriving live, and the board at 800×600. Screenshots go to the folder RV_SHOTS names, when it is set.
 #include "../board/board_fixture.h"
 #include "board/guest_stand.h"
+#include "board/name_marks.h"
 #include "board/waitlist_panel.h"
 #include "booking/booking_history.h"
 #include "data/suite_connection.h"
@@ -79,8 +80,10 @@ protected:
     void shoot(const char *name)
     {
         QCoreApplication::processEvents();
-        form().grab().save(QStringLiteral("/work/notes/shots/guests-%1-%2.png")
-                               .arg(QLatin1String(name), QString::fromStdString(GetParam())));
+        // Only when asked for (RV_SHOTS names a folder): a test keeps its files in its own home.
+        if (const QString dir = qEnvironmentVariable("RV_SHOTS"); !dir.isEmpty())
+            form().grab().save(QDir(dir).filePath(
+                QStringLiteral("guests-%1-%2.png").arg(QLatin1String(name), QString::fromStdString(GetParam()))));
     }
     QString status() { return form().elaMsg().Caption(); }
 };
@@ -187,6 +190,18 @@ TEST_P(BoardHostStand, GuestMarksAndNoShows)
     show();
     const QVariant mark = grid(0).item(rowOf(0, QStringLiteral("A1")), FmRV::ColName)->data(Qt::DecorationRole);
     EXPECT_FALSE(mark.value<QIcon>().isNull()) << "the row of a guest with notes is marked";
+    // The late minutes and the guest's dot share the name cell's picture, whichever was painted
+    // last, and keep doing so across the board's next refresh.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QTableWidgetItem &name = *grid(0).item(rowOf(0, QStringLiteral("A1")), FmRV::ColName);
+        EXPECT_TRUE(board::NameMarks::guestDot(name));
+        EXPECT_TRUE(board::NameMarks::clock(name).startsWith(QStringLiteral("遲"))) << board::NameMarks::clock(name).toStdString();
+        const QList<QSize> sizes = name.icon().availableSizes();
+        ASSERT_FALSE(sizes.isEmpty());
+        EXPECT_GT(sizes.first().width(), 24) << "a dot alone: the minutes were wiped";
+        form().QryData();
+    }
     tapRow(0, QStringLiteral("A1"));
     EXPECT_TRUE(status().endsWith(QStringLiteral("客人：VIP；過敏:花生"))) << status().toStdString();
     const QPoint a1 =
