@@ -6,6 +6,7 @@
 #include "booking/seat_zavq_form.h"
 #include "guests/guest_notes.h"
 #include "guests_fixture.h"
+#include "support/fake_keypad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,8 +114,8 @@ TEST_P(GuestHint, TheSiteLayoutShowsTheGuestOfTheBookingItOpensOn)
     EXPECT_NE(remark->findChild<QAction *>(QStringLiteral("actRequestPhrases")), nullptr);
 }
 
-// The guest is read once the number rests, not digit by digit and not on the tap that confirms
-// the dialog: the host's keys and 確定 never wait for the counts.
+// The guest is read once the number rests, not on the tap that confirms the dialog: the host's
+// 確定 never waits for the counts, and a dialog closed meanwhile reads nothing.
 TEST_P(GuestHint, TheGuestIsReadWhenTheNumberRestsNotOnTheConfirmingTap)
 {
     noteGuest();
@@ -128,11 +129,13 @@ TEST_P(GuestHint, TheGuestIsReadWhenTheNumberRestsNotOnTheConfirmingTap)
         SCOPED_TRACE(confirm ? "confirmed" : "typed");
         auto &f = open<booking::FmSeat>({});
         QLineEdit *tel = f.field(QStringLiteral("txtTel"));
-        QTest::mouseClick(tel, Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), tel);
+        // A tap on the field brings the number pad, which writes the whole number at once.
+        rv::test::FakeKeypads::instance().enter(QStringLiteral("0912345678"));
         data::gCN().clearTrace();
-        typeKeys(QStringLiteral("0912345678"));
-        EXPECT_EQ(guestReads(), 0) << "no read per digit";
+        QTest::mouseClick(tel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tel->text().isEmpty(); }, 10 * board::kGuestHintPauseMs));
+        rv::test::FakeKeypads::instance().takePrompts();
+        EXPECT_EQ(guestReads(), 0) << "not read before the number rests";
         if (confirm) {
             QTest::mouseClick(f.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
             EXPECT_EQ(guestReads(), 0) << "the tap on 確定 does not wait for the guest";
