@@ -152,7 +152,9 @@ private:
         m_grid->setSpacing(row->spacing());
         row->addLayout(m_grid, 1);
         m_row = row;
-        arrange(flowOf(QWIDGETSIZE_MAX));
+        // Flowed for the screen from the start: a first row as wide as all the buttons would be
+        // the window's minimum before any fit.
+        arrange(flowOf(std::max(1, widgets::ScreenRoom(m_form).width() - 40)));
     }
 
     // A button another part of the board adds to the row later joins the others in the grid:
@@ -190,6 +192,7 @@ private:
         for (QPushButton *b : std::as_const(m_buttons)) {
             if (b->isHidden())
                 continue;
+            b->ensurePolished(); // the style's own sizes, before the first show
             const int w = std::max(b->sizeHint().width(), b->minimumWidth()) + 2;
             if (rows.isEmpty() || used + spacing + w > width) {
                 rows << 0;
@@ -238,6 +241,11 @@ private:
             ++inRow;
         }
         m_flow = flow;
+        // The row's cached minimum is the old arrangement's until told: the window would keep
+        // the width of the longest row it ever had.
+        m_grid->invalidate();
+        if (m_row)
+            m_row->invalidate();
     }
 
     void fit()
@@ -250,9 +258,37 @@ private:
         adoptButtons();
         if (m_grid) {
             const int margins = 40; // the board frame's and the button row's own
-            const QList<int> flow = flowOf(width - margins);
+            int room = width - margins;
+            const QList<int> before = m_flow;
+            QList<int> flow = flowOf(room);
             if (flow != m_flow)
                 arrange(flow);
+            // The laid-out rows tell what the estimate missed (the style's spacing, a button's
+            // own minimum): a row wider than the room flows again in less.
+            for (int tries = 0; tries < 4; ++tries) {
+                int over = 0;
+                for (int r = 0; r < m_grid->rowCount(); ++r)
+                    if (QLayoutItem *item = m_grid->itemAtPosition(r, 0); item && item->layout())
+                        over = std::max(over, item->layout()->minimumSize().width() - room);
+                if (over <= 0)
+                    break;
+                room = std::max(1, width - margins - over);
+                const QList<int> tighter = flowOf(room);
+                if (tighter == m_flow)
+                    break;
+                arrange(tighter);
+                room = width - margins;
+            }
+            // A shown board that was wider for its old rows comes back inside the screen.
+            // (A window sized by hand keeps its size; the board sizes itself to the screen.)
+            if (m_flow != before && m_form->isVisible() && m_form->width() > width
+                && (!m_form->testAttribute(Qt::WA_Resized) || m_form->property("rvFillsScreen").toBool()
+                    || (m_form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))))
+                QTimer::singleShot(0, this, [this] {
+                    if (m_form->layout())
+                        m_form->layout()->invalidate();
+                    widgets::FitOnScreen(m_form);
+                });
         }
         // The head's title and date stand where the screen has the room for them (1024 and up).
         for (const char *name : {"lblHead_2", "lblHead_1"})

@@ -210,8 +210,10 @@ bool FmRV::InitForm()
         QryData();
         m_listTab->InitList(boardDate(), boardTerm());
         // The board fills the screen (a window manager maximises it; without one it is sized here).
-        if (QScreen *screen = QGuiApplication::primaryScreen())
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
             setGeometry(screen->availableGeometry());
+            setProperty("rvFillsScreen", true); // board_fit keeps it to the screen
+        }
 
         m_settings->LoadOption(platform::settings::MsgDisplayTbl);
         m_settings->LoadOption(platform::settings::GenCheck);
