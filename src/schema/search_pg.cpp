@@ -112,7 +112,7 @@ bool addIndexes(data::Connection &cn, const Index *begin, const Index *end, bool
                           + QLatin1String(i->table) + QStringLiteral(" USING ") + QLatin1String(i->method)
                           + QStringLiteral(" (") + i->on + QStringLiteral(")");
             if (*i->where)
-                sql += QStringLiteral(" WHERE ") + QLatin1String(i->where);
+                sql += QStringLiteral(" WHERE ") + QString::fromUtf8(i->where); // the no-show kind is not Latin-1
             cn.Execute(sql);
             detail::LogSearchObject(name, true);
         } catch (...) {
@@ -153,6 +153,9 @@ bool detail::AddPostgresRemovedSearch(data::Connection &cn)
          QStringLiteral("(") + PgRemovedTelDigits() + QStringLiteral(") gin_trgm_ops"), "op = 'D'"},
         {"rv_bookhist_removed_bookno_trgm", "rv_bookhist", "gin", QStringLiteral("bookno gin_trgm_ops"), "op = 'D'"},
         {"rv_bookhist_removed_date", "rv_bookhist", "btree", QStringLiteral("opdate"), "op = 'D'"},
+        // Not the search's: the board counts its period's no-shows after each refresh, which
+        // without it reads the whole history. Only the no-shows' rows are in it.
+        {"rv_bookhist_noshow", "rv_bookhist", "btree", QStringLiteral("opdate, bookterm, bookno"), "kind = '未到'"},
     };
     return addIndexes(cn, std::begin(indexes), std::end(indexes), true);
 }

@@ -381,8 +381,9 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     // One line per object made, none for the second start. SQLite: the full-text table, the table of
     // changed rows and its three triggers, and the order index; the cancelled bookings' full-text
     // table. PostgreSQL: the three trigram indexes and the order index on TblBook, the removed
-    // rows' three trigram indexes and their date index.
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 8) << log.toStdString();
+    // rows' three trigram indexes and their date index, and the history's index of no-shows the
+    // board counts (SQLite makes that one with the history table itself).
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 9) << log.toStdString();
 }
 
 // What is typed is what is looked for: wildcards are data, a telephone's separators count on

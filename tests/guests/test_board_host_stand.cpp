@@ -308,6 +308,65 @@ TEST_P(BoardHostStand, WithoutItsTablesTheBoardRunsWithoutIt)
     // RvTest fails the test on any box left behind.
 }
 
+// The panel's writes are board commands: the board is held (its timer off, the link asked)
+// before each write and given back after it, as for every command of the board.
+TEST_P(BoardHostStand, ThePanelsWritesRunInTheBoardsCommandFrame)
+{
+    auto &f = show();
+    tapButton("cmdWaitToggle");
+    // When the board was switched off and on, by how far the statements had got.
+    struct Held final : QObject {
+        FmRV *form = nullptr;
+        QList<QPair<bool, qsizetype>> changes;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == form && event->type() == QEvent::EnabledChange)
+                changes << qMakePair(form->isEnabled(), data::gCN().trace().size());
+            return false;
+        }
+    } held;
+    held.form = &f;
+    f.installEventFilter(&held);
+    const auto addParty = [&] {
+        tap(child<QLineEdit>("txtWaitParty"));
+        QTest::keyClicks(focused(), QStringLiteral("2"));
+        tapButton("cmdWaitAdd");
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        const char *write; // the statement that writes it
+    };
+    const Step steps[] = {
+        {"add", addParty, "Insert Into rv_waitlist"},
+        {"seat", [&] { tapEntry(0); tapButton("cmdWaitSeat"); }, "Update rv_waitlist"},
+        {"add again", addParty, "Insert Into rv_waitlist"},
+        {"quote", [&] { tapEntry(0); ASSERT_TRUE(panel().changeQuote(5)); }, "Update rv_waitlist Set QuotedMin"},
+        {"left", [&] { tapEntry(0); tapButton("cmdWaitLeft"); }, "Update rv_waitlist Set State"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        held.changes.clear();
+        data::gCN().clearTrace();
+        step.act();
+        const QStringList trace = data::gCN().trace();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < trace.size() && at < 0; ++i)
+            if (trace.at(i).contains(QLatin1String(step.write), Qt::CaseInsensitive))
+                at = i;
+        ASSERT_GE(at, 0) << trace.join(QLatin1Char('\n')).toStdString();
+        ASSERT_GE(held.changes.size(), 2) << "the board was not held";
+        EXPECT_FALSE(held.changes.first().first);
+        EXPECT_LE(held.changes.first().second, at) << "held before the write";
+        EXPECT_TRUE(held.changes.last().first);
+        EXPECT_GT(held.changes.last().second, at) << "given back after it";
+        EXPECT_TRUE(f.isEnabled());
+    }
+    EXPECT_FALSE(cell(2, QStringLiteral("C1"), FmRV::ColBookNo).isEmpty()) << "the party was seated";
+    EXPECT_TRUE(panel().waiting().isEmpty());
+    f.removeEventFilter(&held);
+}
+
 // What the host stand adds to a board refresh: one statement for the waitlist and the period's
 // no-show count, one for the notes of the guests on the board.
 TEST_P(BoardHostStand, ARefreshReadsTheHostStandInTwoStatements)
