@@ -436,7 +436,10 @@ TEST_P(CtkTest, ARunningProgramIsRecognisedByItsPathAndItsReplyKept)
 
 TEST_P(CtkTest, AReplyLineIsTakenOnlyWhenComplete)
 {
-    ticket::CtkCalls::current().settleMs = 1500;
+    // The settling time is well above the pause between the pieces: a loaded machine (the
+    // sanitizer pass beside every other test) can stretch the stand-in's half-second pause past
+    // a settling time close to it, and the first piece would then be taken as the whole line.
+    ticket::CtkCalls::current().settleMs = 4000;
     // A wide budget: a loaded machine (the sanitizer pass) may start the stand-in seconds late,
     // and a complete reply ends the wait at once anyway.
     ticket::CtkCalls::current().polls = 120;
@@ -444,8 +447,8 @@ TEST_P(CtkTest, AReplyLineIsTakenOnlyWhenComplete)
         const char *what;
         QList<Step> steps;
     } cases[] = {
-        {"second piece ends the line", {{0, reply(QStringLiteral("陳志"))}, {700, big5(QStringLiteral("明:C002\r\n"))}}},
-        {"no line end at all", {{0, reply(QStringLiteral("陳志"))}, {700, big5(QStringLiteral("明:C002"))}}},
+        {"second piece ends the line", {{0, reply(QStringLiteral("陳志"))}, {500, big5(QStringLiteral("明:C002\r\n"))}}},
+        {"no line end at all", {{0, reply(QStringLiteral("陳志"))}, {500, big5(QStringLiteral("明:C002"))}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
