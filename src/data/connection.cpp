@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "data/connection_string.h"
 #include "data/link_state.h"
+#include "data/pg_wire.h"
 #include "platform/system.h"
 
 #include <QAtomicInt>
@@ -16,19 +17,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QMetaObject>
 
 #include <memory>
 #include <unordered_map>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <dlfcn.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -248,6 +243,11 @@ bool Connection::serverReadOnly()
 {
     if (!m_dialect.isPostgres() || !isOpen())
         return false;
+    // Servers since 14 report both as the session begins: no round trip to ask.
+    const QString standby = pg::reported(m_db, "in_hot_standby"), held = pg::reported(m_db, "default_transaction_read_only");
+    if (!standby.isNull() && !held.isNull())
+        return standby == QLatin1String("on") || held == QLatin1String("on");
+    countTrip();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SHOW transaction_read_only")) || !q.next())
         return m_readOnly;
@@ -255,12 +255,17 @@ bool Connection::serverReadOnly()
 }
 
 // The trace serves tests and diagnosis; a program that runs for days keeps only the recent part.
-void Connection::record(const QString &sql)
+void Connection::record(const QString &sql, bool newTrip)
 {
     constexpr qsizetype kKeep = 5000;
-    if (m_trace.size() >= kKeep)
+    if (m_trace.size() >= kKeep) {
         m_trace.remove(0, kKeep / 5);
+        m_traceTrips.remove(0, kKeep / 5);
+    }
+    if (newTrip || m_trace.isEmpty())
+        ++m_roundTrips;
     m_trace << sql;
+    m_traceTrips << m_roundTrips;
 }
 
 Connection::Connection()
@@ -308,10 +313,8 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
         m_dialect.engine = Engine::Postgres;
     if (!m_db.open())
         throw app::RvError(errorNumber(m_db.lastError()), masked(m_db.lastError().text().trimmed()));
-    if (driver == QLatin1String("QPSQL")) {
-        // A backslash must not be able to end a quoted literal.
-        addSessionSetting(QStringLiteral("SET standard_conforming_strings = on"));
-    }
+    if (driver == QLatin1String("QPSQL"))
+        conformStrings();
     if (driver == QLatin1String("QSQLITE"))
         addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
     m_opened = true;
@@ -319,8 +322,20 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     if (serverReadOnly())
         markReadOnly(QStringLiteral("transaction_read_only = on"));
     rememberFile();
-    m_trace.clear();
+    clearTrace();
     return true;
+}
+
+// A backslash must not be able to end a quoted literal. The server reports the setting as the
+// session begins; it costs a statement only on a server (or a role) that has it off, and is
+// asked again after every reopen, which may reach another server.
+void Connection::conformStrings()
+{
+    if (pg::reported(m_db, "standard_conforming_strings") == QLatin1String("on"))
+        return;
+    QSqlError e;
+    if (!rawExec(QStringLiteral("SET standard_conforming_strings = on"), &e))
+        raise(e, QStringLiteral("SET standard_conforming_strings = on"));
 }
 
 void Connection::addSessionSetting(const QString &sql)
@@ -369,8 +384,11 @@ void Connection::ensureOpen()
     throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
-bool Connection::rawExec(const QString &sql, QSqlError *error)
+bool Connection::rawExec(const QString &sql, QSqlError *error, bool newTrip)
 {
+    // What SQLite runs stays in the process: only a server's answers cost a round trip.
+    if (newTrip && !m_dialect.isSQLite())
+        countTrip();
     QSqlQuery q(m_db);
     if (q.exec(sql))
         return true;
@@ -379,166 +397,6 @@ bool Connection::rawExec(const QString &sql, QSqlError *error)
     return false;
 }
 
-namespace {
-PGconn *pgConnection(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
-}
-
-// A value as the rest of RV reads it through Qt's driver: the driver's QVariant, as text.
-QString pgValueText(Oid type, const char *value, int length)
-{
-    const QString text = QString::fromUtf8(value, length);
-    switch (type) {
-    case 16:   // bool
-        return QVariant(text == QLatin1String("t")).toString();
-    case 700:    // float4
-    case 701:    // float8
-    case 1700: { // numeric: the driver's default precision policy reads it as a double
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        return ok ? QVariant(d).toString() : text;
-    }
-    case 1083:   // time
-        return QVariant(QTime::fromString(text, Qt::ISODate)).toString();
-    case 1114:   // timestamp
-        return QVariant(QDateTime::fromString(text, Qt::ISODate)).toString();
-    case 1184: { // timestamptz, shown in this machine's time as the driver does
-        QString t = text;
-        const qsizetype n = t.size();
-        if (n > 3 && (t.at(n - 3) == QLatin1Char('+') || t.at(n - 3) == QLatin1Char('-')))
-            t += QLatin1String(":00");
-        return QVariant(QDateTime::fromString(t, Qt::ISODate).toLocalTime()).toString();
-    }
-    case 17: {   // bytea
-        size_t n = 0;
-        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &n);
-        const QByteArray bytes(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(n));
-        PQfreemem(raw);
-        return QVariant(bytes).toString();
-    }
-    default:
-        return text;
-    }
-}
-
-Recordset pgRows(const PGresult *r)
-{
-    const int columns = PQnfields(r), count = PQntuples(r);
-    QStringList fields;
-    fields.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        fields << QString::fromUtf8(PQfname(r, c));
-    QList<QStringList> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QStringList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << (PQgetisnull(r, i, c) ? QString() : pgValueText(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
-        rows << row;
-    }
-    return Recordset(fields, rows);
-}
-
-QSqlError pgError(PGconn *c, const PGresult *r)
-{
-    const bool gone = PQstatus(c) == CONNECTION_BAD;
-    QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
-    if (text.isEmpty())
-        text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
-                     gone ? QSqlError::ConnectionError : QSqlError::StatementError, state);
-}
-} // namespace
-
-// The board has one thread, and Qt's driver waits for an answer inside libpq where nothing else
-// can run. Any statement may wait on the server (every commit waits for a synchronous standby,
-// a read that commits by itself too), so where a wait notice is installed the statements are
-// sent here instead, on the driver's own libpq connection, and the answer awaited on its socket,
-// so that a long wait can be told on the screen while it lasts. No event is processed meanwhile:
-// a click or a timer cannot start anything in the middle of the statement. NotUsed when the
-// driver's connection is not free for it (Qt's driver still reading a result): the caller then
-// runs the statement through the driver as usual. A statement inside a transaction that reads
-// rows goes through the driver: it commits nothing, so it waits on no standby.
-Connection::Watched Connection::watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows)
-{
-#ifdef Q_OS_UNIX
-    if (!m_serverWaitNotice || !m_dialect.isPostgres())
-        return Watched::NotUsed;
-    PGconn *c = pgConnection(m_db);
-    if (!c || PQstatus(c) != CONNECTION_OK || PQisBusy(c) || PQtransactionStatus(c) == PQTRANS_ACTIVE)
-        return Watched::NotUsed;
-    if (!PQsendQuery(c, sql.toUtf8().constData())) {
-        *error = pgError(c, nullptr);
-        return Watched::Failed;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    while (PQisBusy(c)) {
-        const qint64 due = told ? 1000 : kServerWaitNoticeMs - waited.elapsed();
-        pollfd p{PQsocket(c), POLLIN, 0};
-        const int n = p.fd < 0 ? -1 : ::poll(&p, 1, static_cast<int>(qMax<qint64>(0, due)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || (n > 0 && !PQconsumeInput(c)))
-            break;   // the socket failed: PQgetResult says how
-        if (n == 0) {
-            told = true;
-            m_serverWaitNotice(true);
-        }
-    }
-    Watched out = Watched::Done;
-    while (PGresult *r = PQgetResult(c)) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
-            if (out == Watched::Done)
-                *error = pgError(c, r);
-            out = Watched::Failed;
-        } else if (out == Watched::Done) {
-            *affected = QByteArray(PQcmdTuples(r)).toLongLong();   // the last statement's, as the driver counts
-            if (rows && st == PGRES_TUPLES_OK)
-                *rows = pgRows(r);
-            // A COMMIT of a transaction the server had already aborted answers ROLLBACK.
-            if (qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0 && sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
-                *error = QSqlError(QStringLiteral("QPSQL: Could not commit transaction"),
-                                   QStringLiteral("The transaction was rolled back by the server"),
-                                   QSqlError::TransactionError, QStringLiteral("40000"));
-                out = Watched::Failed;
-            }
-        }
-        PQclear(r);
-        if (PQstatus(c) == CONNECTION_BAD)
-            break;
-    }
-    if (out == Watched::Failed && !error->isValid())
-        *error = pgError(c, nullptr);
-    if (told)
-        m_serverWaitNotice(false);
-    // Qt's driver hands notifications on when its socket turns readable; what this wait read
-    // from the socket already is handed on from the event loop, as the driver does after its own
-    // statements.
-    // The slot is the driver's private one, found by name: a Qt without it must not leave the
-    // board deaf to other workstations without a word.
-    if (QSqlDriver *d = m_db.driver(); d && !d->subscribedToNotifications().isEmpty()
-        && !QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection)) {
-        static QAtomicInt logged;
-        if (logged.testAndSetRelaxed(0, 1))
-            app::WriteLog(QStringLiteral("資料庫通知無法轉交(_q_handleNotification)：其他工作站的異動改由定時檢查更新"));
-    }
-    return out;
-#else
-    Q_UNUSED(sql);
-    Q_UNUSED(affected);
-    Q_UNUSED(error);
-    return Watched::NotUsed;
-#endif
-}
 
 bool Connection::probe(bool ping)
 {
@@ -606,6 +464,11 @@ bool Connection::reopen(int connectTimeoutSeconds)
             m_db.close();
             return failed();
         }
+    if (m_driver == QLatin1String("QPSQL") && pg::reported(m_db, "standard_conforming_strings") != QLatin1String("on")
+        && !rawExec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        m_db.close();
+        return failed();
+    }
     // A file that is there but no database (or not this suite's) fails here, not in the board.
     if (m_driver == QLatin1String("QSQLITE") && !rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         m_db.close();
@@ -810,7 +673,7 @@ void Connection::begin(const QString &commandKind)
         if (!settings.isEmpty())
             sql += QStringLiteral("; Select ") + settings.join(QStringLiteral(", "));
         QSqlError error;
-        if (!rawExec(sql, &error)) {
+        if (!rawExec(sql, &error, false)) {
             // The BEGIN may have held while a setting failed: nothing of it may stay open.
             rawExec(QStringLiteral("ROLLBACK"));
             raise(error, sql);

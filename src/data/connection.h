@@ -35,6 +35,13 @@ private:
     QString m_state;
 };
 
+// One statement's answer in a batch: the rows it read (none for a statement that reads none) and
+// the rows it changed.
+struct BatchAnswer {
+    Recordset rows;
+    long long affected = 0;
+};
+
 // One database connection over Qt SQL (gCN is the main one). Execute and Open throw
 // app::RvError carrying the driver's native code and text; values read back are text.
 // Every statement is recorded in a trace that tests can read.
@@ -96,6 +103,12 @@ public:
 
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
+    // Statements that do not wait on each other's answers, sent together in one round trip and
+    // run in order (PostgreSQL: a pipeline on the driver's connection; SQL Server: one T-SQL
+    // batch; SQLite: one after the other, in-process). The first that fails raises as Execute
+    // would, none after it runs, and none before it stays (outside a transaction; inside one the
+    // transaction decides). Each entry is one statement.
+    QList<BatchAnswer> Batch(const QStringList &statements);
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
@@ -120,20 +133,38 @@ public:
     QString connectionString;
     QString provider;
 
+    // Every statement of the connection, in order, and the round trips they took: a statement
+    // sent alone is one, a batch is one, and so is anything the connection asks on its own
+    // outside the trace (a liveness ping, the command's names on SQLite, the session's name).
+    // tripOf(i) is the round trip that carried trace()[i], so statements that travelled together
+    // share one number.
     const QStringList &trace() const { return m_trace; }
-    void clearTrace() { m_trace.clear(); }
+    int roundTrips() const { return m_roundTrips; }
+    int tripOf(qsizetype i) const { return m_traceTrips.value(i, -1); }
+    void clearTrace()
+    {
+        m_trace.clear();
+        m_traceTrips.clear();
+        m_roundTrips = 0;
+    }
 
 private:
-    void record(const QString &sql);
+    void record(const QString &sql, bool newTrip = true);
+    void countTrip() { ++m_roundTrips; }
+    QList<BatchAnswer> batchInTurn(const QStringList &statements);
+    QList<BatchAnswer> inTurn(const QStringList &statements);
+    bool batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers);
+    QList<BatchAnswer> batchTsql(const QStringList &statements);
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;
     void markLost(const QString &why);
     void markReadOnly(const QString &why);
     bool serverReadOnly();
     QString masked(const QString &text) const;
-    bool rawExec(const QString &sql, QSqlError *error = nullptr);
+    bool rawExec(const QString &sql, QSqlError *error = nullptr, bool newTrip = true);
     enum class Watched { NotUsed, Done, Failed };
     Watched watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows = nullptr);
+    void conformStrings();
     void rememberFile();
     bool sameFile() const;
     void ensureOpen();
@@ -142,6 +173,8 @@ private:
     QString m_name;
     Dialect m_dialect;
     QStringList m_trace;
+    QList<int> m_traceTrips;   // the round trip of each traced statement
+    int m_roundTrips = 0;
     void tellCommand(const QString &kind);
     static QStringList commandSettings(const QString &kind);   // PostgreSQL: the command's names as set_config calls
     int m_txDepth = 0;

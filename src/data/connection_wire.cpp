@@ -1,0 +1,262 @@
+// How statements travel: one at a time on libpq's socket where a wait is told, and several that
+// do not wait on each other's answers in one round trip.
+#include "data/connection.h"
+#include "data/pg_wire.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <libpq-fe.h>
+
+namespace rv::data {
+
+namespace {
+bool failed(ExecStatusType st) { return st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR; }
+
+bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
+
+// A COMMIT of a transaction the server had already aborted answers ROLLBACK.
+bool commitRefused(const PGresult *r, const QString &sql) { return qstrcmp(PQcmdStatus(const_cast<PGresult *>(r)), "ROLLBACK") == 0 && isCommit(sql); }
+
+QSqlError rolledBack()
+{
+    return QSqlError(QStringLiteral("QPSQL: Could not commit transaction"), QStringLiteral("The transaction was rolled back by the server"),
+                     QSqlError::TransactionError, QStringLiteral("40000"));
+}
+} // namespace
+
+// The board has one thread, and Qt's driver waits for an answer inside libpq where nothing else
+// can run. Any statement may wait on the server (every commit waits for a synchronous standby,
+// a read that commits by itself too), so where a wait notice is installed the statements are
+// sent here instead, on the driver's own libpq connection, and the answer awaited on its socket,
+// so that a long wait can be told on the screen while it lasts. No event is processed meanwhile:
+// a click or a timer cannot start anything in the middle of the statement. NotUsed when the
+// driver's connection is not free for it (Qt's driver still reading a result): the caller then
+// runs the statement through the driver as usual. A statement inside a transaction that reads
+// rows goes through the driver: it commits nothing, so it waits on no standby.
+Connection::Watched Connection::watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows)
+{
+    if (!m_serverWaitNotice || !m_dialect.isPostgres())
+        return Watched::NotUsed;
+    PGconn *c = pg::handle(m_db);
+    if (!pg::idle(c))
+        return Watched::NotUsed;
+    if (!PQsendQuery(c, sql.toUtf8().constData())) {
+        *error = pg::error(c, nullptr);
+        return Watched::Failed;
+    }
+    bool told = false;
+    pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told);   // a failed socket: PQgetResult says how
+    Watched out = Watched::Done;
+    while (PGresult *r = PQgetResult(c)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (failed(st)) {
+            if (out == Watched::Done)
+                *error = pg::error(c, r);
+            out = Watched::Failed;
+        } else if (out == Watched::Done) {
+            if (st != PGRES_SINGLE_TUPLE)
+                *affected = QByteArray(PQcmdTuples(r)).toLongLong();   // the last statement's, as the driver counts
+            if (rows && (st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE))
+                *rows = pg::append(*rows, r);
+            if (commitRefused(r, sql)) {
+                *error = rolledBack();
+                out = Watched::Failed;
+            }
+        }
+        PQclear(r);
+        if (PQstatus(c) == CONNECTION_BAD)
+            break;
+    }
+    if (out == Watched::Failed && !error->isValid())
+        *error = pg::error(c, nullptr);
+    if (told)
+        m_serverWaitNotice(false);
+    pg::handOnNotifications(m_db.driver());
+    return out;
+}
+
+QList<BatchAnswer> Connection::Batch(const QStringList &statements)
+{
+    if (statements.isEmpty())
+        return {};
+    record(statements.first());
+    for (qsizetype i = 1; i < statements.size(); ++i)
+        record(statements.at(i), false);
+    if (m_lost)
+        raiseLost();
+    ensureOpen();
+    QList<BatchAnswer> answers;
+    if (m_dialect.isPostgres() && batchPipelined(statements, answers))
+        return answers;
+    if (m_dialect.isSqlServer() && m_db.driver() && m_db.driver()->hasFeature(QSqlDriver::MultipleResultSets))
+        return batchTsql(statements);
+    return batchInTurn(statements);
+}
+
+// In-process (SQLite), or a driver that cannot send them together: each in turn, counted as
+// the one round trip the batch is on a server.
+QList<BatchAnswer> Connection::batchInTurn(const QStringList &statements)
+{
+    // A batch is all or nothing as on a server: what ran before a failure is undone with it.
+    const bool keep = m_dialect.isSQLite() && rawExec(QStringLiteral("SAVEPOINT rv_batch"));
+    try {
+        QList<BatchAnswer> answers = inTurn(statements);
+        if (keep)
+            rawExec(QStringLiteral("RELEASE rv_batch"));
+        return answers;
+    } catch (...) {
+        if (keep && isOpen()) {
+            rawExec(QStringLiteral("ROLLBACK TO rv_batch"));
+            rawExec(QStringLiteral("RELEASE rv_batch"));
+        }
+        throw;
+    }
+}
+
+QList<BatchAnswer> Connection::inTurn(const QStringList &statements)
+{
+    QList<BatchAnswer> answers;
+    answers.reserve(statements.size());
+    for (const QString &sql : statements) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            raise(q.lastError(), sql);
+        BatchAnswer a;
+        a.affected = q.isSelect() ? 0 : q.numRowsAffected();
+        const QSqlRecord rec = q.record();
+        QStringList fields;
+        for (int i = 0; i < rec.count(); ++i)
+            fields << rec.fieldName(i);
+        QList<QStringList> rows;
+        while (q.isSelect() && q.next()) {
+            QStringList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i) {
+                const QVariant v = q.value(i);
+                row << (v.isNull() ? QString() : v.toString());
+            }
+            rows << row;
+        }
+        if (q.lastError().isValid())
+            raise(q.lastError(), sql);
+        a.rows = Recordset(fields, rows);
+        answers << a;
+    }
+    return answers;
+}
+
+// libpq's pipeline on the driver's connection: every statement keeps its own text and its own
+// answer, and they cost one round trip together. False (nothing sent) when the connection is not
+// free for it; the caller then runs them in turn.
+bool Connection::batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers)
+{
+    PGconn *c = pg::handle(m_db);
+    if (!pg::idle(c) || !PQenterPipelineMode(c))
+        return false;
+    QSqlError error;
+    QString failedSql;
+    const auto fail = [&](const QSqlError &e, const QString &sql) {
+        if (!error.isValid()) {
+            error = e;
+            failedSql = sql;
+        }
+    };
+    qsizetype sent = 0;
+    for (const QString &sql : statements) {
+        if (!PQsendQueryParams(c, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            fail(pg::error(c, nullptr), sql);
+            break;
+        }
+        ++sent;
+    }
+    bool told = false;
+    if (!PQpipelineSync(c)) {
+        fail(pg::error(c, nullptr), statements.first());
+    } else {
+        for (qsizetype i = 0; i < sent && PQstatus(c) != CONNECTION_BAD; ++i) {
+            BatchAnswer a;
+            if (!pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told))
+                break;
+            while (PGresult *r = PQgetResult(c)) {
+                const ExecStatusType st = PQresultStatus(r);
+                if (failed(st)) {
+                    fail(pg::error(c, r), statements.at(i));
+                } else if (st != PGRES_PIPELINE_ABORTED) {
+                    if (st != PGRES_SINGLE_TUPLE)
+                        a.affected = QByteArray(PQcmdTuples(r)).toLongLong();
+                    if (st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE)
+                        a.rows = pg::append(a.rows, r);
+                    if (commitRefused(r, statements.at(i)))
+                        fail(rolledBack(), statements.at(i));
+                }
+                PQclear(r);
+                if (!pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told))
+                    break;
+            }
+            answers << a;
+        }
+        // The sync's own answer closes the pipeline.
+        for (int gaps = 0; gaps < 2 && PQstatus(c) != CONNECTION_BAD && pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told);) {
+            PGresult *r = PQgetResult(c);
+            if (!r) {
+                ++gaps;
+                continue;
+            }
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync)
+                break;
+        }
+    }
+    if (PQstatus(c) == CONNECTION_BAD && !error.isValid())
+        fail(pg::error(c, nullptr), statements.first());
+    PQexitPipelineMode(c);
+    if (told)
+        m_serverWaitNotice(false);
+    pg::handOnNotifications(m_db.driver());
+    if (error.isValid())
+        raise(error, failedSql);
+    return true;
+}
+
+// SQL Server: one T-SQL batch, its results read one by one (a statement that changes rows
+// answers with its count, a read with its rows).
+QList<BatchAnswer> Connection::batchTsql(const QStringList &statements)
+{
+    const QString sql = statements.join(QStringLiteral(";\n"));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        raise(q.lastError(), sql);
+    QList<BatchAnswer> answers;
+    do {
+        BatchAnswer a;
+        if (q.isSelect()) {
+            const QSqlRecord rec = q.record();
+            QStringList fields;
+            for (int i = 0; i < rec.count(); ++i)
+                fields << rec.fieldName(i);
+            QList<QStringList> rows;
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < rec.count(); ++i)
+                    row << (q.value(i).isNull() ? QString() : q.value(i).toString());
+                rows << row;
+            }
+            a.rows = Recordset(fields, rows);
+        } else {
+            a.affected = q.numRowsAffected();
+        }
+        answers << a;
+    } while (answers.size() < statements.size() && q.nextResult());
+    if (q.lastError().isValid())
+        raise(q.lastError(), sql);
+    while (answers.size() < statements.size())
+        answers << BatchAnswer{};
+    return answers;
+}
+
+} // namespace rv::data

@@ -1,0 +1,111 @@
+// Statements that travel together: each keeps its own text in the trace and its own answer, the
+// batch costs one round trip, and a failure leaves nothing of the batch behind.
+#include "app/error_trail.h"
+#include "data/connection.h"
+#include "support/scratch_db.h"
+#include "support/test_util.h"
+
+#include <QSet>
+
+using namespace rv;
+
+namespace {
+
+class BatchTest : public rv::test::RvTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        m_sdb = std::make_unique<rv::test::ScratchDatabase>(GetParam());
+        m_sdb->open(m_cn);
+        m_cn.Execute(QStringLiteral("CREATE TABLE T (K varchar(10), N numeric(10,2), D timestamp, B int)"));
+        m_cn.Execute(QStringLiteral("INSERT INTO T VALUES ('a', 1.50, '2026-03-05 18:30:00', 1)"));
+        m_cn.Execute(QStringLiteral("INSERT INTO T VALUES ('b', NULL, NULL, 2)"));
+        m_cn.clearTrace();
+    }
+    QStringList keys()
+    {
+        QStringList out;
+        const data::Recordset rs = m_cn.Open(QStringLiteral("SELECT K FROM T ORDER BY K"));
+        for (const QStringList &r : rs.rows())
+            out << r.value(0);
+        return out;
+    }
+    std::unique_ptr<rv::test::ScratchDatabase> m_sdb;
+    data::Connection m_cn;
+};
+
+TEST_P(BatchTest, AnswersInOrderInOneRoundTripEachStatementTraced)
+{
+    const QStringList statements{QStringLiteral("SELECT K, N, D FROM T ORDER BY K"),
+                                 QStringLiteral("UPDATE T SET B = B + 10"),
+                                 QStringLiteral("INSERT INTO T (K, B) VALUES ('c', 3)"),
+                                 QStringLiteral("SELECT count(*) AS n FROM T WHERE B > 10")};
+    const data::Recordset before = m_cn.Open(statements.first());
+    m_cn.clearTrace();
+    const QList<data::BatchAnswer> answers = m_cn.Batch(statements);
+    ASSERT_EQ(answers.size(), 4);
+    EXPECT_EQ(m_cn.trace(), statements);
+    EXPECT_EQ(m_cn.roundTrips(), 1);
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        EXPECT_EQ(m_cn.tripOf(i), 1) << i;
+
+    // Values read as a statement alone reads them.
+    EXPECT_EQ(answers[0].rows.fields(), before.fields());
+    EXPECT_EQ(answers[0].rows.rows(), before.rows());
+    EXPECT_EQ(answers[0].rows.value(0), QStringLiteral("a"));
+    EXPECT_EQ(answers[1].affected, 2);
+    EXPECT_EQ(answers[2].affected, 1);
+    EXPECT_EQ(answers[3].rows.value(QStringLiteral("n")), QStringLiteral("2")) << "a statement sees what the ones before it did";
+    m_cn.Open(statements.first());
+    EXPECT_EQ(m_cn.roundTrips(), 2);
+    EXPECT_EQ(m_cn.tripOf(4), 2);
+}
+
+// A batch fails as its first failing statement would alone, with that statement's text, and
+// nothing of it stays: neither what ran before the failure nor what came after.
+TEST_P(BatchTest, AFailureRaisesItsStatementAndLeavesNothing)
+{
+    struct Case {
+        const char *name;
+        bool inTransaction;
+    } cases[] = {{"alone", false}, {"inside a transaction that then rolls back", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<data::Transaction> tx;
+        if (c.inTransaction)
+            tx = std::make_unique<data::Transaction>(m_cn);
+        try {
+            m_cn.Batch({QStringLiteral("INSERT INTO T (K, B) VALUES ('x', 9)"), QStringLiteral("SELECT * FROM NoSuchTable"),
+                        QStringLiteral("INSERT INTO T (K, B) VALUES ('y', 9)")});
+            FAIL() << "no error raised";
+        } catch (const app::RvError &e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("NoSuchTable"))) << e.description().toStdString();
+            EXPECT_FALSE(e.linkLost());
+        }
+        tx.reset();
+        EXPECT_EQ(keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        // The connection takes the next statement as usual.
+        const QList<data::BatchAnswer> next = m_cn.Batch({QStringLiteral("SELECT K FROM T WHERE K = 'a'"), QStringLiteral("SELECT 1")});
+        ASSERT_EQ(next.size(), 2);
+        EXPECT_EQ(next[0].rows.value(0), QStringLiteral("a"));
+    }
+}
+
+// What the trace counts for the connection's own ways: a statement is one round trip, a
+// transaction's BEGIN (with the command's names) one and its COMMIT one.
+TEST_P(BatchTest, RoundTripsOfPlainStatementsAndATransaction)
+{
+    m_cn.Open(QStringLiteral("SELECT K FROM T"));
+    EXPECT_EQ(m_cn.roundTrips(), 1);
+    {
+        data::Transaction tx(m_cn, QStringLiteral("訂位"));
+        m_cn.Execute(QStringLiteral("UPDATE T SET B = 3 WHERE K = 'a'"));
+        tx.commit();
+    }
+    EXPECT_EQ(m_cn.roundTrips(), 4) << m_cn.trace().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QSet<int>({m_cn.tripOf(0), m_cn.tripOf(1), m_cn.tripOf(2), m_cn.tripOf(3)}).size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BatchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
+
+} // namespace
