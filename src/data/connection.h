@@ -3,7 +3,9 @@
 #include "data/connection_string.h"
 #include "data/recordset.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +111,12 @@ public:
     // would, none after it runs, and none before it stays (outside a transaction; inside one the
     // transaction decides). Each entry is one statement.
     QList<BatchAnswer> Batch(const QStringList &statements);
+    // Reads that the next statements will ask for, sent ahead together in one round trip where
+    // the database is a server (SQLite and other dialects: nothing is sent). Each stands alone:
+    // one that fails is asked again, for real, when its turn comes. An Open of exactly such a
+    // text then takes its answer without a round trip; any other statement (a write may change
+    // what they read) drops what is left. Traced where they were sent.
+    void prefetch(const QStringList &reads);
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
@@ -154,6 +162,13 @@ private:
     QList<BatchAnswer> batchInTurn(const QStringList &statements);
     QList<BatchAnswer> inTurn(const QStringList &statements);
     bool batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers);
+    struct PipedAnswer {
+        BatchAnswer answer;
+        QSqlError error;
+        bool aborted = false; // not run: an earlier statement of its transaction failed
+    };
+    bool pipeline(const QStringList &statements, bool apart, QList<PipedAnswer> &out);
+    QHash<QString, Recordset> m_ahead; // prefetched answers not asked for yet
     QList<BatchAnswer> batchTsql(const QStringList &statements);
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;
@@ -173,7 +188,7 @@ private:
     QString m_name;
     Dialect m_dialect;
     QStringList m_trace;
-    QList<int> m_traceTrips;   // the round trip of each traced statement
+    QList<int> m_traceTrips; // the round trip of each traced statement
     int m_roundTrips = 0;
     void tellCommand(const QString &kind);
     static QStringList commandSettings(const QString &kind);   // PostgreSQL: the command's names as set_config calls

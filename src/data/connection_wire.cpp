@@ -1,6 +1,8 @@
 // How statements travel: one at a time on libpq's socket where a wait is told, and several that
 // do not wait on each other's answers in one round trip.
 #include "data/connection.h"
+
+#include "data/link_state.h"
 #include "data/pg_wire.h"
 
 #include <QSqlDriver>
@@ -12,17 +14,24 @@
 namespace rv::data {
 
 namespace {
-bool failed(ExecStatusType st) { return st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR; }
+bool failed(ExecStatusType st)
+{
+    return st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR;
+}
 
 bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
 
 // A COMMIT of a transaction the server had already aborted answers ROLLBACK.
-bool commitRefused(const PGresult *r, const QString &sql) { return qstrcmp(PQcmdStatus(const_cast<PGresult *>(r)), "ROLLBACK") == 0 && isCommit(sql); }
+bool commitRefused(const PGresult *r, const QString &sql)
+{
+    return qstrcmp(PQcmdStatus(const_cast<PGresult *>(r)), "ROLLBACK") == 0 && isCommit(sql);
+}
 
 QSqlError rolledBack()
 {
-    return QSqlError(QStringLiteral("QPSQL: Could not commit transaction"), QStringLiteral("The transaction was rolled back by the server"),
-                     QSqlError::TransactionError, QStringLiteral("40000"));
+    return QSqlError(QStringLiteral("QPSQL: Could not commit transaction"),
+                     QStringLiteral("The transaction was rolled back by the server"), QSqlError::TransactionError,
+                     QStringLiteral("40000"));
 }
 } // namespace
 
@@ -47,7 +56,7 @@ Connection::Watched Connection::watchedExec(const QString &sql, long long *affec
         return Watched::Failed;
     }
     bool told = false;
-    pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told);   // a failed socket: PQgetResult says how
+    pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told); // a failed socket: PQgetResult says how
     Watched out = Watched::Done;
     while (PGresult *r = PQgetResult(c)) {
         const ExecStatusType st = PQresultStatus(r);
@@ -57,7 +66,7 @@ Connection::Watched Connection::watchedExec(const QString &sql, long long *affec
             out = Watched::Failed;
         } else if (out == Watched::Done) {
             if (st != PGRES_SINGLE_TUPLE)
-                *affected = QByteArray(PQcmdTuples(r)).toLongLong();   // the last statement's, as the driver counts
+                *affected = QByteArray(PQcmdTuples(r)).toLongLong(); // the last statement's, as the driver counts
             if (rows && (st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE))
                 *rows = pg::append(*rows, r);
             if (commitRefused(r, sql)) {
@@ -79,6 +88,7 @@ Connection::Watched Connection::watchedExec(const QString &sql, long long *affec
 
 QList<BatchAnswer> Connection::Batch(const QStringList &statements)
 {
+    m_ahead.clear();
     if (statements.isEmpty())
         return {};
     record(statements.first());
@@ -149,57 +159,74 @@ QList<BatchAnswer> Connection::inTurn(const QStringList &statements)
 }
 
 // libpq's pipeline on the driver's connection: every statement keeps its own text and its own
-// answer, and they cost one round trip together. False (nothing sent) when the connection is not
-// free for it; the caller then runs them in turn.
-bool Connection::batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers)
+// answer, and they cost one round trip together. With one sync at the end they are one implicit
+// transaction: the first failure ends them all. With a sync after each (apart), each stands
+// alone. False (nothing sent) when the connection is not free for it.
+bool Connection::pipeline(const QStringList &statements, bool apart, QList<PipedAnswer> &out)
 {
     PGconn *c = pg::handle(m_db);
     if (!pg::idle(c) || !PQenterPipelineMode(c))
         return false;
-    QSqlError error;
-    QString failedSql;
-    const auto fail = [&](const QSqlError &e, const QString &sql) {
-        if (!error.isValid()) {
-            error = e;
-            failedSql = sql;
-        }
-    };
-    qsizetype sent = 0;
+    out.clear();
+    QSqlError sendError;
+    qsizetype sent = 0, syncs = 0;
     for (const QString &sql : statements) {
         if (!PQsendQueryParams(c, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
-            fail(pg::error(c, nullptr), sql);
+            sendError = pg::error(c, nullptr);
             break;
         }
         ++sent;
+        if (apart && PQpipelineSync(c))
+            ++syncs;
     }
+    if (!apart && PQpipelineSync(c))
+        ++syncs;
     bool told = false;
-    if (!PQpipelineSync(c)) {
-        fail(pg::error(c, nullptr), statements.first());
-    } else {
-        for (qsizetype i = 0; i < sent && PQstatus(c) != CONNECTION_BAD; ++i) {
-            BatchAnswer a;
-            if (!pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told))
-                break;
-            while (PGresult *r = PQgetResult(c)) {
-                const ExecStatusType st = PQresultStatus(r);
-                if (failed(st)) {
-                    fail(pg::error(c, r), statements.at(i));
-                } else if (st != PGRES_PIPELINE_ABORTED) {
-                    if (st != PGRES_SINGLE_TUPLE)
-                        a.affected = QByteArray(PQcmdTuples(r)).toLongLong();
-                    if (st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE)
-                        a.rows = pg::append(a.rows, r);
-                    if (commitRefused(r, statements.at(i)))
-                        fail(rolledBack(), statements.at(i));
-                }
-                PQclear(r);
-                if (!pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told))
-                    break;
+    const auto next = [&] {
+        return PQstatus(c) != CONNECTION_BAD && pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told);
+    };
+    // Answers come in order: each statement's results, then a null; a sync's own result.
+    for (qsizetype i = 0; i < sent && next(); ++i) {
+        PipedAnswer a;
+        while (PGresult *r = PQgetResult(c)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (failed(st)) {
+                if (!a.error.isValid())
+                    a.error = pg::error(c, r);
+            } else if (st == PGRES_PIPELINE_ABORTED) {
+                a.aborted = true;
+            } else {
+                if (st != PGRES_SINGLE_TUPLE)
+                    a.answer.affected = QByteArray(PQcmdTuples(r)).toLongLong();
+                if (st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE)
+                    a.answer.rows = pg::append(a.answer.rows, r);
+                if (commitRefused(r, statements.at(i)))
+                    a.error = rolledBack();
             }
-            answers << a;
+            PQclear(r);
+            if (!next())
+                break;
         }
-        // The sync's own answer closes the pipeline.
-        for (int gaps = 0; gaps < 2 && PQstatus(c) != CONNECTION_BAD && pg::await(c, m_serverWaitNotice, kServerWaitNoticeMs, told);) {
+        out << a;
+        if (!apart)
+            continue;
+        // This statement's sync.
+        for (int gaps = 0; gaps < 2 && next();) {
+            PGresult *r = PQgetResult(c);
+            if (!r) {
+                ++gaps;
+                continue;
+            }
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) {
+                --syncs;
+                break;
+            }
+        }
+    }
+    for (; syncs > 0 && next(); --syncs) {
+        for (int gaps = 0; gaps < 2 && next();) {
             PGresult *r = PQgetResult(c);
             if (!r) {
                 ++gaps;
@@ -211,15 +238,63 @@ bool Connection::batchPipelined(const QStringList &statements, QList<BatchAnswer
                 break;
         }
     }
-    if (PQstatus(c) == CONNECTION_BAD && !error.isValid())
-        fail(pg::error(c, nullptr), statements.first());
+    const bool gone = PQstatus(c) == CONNECTION_BAD;
     PQexitPipelineMode(c);
     if (told)
         m_serverWaitNotice(false);
     pg::handOnNotifications(m_db.driver());
-    if (error.isValid())
-        raise(error, failedSql);
+    // What was not answered failed with the connection (or with the send).
+    const QSqlError lost = sendError.isValid() ? sendError : pg::error(c, nullptr);
+    while (out.size() < statements.size()) {
+        PipedAnswer a;
+        if (gone || sendError.isValid())
+            a.error = lost;
+        else
+            a.aborted = true;
+        out << a;
+    }
+    if (gone)
+        for (PipedAnswer &a : out)
+            if (!a.error.isValid() && a.aborted)
+                a.error = lost;
     return true;
+}
+
+bool Connection::batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers)
+{
+    QList<PipedAnswer> piped;
+    if (!pipeline(statements, false, piped))
+        return false;
+    for (qsizetype i = 0; i < piped.size(); ++i) {
+        if (piped.at(i).error.isValid())
+            raise(piped.at(i).error, statements.at(i));
+        answers << piped.at(i).answer;
+    }
+    return true;
+}
+
+void Connection::prefetch(const QStringList &reads)
+{
+    m_ahead.clear();
+    if (reads.isEmpty() || !m_dialect.isPostgres() || m_lost || m_txDepth > 0 || !isOpen())
+        return;
+    QList<PipedAnswer> piped;
+    if (!pipeline(reads, true, piped))
+        return;
+    record(reads.first());
+    for (qsizetype i = 1; i < reads.size(); ++i)
+        record(reads.at(i), false);
+    for (qsizetype i = 0; i < piped.size(); ++i) {
+        if (IsLinkLost(m_dialect.driver, piped.at(i).error)) {
+            m_ahead.clear();
+            markLost(piped.at(i).error.text().trimmed());
+            return;
+        }
+        // A read that failed here runs again when asked for, and fails there as it would have.
+        if (!piped.at(i).error.isValid() && !piped.at(i).aborted)
+            m_ahead.insert(reads.at(i),
+                           piped.at(i).answer.rows.isOpen() ? piped.at(i).answer.rows : Recordset(QStringList(), {}));
+    }
 }
 
 // SQL Server: one T-SQL batch, its results read one by one (a statement that changes rows

@@ -1,4 +1,5 @@
 #include "data/pg_wire.h"
+
 #include "app/logs.h"
 
 #include <QAtomicInt>
@@ -22,7 +23,8 @@ namespace rv::data::pg {
 PGconn *handle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.data());
 }
@@ -33,18 +35,18 @@ QString pgValueText(Oid type, const char *value, int length)
 {
     const QString text = QString::fromUtf8(value, length);
     switch (type) {
-    case 16:   // bool
+    case 16: // bool
         return QVariant(text == QLatin1String("t")).toString();
-    case 700:    // float4
-    case 701:    // float8
+    case 700: // float4
+    case 701: // float8
     case 1700: { // numeric: the driver's default precision policy reads it as a double
         bool ok = false;
         const double d = text.toDouble(&ok);
         return ok ? QVariant(d).toString() : text;
     }
-    case 1083:   // time
+    case 1083: // time
         return QVariant(QTime::fromString(text, Qt::ISODate)).toString();
-    case 1114:   // timestamp
+    case 1114: // timestamp
         return QVariant(QDateTime::fromString(text, Qt::ISODate)).toString();
     case 1184: { // timestamptz, shown in this machine's time as the driver does
         QString t = text;
@@ -53,7 +55,7 @@ QString pgValueText(Oid type, const char *value, int length)
             t += QLatin1String(":00");
         return QVariant(QDateTime::fromString(t, Qt::ISODate).toLocalTime()).toString();
     }
-    case 17: {   // bytea
+    case 17: { // bytea
         size_t n = 0;
         unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &n);
         const QByteArray bytes(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(n));
@@ -80,7 +82,8 @@ Recordset rows(const PGresult *r)
         QStringList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row << (PQgetisnull(r, i, c) ? QString() : pgValueText(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
+            row << (PQgetisnull(r, i, c) ? QString()
+                                         : pgValueText(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
         rows << row;
     }
     return Recordset(fields, rows);
@@ -154,7 +157,8 @@ void handOnNotifications(QSqlDriver *d)
         && !QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection)) {
         static QAtomicInt logged;
         if (logged.testAndSetRelaxed(0, 1))
-            app::WriteLog(QStringLiteral("資料庫通知無法轉交(_q_handleNotification)：其他工作站的異動改由定時檢查更新"));
+            app::WriteLog(
+                QStringLiteral("資料庫通知無法轉交(_q_handleNotification)：其他工作站的異動改由定時檢查更新"));
     }
 }
 

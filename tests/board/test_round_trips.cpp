@@ -55,7 +55,7 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
 {
     const struct Case {
         const char *name;
-        std::function<void()> setUp;   // before the count, on the seeded board
+        std::function<void()> setUp; // before the count, on the seeded board
         std::function<void()> operation;
         int trips;
     } cases[] = {
@@ -64,9 +64,11 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
         {"30-second check, three checks open",
          [&] {
              for (const char *t : {"A1", "A2", "B1"})
-                 exec(QStringLiteral("Update TblBook Set Status = '2', CheckNo = 'P-%1' Where TblName = '%1'").arg(QLatin1String(t)));
+                 exec(QStringLiteral("Update TblBook Set Status = '2', CheckNo = 'P-%1' Where TblName = '%1'")
+                          .arg(QLatin1String(t)));
              for (const char *t : {"A1", "A2", "B1"})
-                 exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P-%1', NULL, NULL)").arg(QLatin1String(t)));
+                 exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P-%1', NULL, NULL)")
+                          .arg(QLatin1String(t)));
              form().QryData();
              toCheck();
          },
@@ -76,37 +78,38 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
              typedBooking();
          },
-         [&] { form().cmdBook_Click(); }, 14},
+         [&] { form().cmdBook_Click(); }, 13},
         {"edit",
          [&] {
              click(at("A1"));
              typedBooking();
          },
-         [&] { form().cmdUpdate_Click(); }, 13},
+         [&] { form().cmdUpdate_Click(); }, 12},
         {"cancel",
          [&] {
              click(at("A1"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdCancelBook_Click(); }, 15},
-        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 14},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 16},
+         [&] { form().cmdCancelBook_Click(); }, 14},
+        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 13},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 15},
         {"release",
          [&] {
              click(at("A2"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdSplitTbl_Click(); }, 12},
+         [&] { form().cmdSplitTbl_Click(); }, 11},
         {"list booking given a table",
          [&] {
-             addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"), 5, 0,
-                    QStringLiteral("19:00"));
+             addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"),
+                    5, 0, QStringLiteral("19:00"));
              form().QryData();
              click(at("A3"));
              pickers().pickSelect(QStringLiteral("20260305-030"));
          },
-         [&] { form().cmdAsignTbl_Click(); }, 16},
+         [&] { form().cmdAsignTbl_Click(); }, 15},
     };
+    // A command sends no ping of its own first: its first statement tells a lost server.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
@@ -126,7 +129,7 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
     const struct {
         int tables;
         int trips;
-    } cases[] = {{11, 73}, {45, 271}};
+    } cases[] = {{11, 72}, {45, 270}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tables);
         exec(QStringLiteral("Delete From TblBook"));

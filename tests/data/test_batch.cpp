@@ -55,7 +55,8 @@ TEST_P(BatchTest, AnswersInOrderInOneRoundTripEachStatementTraced)
     EXPECT_EQ(answers[0].rows.value(0), QStringLiteral("a"));
     EXPECT_EQ(answers[1].affected, 2);
     EXPECT_EQ(answers[2].affected, 1);
-    EXPECT_EQ(answers[3].rows.value(QStringLiteral("n")), QStringLiteral("2")) << "a statement sees what the ones before it did";
+    EXPECT_EQ(answers[3].rows.value(QStringLiteral("n")), QStringLiteral("2"))
+        << "a statement sees what the ones before it did";
     m_cn.Open(statements.first());
     EXPECT_EQ(m_cn.roundTrips(), 2);
     EXPECT_EQ(m_cn.tripOf(4), 2);
@@ -75,7 +76,8 @@ TEST_P(BatchTest, AFailureRaisesItsStatementAndLeavesNothing)
         if (c.inTransaction)
             tx = std::make_unique<data::Transaction>(m_cn);
         try {
-            m_cn.Batch({QStringLiteral("INSERT INTO T (K, B) VALUES ('x', 9)"), QStringLiteral("SELECT * FROM NoSuchTable"),
+            m_cn.Batch({QStringLiteral("INSERT INTO T (K, B) VALUES ('x', 9)"),
+                        QStringLiteral("SELECT * FROM NoSuchTable"),
                         QStringLiteral("INSERT INTO T (K, B) VALUES ('y', 9)")});
             FAIL() << "no error raised";
         } catch (const app::RvError &e) {
@@ -85,7 +87,8 @@ TEST_P(BatchTest, AFailureRaisesItsStatementAndLeavesNothing)
         tx.reset();
         EXPECT_EQ(keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         // The connection takes the next statement as usual.
-        const QList<data::BatchAnswer> next = m_cn.Batch({QStringLiteral("SELECT K FROM T WHERE K = 'a'"), QStringLiteral("SELECT 1")});
+        const QList<data::BatchAnswer> next = m_cn.Batch(
+            {QStringLiteral("SELECT K FROM T WHERE K = 'a'"), QStringLiteral("SELECT 1")});
         ASSERT_EQ(next.size(), 2);
         EXPECT_EQ(next[0].rows.value(0), QStringLiteral("a"));
     }
@@ -104,6 +107,39 @@ TEST_P(BatchTest, RoundTripsOfPlainStatementsAndATransaction)
     }
     EXPECT_EQ(m_cn.roundTrips(), 4) << m_cn.trace().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QSet<int>({m_cn.tripOf(0), m_cn.tripOf(1), m_cn.tripOf(2), m_cn.tripOf(3)}).size(), 4);
+}
+
+// Reads sent ahead answer exactly as they would when asked, cost no round trip of their own, and
+// never hide a write: any other statement drops what is left of them.
+TEST_P(BatchTest, ReadsSentAheadAnswerAsAskedAndNeverHideAWrite)
+{
+    const QString a = QStringLiteral("SELECT K, N, D FROM T WHERE K = 'a'"),
+                  count = QStringLiteral("SELECT count(*) FROM T");
+    const QString missing = QStringLiteral("SELECT * FROM NoSuchTable");
+    const data::Recordset aAlone = m_cn.Open(a), countAlone = m_cn.Open(count);
+    m_cn.clearTrace();
+    m_cn.prefetch({a, missing, count});
+    const int sent = m_cn.roundTrips();
+    EXPECT_EQ(sent, GetParam() == "pg" ? 1 : 0) << "a server only";
+    EXPECT_EQ(m_cn.Open(count).rows(), countAlone.rows());
+    EXPECT_EQ(m_cn.Open(a).rows(), aAlone.rows());
+    EXPECT_EQ(m_cn.roundTrips(), sent + (GetParam() == "pg" ? 0 : 2));
+    // The one that failed ahead fails when asked, as it would have.
+    EXPECT_THROW(m_cn.Open(missing), app::RvError);
+
+    m_cn.prefetch({count});
+    m_cn.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('c', 3)"));
+    EXPECT_EQ(m_cn.Open(count).value(0), QStringLiteral("3")) << "the write is seen";
+    m_cn.prefetch({count});
+    m_cn.Open(a);
+    m_cn.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('d', 4)"));
+    EXPECT_EQ(m_cn.Open(count).value(0), QStringLiteral("4")) << "dropped by another read, then a write";
+    {
+        m_cn.prefetch({count});
+        data::Transaction tx(m_cn);
+        m_cn.Execute(QStringLiteral("DELETE FROM T WHERE K = 'd'"));
+        EXPECT_EQ(m_cn.Open(count).value(0), QStringLiteral("3")) << "inside a transaction";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BatchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
