@@ -4,7 +4,6 @@
 //
 //   build/bench/distance [--rounds N] [--label TEXT]
 #include "bench_util.h"
-
 #include "board/fm_rv.h"
 #include "support/fake_date_picker.h"
 #include "support/fake_picker.h"
@@ -28,12 +27,16 @@ void exec(const QString &sql) { data::gCN().Execute(sql); }
 
 void addTable(int area, int no, const QString &name, int seats)
 {
-    exec(QStringLiteral("Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '', 0)")
-             .arg(area).arg(no).arg(name).arg(seats));
+    exec(QStringLiteral(
+             "Insert Into TblInfo (AreaNo, TblNo, TblName, TblSeat, Remark, SeqCount) Values (%1, %2, '%3', %4, '', 0)")
+             .arg(area)
+             .arg(no)
+             .arg(name)
+             .arg(seats));
 }
 
-void addRow(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &status, const QString &name,
-            const QString &checkNo = QString())
+void addRow(const QString &bookNo, int area, int tblNo, const QString &tblName, const QString &status,
+            const QString &name, const QString &checkNo = QString())
 {
     booking::TblBookRecord r;
     r.OPDate = kDate;
@@ -83,7 +86,13 @@ struct Board {
                 return r;
         return -1;
     }
-    static int gridOf(const QString &t) { return t.startsWith(QLatin1Char('B')) ? 1 : t.startsWith(QLatin1Char('C')) ? 2 : t.startsWith(QLatin1Char('D')) ? 3 : 0; }
+    static int gridOf(const QString &t)
+    {
+        return t.startsWith(QLatin1Char('B'))   ? 1
+               : t.startsWith(QLatin1Char('C')) ? 2
+               : t.startsWith(QLatin1Char('D')) ? 3
+                                                : 0;
+    }
     void click(const QString &t)
     {
         grid(gridOf(t)).setRow(rowOf(gridOf(t), t));
@@ -146,9 +155,11 @@ int main(int argc, char **argv)
         {"30-second check, 3 checks open", 0,
          [](Board &b) {
              for (const char *t : {"A1", "A2", "B1"}) {
-                 exec(QStringLiteral("Update TblBook Set Status = '2', CheckNo = 'P-%1' Where TblName = '%1'").arg(QLatin1String(t)));
+                 exec(QStringLiteral("Update TblBook Set Status = '2', CheckNo = 'P-%1' Where TblName = '%1'")
+                          .arg(QLatin1String(t)));
                  exec(QStringLiteral("Delete From ORDERH Where OrderPID = 'P-%1'").arg(QLatin1String(t)));
-                 exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P-%1', NULL, NULL)").arg(QLatin1String(t)));
+                 exec(QStringLiteral("Insert Into ORDERH (OrderPID, OPDate, BillTime) Values ('P-%1', NULL, NULL)")
+                          .arg(QLatin1String(t)));
              }
              b.form->QryData();
              b.toCheck();

@@ -14,12 +14,10 @@
 //   build/bench/friday_night [--speed N] [--from HH:MM] [--minutes N] [--db sqlite|pg|all]
 //                            [--scenario file] [--idle-seconds N]
 // PostgreSQL runs when RV_TEST_PG names a server. Exit code 1 on a violation or a failed command.
-#include "bench_util.h"
-
 #include "app/shared_values.h"
+#include "bench_util.h"
 #include "board/fm_rv.h"
 #include "booking/booking_row.h"
-#include "widgets/grid.h"
 #include "data/params.h"
 #include "data/retry.h"
 #include "platform/clock.h"
@@ -27,7 +25,9 @@
 #include "support/fake_date_picker.h"
 #include "support/fake_picker.h"
 #include "support/fake_seat.h"
+#include "widgets/grid.h"
 
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -40,15 +40,14 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace rv;
@@ -307,8 +306,19 @@ class Workstation final : public QObject {
 public:
     Workstation(board::FmRV &form, const Scenario &s, int me, FILE *log) : m_form(form), m_s(s), m_me(me), m_log(log)
     {
-        for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
-            form.fgListTbl(i).viewport()->installEventFilter(this);
+        for (int i = 0; i < board::FmRV::kAreaGrids; ++i) {
+            auto &g = form.fgListTbl(i);
+            g.viewport()->installEventFilter(this);
+            // A change counts as shown once the board holds it, whether or not its row is
+            // scrolled into view: the lines are read when the grid's writing is over (the event
+            // loop's next turn), even where no paint follows.
+            QAbstractItemModel *m = g.model();
+            const auto held = [this] { scanSoon(); };
+            connect(m, &QAbstractItemModel::dataChanged, this, held);
+            connect(m, &QAbstractItemModel::rowsInserted, this, held);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, held);
+            connect(m, &QAbstractItemModel::modelReset, this, held);
+        }
     }
 
     // Runs one scripted event.
@@ -443,25 +453,40 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             // The grid is about to draw what the host will see: the moment each line shows.
-            for (int i = 0; i < board::FmRV::kAreaGrids; ++i) {
-                const auto &g = m_form.fgListTbl(i);
-                if (g.viewport() != watched)
-                    continue;
-                const qint64 t = nowUs();
-                for (int r = 1; r < g.Rows(); ++r) {
-                    const QString key = keyOf(g, r), line = lineOf(g, r);
-                    auto it = m_lines.find(key);
-                    if (it == m_lines.end() || it.value() != line) {
-                        m_lines.insert(key, line);
-                        std::fprintf(m_log, "SEEN %d %lld %s %s\n", m_me, static_cast<long long>(t), qPrintable(key), qPrintable(line));
-                    }
-                }
-            }
+            for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
+                if (m_form.fgListTbl(i).viewport() == watched)
+                    scan(i);
         }
         return false;
     }
 
 private:
+    void scan(int i)
+    {
+        const auto &g = m_form.fgListTbl(i);
+        const qint64 t = nowUs();
+        for (int r = 1; r < g.Rows(); ++r) {
+            const QString key = keyOf(g, r), line = lineOf(g, r);
+            auto it = m_lines.find(key);
+            if (it == m_lines.end() || it.value() != line) {
+                m_lines.insert(key, line);
+                std::fprintf(m_log, "SEEN %d %lld %s %s\n", m_me, static_cast<long long>(t), qPrintable(key),
+                             qPrintable(line));
+            }
+        }
+    }
+    void scanSoon()
+    {
+        if (m_scanPlanned)
+            return;
+        m_scanPlanned = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scanPlanned = false;
+            for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
+                scan(i);
+        });
+    }
+    bool m_scanPlanned = false;
     struct Cell { int g = 0, row = 0; };
     QString key(const Cell &c) const { return keyOf(m_form.fgListTbl(c.g), c.row); }
     void clearSelection()

@@ -205,6 +205,8 @@ void Connection::markLost(const QString &why)
         return;
     m_lost = true;
     m_ahead.clear();
+    m_riders.clear();
+    m_afterCommit.clear();
     m_txDepth = 0;   // the server has ended the transaction, or will when it sees the socket close
     const QString where = connectionString.isEmpty() ? m_host + QLatin1Char('/') + m_database : connectionString;
     app::WriteErr(QStringLiteral("basADODB_LinkLost:") + masked(where), {kLinkLostNumber, masked(why)});
@@ -479,6 +481,8 @@ bool Connection::reopen(int connectTimeoutSeconds)
 void Connection::close()
 {
     m_ahead.clear();
+    m_riders.clear();
+    m_afterCommit.clear();
     dropCommandQueries(this);
     if (m_db.isValid()) {
         m_db.close();
@@ -501,10 +505,12 @@ bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 long long Connection::Execute(const QString &sql)
 {
     m_ahead.clear();
-    record(sql);
+    record(sql, m_riders.isEmpty());
     if (m_lost)
         raiseLost();
     ensureOpen();
+    if (BatchAnswer a; ride(sql, &a))
+        return a.affected;
     long long affected = 0;
     QSqlError error;
     switch (watchedExec(sql, &affected, &error)) {
@@ -531,10 +537,12 @@ Recordset Connection::Open(const QString &sql)
         }
         m_ahead.clear();
     }
-    record(sql);
+    record(sql, m_riders.isEmpty());
     if (m_lost)
         raiseLost();
     ensureOpen();
+    if (BatchAnswer a; ride(sql, &a))
+        return a.rows.isOpen() ? a.rows : Recordset(QStringList(), {});
     // Outside a transaction a statement commits by itself, and a commit may wait on the server
     // (a synchronous standby): such a read is awaited where the wait can be told.
     if (m_txDepth == 0) {

@@ -117,6 +117,9 @@ public:
     // text then takes its answer without a round trip; any other statement (a write may change
     // what they read) drops what is left. Traced where they were sent.
     void prefetch(const QStringList &reads);
+    // Reads to send with the coming COMMIT, in its round trip, answered as prefetch answers
+    // (what the board paints after a command). Dropped when the transaction rolls back.
+    void readAfterCommit(const QStringList &reads) { m_afterCommit = reads; }
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
@@ -169,6 +172,13 @@ private:
     };
     bool pipeline(const QStringList &statements, bool apart, QList<PipedAnswer> &out);
     QHash<QString, Recordset> m_ahead; // prefetched answers not asked for yet
+    // PostgreSQL: a transaction's BEGIN and its settings, sent in the round trip of the
+    // transaction's first statement rather than one of their own.
+    QStringList m_riders;
+    QStringList m_afterCommit;
+    bool ride(const QString &sql, BatchAnswer *answer);
+    void sendRiders(const QStringList &riders);
+    void commitWithReads();
     QList<BatchAnswer> batchTsql(const QStringList &statements);
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;

@@ -85,6 +85,11 @@ void Connection::tellCommand(const QString &kind)
     } else {
         return;
     }
+    if (!m_riders.isEmpty()) {
+        m_riders << sql; // goes out with the BEGIN still waiting for its first statement
+        m_commandTold = true;
+        return;
+    }
     if (!rawExec(sql, &error))
         raise(error, sql);
     m_commandTold = true;
@@ -117,15 +122,12 @@ void Connection::begin(const QString &commandKind)
             settings << QStringLiteral("set_config('lock_timeout', '%1ms', true)").arg(m_lockWaitSliceMs);
         if (!commandKind.isEmpty())
             settings << commandSettings(commandKind);
-        QString sql = QStringLiteral("BEGIN");
+        // They go out with the transaction's first statement (a failed setting then fails that
+        // statement, and the transaction is rolled back as after any failure).
+        m_riders = QStringList{QStringLiteral("BEGIN")};
         if (!settings.isEmpty())
-            sql += QStringLiteral("; Select ") + settings.join(QStringLiteral(", "));
-        QSqlError error;
-        if (!rawExec(sql, &error, false)) {
-            // The BEGIN may have held while a setting failed: nothing of it may stay open.
-            rawExec(QStringLiteral("ROLLBACK"));
-            raise(error, sql);
-        }
+            m_riders << QStringLiteral("Select ") + settings.join(QStringLiteral(", "));
+        m_afterCommit.clear();
         m_txDepth = 1;
         m_commandTold = !commandKind.isEmpty();
         return;
@@ -178,7 +180,20 @@ void Connection::commit()
             if (m_lost)
                 raiseLost();
             ensureOpen();
+            if (!m_riders.isEmpty()) {
+                // Nothing was sent: there is nothing to commit, and the round trip the BEGIN was
+                // counted for never happened.
+                m_riders.clear();
+                m_afterCommit.clear();
+                --m_roundTrips;
+                m_commandTold = false;
+                return;
+            }
             record(QStringLiteral("COMMIT"));
+            if (m_dialect.isPostgres()) {
+                commitWithReads();
+                return;
+            }
             long long affected = 0;
             QSqlError error;
             const Watched w = watchedExec(QStringLiteral("COMMIT"), &affected, &error);
@@ -204,6 +219,11 @@ void Connection::rollback()
         return;
     m_txDepth = 0;
     m_commandTold = false;
+    m_afterCommit.clear();
+    if (!m_riders.isEmpty()) {
+        m_riders.clear(); // never sent: nothing to undo
+        return;
+    }
     try {
         if (m_dialect.isSQLite()) {
             Execute(QStringLiteral("ROLLBACK"));

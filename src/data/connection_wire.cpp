@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <libpq-fe.h>
+#include <utility>
 
 namespace rv::data {
 
@@ -91,13 +92,21 @@ QList<BatchAnswer> Connection::Batch(const QStringList &statements)
     m_ahead.clear();
     if (statements.isEmpty())
         return {};
-    record(statements.first());
+    record(statements.first(), m_riders.isEmpty());
     for (qsizetype i = 1; i < statements.size(); ++i)
         record(statements.at(i), false);
     if (m_lost)
         raiseLost();
     ensureOpen();
     QList<BatchAnswer> answers;
+    if (m_dialect.isPostgres() && !m_riders.isEmpty()) {
+        // Taken off before anything is sent: once sent, a failure leaves a transaction to roll back.
+        const QStringList riders = std::exchange(m_riders, {});
+        QList<BatchAnswer> all;
+        if (batchPipelined(riders + statements, all))
+            return all.mid(riders.size());
+        sendRiders(riders);
+    }
     if (m_dialect.isPostgres() && batchPipelined(statements, answers))
         return answers;
     if (m_dialect.isSqlServer() && m_db.driver() && m_db.driver()->hasFeature(QSqlDriver::MultipleResultSets))
@@ -271,6 +280,58 @@ bool Connection::batchPipelined(const QStringList &statements, QList<BatchAnswer
         answers << piped.at(i).answer;
     }
     return true;
+}
+
+// The transaction's BEGIN goes out in front of its first statement, in one pipeline.
+bool Connection::ride(const QString &sql, BatchAnswer *answer)
+{
+    if (m_riders.isEmpty())
+        return false;
+    // Taken off before anything is sent: once sent, a failure leaves a transaction to roll back.
+    const QStringList riders = std::exchange(m_riders, {});
+    QList<BatchAnswer> answers;
+    if (!batchPipelined(QStringList(riders) << sql, answers)) {
+        sendRiders(riders);
+        return false;
+    }
+    if (answer)
+        *answer = answers.last();
+    return true;
+}
+
+// The driver's connection was not free for a pipeline: the BEGIN goes alone, as one text.
+void Connection::sendRiders(const QStringList &riders)
+{
+    const QString sql = riders.join(QStringLiteral("; "));
+    QSqlError error;
+    if (!rawExec(sql, &error))
+        raise(error, sql);
+}
+
+// The COMMIT and the reads that follow it in one round trip; the reads wait for their Opens.
+void Connection::commitWithReads()
+{
+    const QStringList reads = std::exchange(m_afterCommit, {});
+    const QString commitSql = QStringLiteral("COMMIT");
+    QList<PipedAnswer> piped;
+    if (reads.isEmpty() || !pipeline(QStringList(commitSql) << reads, true, piped)) {
+        long long affected = 0;
+        QSqlError error;
+        const Watched w = watchedExec(commitSql, &affected, &error);
+        if (w == Watched::Failed)
+            raise(error, commitSql);
+        if (w == Watched::NotUsed && !m_db.commit())
+            raise(m_db.lastError(), commitSql);
+        return;
+    }
+    for (const QString &r : reads)
+        record(r, false);
+    if (piped.first().error.isValid())
+        raise(piped.first().error, commitSql);
+    for (qsizetype i = 1; i < piped.size(); ++i)
+        if (!piped.at(i).error.isValid() && !piped.at(i).aborted)
+            m_ahead.insert(reads.at(i - 1),
+                           piped.at(i).answer.rows.isOpen() ? piped.at(i).answer.rows : Recordset(QStringList(), {}));
 }
 
 void Connection::prefetch(const QStringList &reads)

@@ -78,27 +78,27 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
              typedBooking();
          },
-         [&] { form().cmdBook_Click(); }, 13},
+         [&] { form().cmdBook_Click(); }, 12},
         {"edit",
          [&] {
              click(at("A1"));
              typedBooking();
          },
-         [&] { form().cmdUpdate_Click(); }, 12},
+         [&] { form().cmdUpdate_Click(); }, 11},
         {"cancel",
          [&] {
              click(at("A1"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdCancelBook_Click(); }, 14},
-        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 13},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 15},
+         [&] { form().cmdCancelBook_Click(); }, 13},
+        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 12},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 14},
         {"release",
          [&] {
              click(at("A2"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdSplitTbl_Click(); }, 11},
+         [&] { form().cmdSplitTbl_Click(); }, 10},
         {"list booking given a table",
          [&] {
              addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"),
@@ -107,9 +107,10 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              click(at("A3"));
              pickers().pickSelect(QStringLiteral("20260305-030"));
          },
-         [&] { form().cmdAsignTbl_Click(); }, 15},
+         [&] { form().cmdAsignTbl_Click(); }, 14},
     };
-    // A command sends no ping of its own first: its first statement tells a lost server.
+    // A command sends no ping of its own first (its first statement tells a lost server), and a
+    // transaction's BEGIN travels with its first statement.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
@@ -129,7 +130,7 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
     const struct {
         int tables;
         int trips;
-    } cases[] = {{11, 72}, {45, 270}};
+    } cases[] = {{11, 61}, {45, 225}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tables);
         exec(QStringLiteral("Delete From TblBook"));

@@ -105,8 +105,13 @@ TEST_P(BatchTest, RoundTripsOfPlainStatementsAndATransaction)
         m_cn.Execute(QStringLiteral("UPDATE T SET B = 3 WHERE K = 'a'"));
         tx.commit();
     }
-    EXPECT_EQ(m_cn.roundTrips(), 4) << m_cn.trace().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(QSet<int>({m_cn.tripOf(0), m_cn.tripOf(1), m_cn.tripOf(2), m_cn.tripOf(3)}).size(), 4);
+    // A server takes the BEGIN with the first statement of the transaction.
+    EXPECT_EQ(m_cn.roundTrips(), GetParam() == "pg" ? 3 : 4) << m_cn.trace().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QSet<int>({m_cn.tripOf(0), m_cn.tripOf(1), m_cn.tripOf(2), m_cn.tripOf(3)}).size(),
+              GetParam() == "pg" ? 3 : 4);
+    if (GetParam() == "pg") {
+        EXPECT_EQ(m_cn.tripOf(1), m_cn.tripOf(2)) << "BEGIN and the UPDATE together";
+    }
 }
 
 // Reads sent ahead answer exactly as they would when asked, cost no round trip of their own, and
