@@ -147,6 +147,38 @@ TEST_P(BatchTest, ReadsSentAheadAnswerAsAskedAndNeverHideAWrite)
     }
 }
 
+// What a command paints after its writes goes out with its COMMIT, and answers with what the
+// commit made; a transaction that rolls back sends none of it.
+TEST_P(BatchTest, ReadsWithTheCommitSeeItAndGoWithIt)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM T");
+    const bool pg = GetParam() == "pg";
+    {
+        data::Transaction tx(m_cn);
+        m_cn.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('c', 3)"));
+        m_cn.readAfterCommit({count});
+        m_cn.clearTrace();
+        tx.commit();
+    }
+    EXPECT_EQ(m_cn.Open(count).value(0), QStringLiteral("3"));
+    EXPECT_EQ(m_cn.roundTrips(), pg ? 1 : 2) << m_cn.trace().join(QLatin1Char('\n')).toStdString();
+    {
+        data::Transaction tx(m_cn);
+        m_cn.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('d', 4)"));
+        m_cn.readAfterCommit({count});
+    }
+    m_cn.clearTrace();
+    EXPECT_EQ(m_cn.Open(count).value(0), QStringLiteral("3")) << "rolled back";
+    EXPECT_EQ(m_cn.roundTrips(), 1) << "asked for real";
+    // A transaction that sent nothing costs nothing.
+    m_cn.clearTrace();
+    {
+        data::Transaction tx(m_cn);
+        tx.commit();
+    }
+    EXPECT_EQ(m_cn.roundTrips(), pg ? 0 : 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BatchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace
