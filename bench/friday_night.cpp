@@ -17,6 +17,7 @@
 #include "app/shared_values.h"
 #include "bench_util.h"
 #include "board/fm_rv.h"
+#include "data/change_watch.h"
 #include "booking/booking_row.h"
 #include "data/params.h"
 #include "data/retry.h"
@@ -654,7 +655,7 @@ int runWorkstation(const QStringList &args)
     night.exec();
     const double idleMsMin = (cpuSeconds() - idle0) * 1000.0 * 60.0 / idleSeconds;
     std::fprintf(log, "BOARD %d %.2f %.2f %.1f %.1f %.1f %d %d\n", me, cpu0, cpu1, rss0, rss1, idleMsMin, stale,
-                 form.pollingForChanges() ? 1 : 0);
+                 form.changeWatch().pollingForChanges() ? 1 : 0);
     std::fflush(log);
     data::gCN().close();
     return 0;

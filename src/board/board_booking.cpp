@@ -279,7 +279,7 @@ void FmRV::fgListTbl_DblClick(int)
 
 void FmRV::cmdAsignTbl_Click()
 {
-    if (!admitCommand())
+    if (!m_link->admit())
         return;
     app::RunTrail(QStringLiteral("fmRV_cmdAsignTbl_Click"), [&] {
         auto &g = app::G();

@@ -101,7 +101,7 @@ QString notHandedOver(const QList<Skipped> &skipped, const QSet<QString> &marked
 
 void FmRV::cmdToPOS01_Click()
 {
-    if (!admitCommand())
+    if (!m_link->admit())
         return;
     QPushButton *button = m_buttons.value(QStringLiteral("cmdToPOS01"));
     // Whatever the operator had selected or read on the status strip belongs to before.
@@ -218,7 +218,7 @@ void FmRV::cmdToPOS01_Click()
 
 void FmRV::Label2_DblClick()
 {
-    if (!admitCommand())
+    if (!m_link->admit())
         return;
     app::RunTrail(QStringLiteral("fmRV_Label2_DblClick"), [&] {
         if (app::frmSure().SHOWMSG(QStringLiteral("要修正點單明細檔的點單日期嗎?"), app::kProgramTitle, QStringLiteral("Y"),

@@ -1,61 +1,56 @@
 #include "board/fm_rv.h"
-#include "booking/booking_store.h"
-#include "board/board_search.h"
-#include "app/message.h"
+
 #include "app/error_trail.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
-#include "widgets/window_helpers.h"
+#include "board/board_search.h"
 #include "booking/booking_row.h"
-#include "booking/date_picker_form.h"
+#include "booking/booking_store.h"
 #include "booking/date_picker.h"
+#include "booking/date_picker_form.h"
 #include "booking/list_tab.h"
 #include "booking/settings_tab.h"
+#include "data/change_watch.h"
 #include "data/connection.h"
-#include "data/retry.h"
 #include "data/dialect_sql.h"
-#include "widgets/grid.h"
-#include "widgets/grid_load.h"
-#include "widgets/status_panel.h"
+#include "data/retry.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "reports/booking_reports.h"
+#include "widgets/grid.h"
+#include "widgets/grid_load.h"
+#include "widgets/status_panel.h"
+#include "widgets/window_helpers.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QSet>
-#include <QStyle>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <optional>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace rv::board {
 using namespace rv::booking;
 
 using app::SQLStr;
 using data::FlexGrid;
-
-namespace {
-const QString kAreaFormat = QStringLiteral("|訂位|桌名|人|客|訂位|入座|客數|桌號|區號|電話|狀態|客戶編號|帳單號|RNO|訂席編號|備註");
-const int kAreaWidths[] = {300, 950, 850, 270, 350, 500, 350};
-// The area grids' text: the first size that lets every shown column keep its text.
-const int kAreaPointSizes[] = {10, 9};
-
-} // namespace
 
 FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
 {
@@ -86,30 +81,33 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    m_link = std::make_unique<LinkWatch>(LinkWatch::Host{*m_elaMsg, *m_elaMode,
+                                                         [this] { return m_bookDraft.has_value(); },
+                                                         [this] { return m_commandDepth > 0; }, [this] { QryData(); }});
     m_listTab->setStatusLine(m_elaMsg);
     setUpKeys();
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     connect(m_timer, &QTimer::timeout, this, &FmRV::Timer1_Timer);
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
-    m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &QTimer::timeout, this, &FmRV::runPendingRefresh);
-    // SQLite has no change signal: the file's events wake the board (fm_rv_live.cpp); where they
-    // cannot, its change counter is read between the board's ticks too, so a change shows well
-    // within a second. The poll runs only while the board timer runs.
-    m_watchTimer = new QTimer(this);
-    m_watchTimer->setObjectName(QStringLiteral("watchTimer"));
-    m_watchTimer->setInterval(kWatchPollMs);
-    connect(m_watchTimer, &QTimer::timeout, this, [this] {
-        if (m_timer->isActive() && !m_linkDown && !data::gCN().isLost() && liveAllowed())
-            watchChanges();
-    });
+    m_refresh = std::make_unique<RefreshPlan>(
+        this, [this] { return refreshBlocked(); }, [this] { liveRefresh(); });
+    // Changes made elsewhere: one signal whatever the engine (data/change_watch.h). Between the
+    // board's ticks the watch reads only while the board timer runs and nothing of the board's
+    // own is at work on the connection.
+    m_changeWatch = new data::ChangeWatch(
+        [this] {
+            using Gate = data::ChangeWatch::Gate;
+            if (!m_timer->isActive() || m_link->down() || data::gCN().isLost())
+                return Gate::Skip;
+            return liveAllowed() ? Gate::Read : Gate::Later;
+        },
+        this);
+    connect(m_changeWatch, &data::ChangeWatch::changed, this, &FmRV::changeHeard);
     m_commandLinkTimer = new QTimer(this);
     m_commandLinkTimer->setObjectName(QStringLiteral("commandLinkTimer"));
     m_commandLinkTimer->setInterval(1000);
-    connect(m_commandLinkTimer, &QTimer::timeout, this, &FmRV::watchLinkDuringCommand);
+    connect(m_commandLinkTimer, &QTimer::timeout, this, [this] { m_link->watchDuringCommand(); });
 
     // A command that waits for another workstation's lock says so after the first slice of the
     // wait, with a busy cursor, instead of a window that looks frozen.
@@ -125,7 +123,7 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
         }
     });
 
-    data::gCN().setServerWaitNotice([this](bool waiting) { showServerWait(waiting); });
+    data::gCN().setServerWaitNotice([this](bool waiting) { m_link->showServerWait(waiting); });
 
     // The list tab writes on this workstation's connection, which neither SQLite's data_version
     // nor a notification of our own reports: it asks for the refresh itself.
@@ -145,318 +143,6 @@ FmRV::~FmRV()
 {
     data::SetWaitNotice({});
     data::gCN().setServerWaitNotice({});
-}
-
-void FmRV::buildHeader(QWidget *parent)
-{
-    m_elaHead = new data::ElasticPanel(parent);
-    m_elaHead->setObjectName(QStringLiteral("elaHead"));
-    auto *h = new QHBoxLayout(m_elaHead);
-    h->setContentsMargins(8, 4, 8, 4);
-    auto *label2 = new QLabel(QStringLiteral("日期"), m_elaHead);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->installEventFilter(this);
-    m_txtDate = new QLineEdit(m_elaHead);
-    m_txtDate->setObjectName(QStringLiteral("txtDate"));
-    m_txtDate->setReadOnly(true);
-    m_txtDate->setFixedWidth(130);
-    m_txtDate->installEventFilter(this);
-    auto *lblTerm = new QLabel(QStringLiteral("時段"), m_elaHead);
-    lblTerm->setObjectName(QStringLiteral("Label3"));
-    m_txtTerm = new QLineEdit(m_elaHead);
-    m_txtTerm->setObjectName(QStringLiteral("txtTerm"));
-    m_txtTerm->setReadOnly(true);
-    m_txtTerm->setFixedWidth(110);
-    m_txtTerm->installEventFilter(this);
-    m_lblHoliday = new QLabel(QStringLiteral("假日"), m_elaHead);
-    m_lblHoliday->setObjectName(QStringLiteral("lblHoliday"));
-    m_lblHoliday->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    m_lblHoliday->hide();
-    for (int i = 0; i < 3; ++i) {
-        m_lblHead[i] = new QLabel(m_elaHead);
-        m_lblHead[i]->setObjectName(QStringLiteral("lblHead_%1").arg(i));
-    }
-    m_lblHead[0]->hide();
-    m_lblHead[1]->setText(app::kProgramTitle);
-    QFont big = m_lblHead[1]->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    m_lblHead[1]->setFont(big);
-    h->addWidget(label2);
-    h->addWidget(m_txtDate);
-    h->addSpacing(8);
-    h->addWidget(lblTerm);
-    h->addWidget(m_txtTerm);
-    h->addSpacing(8);
-    h->addWidget(m_lblHoliday);
-    h->addSpacing(8);
-    m_search = new BoardSearch(*this, m_elaHead);
-    h->addWidget(m_search);
-    h->addStretch(1);
-    h->addWidget(m_lblHead[1]);
-    h->addStretch(1);
-    h->addWidget(m_lblHead[2]);
-    h->addWidget(m_lblHead[0]);
-}
-
-QWidget *FmRV::buildBoardTab()
-{
-    m_board = new QWidget;
-    m_board->setObjectName(QStringLiteral("vsElastic1"));
-    m_board->setAutoFillBackground(true);
-    auto *v = new QVBoxLayout(m_board);
-    v->setContentsMargins(8, 8, 8, 8);
-    auto *grids = new QHBoxLayout;
-    grids->setSpacing(8);
-    for (int i = 0; i < kAreaGrids; ++i) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(2);
-        auto *name = new QLabel(m_board);
-        name->setObjectName(QStringLiteral("lblArea_%1").arg(i));
-        name->setAlignment(Qt::AlignCenter);
-        QFont nf = name->font();
-        nf.setBold(true);
-        name->setFont(nf);
-        m_areaNames[static_cast<size_t>(i)] = name;
-        auto *g = new FlexGrid(m_board);
-        g->setObjectName(QStringLiteral("fgListTbl_%1").arg(i));
-        m_grids[static_cast<size_t>(i)] = g;
-        prepareAreaGrid(*g);
-        column->addWidget(name);
-        column->addWidget(g, 1);
-        grids->addLayout(column, 1);
-        g->installEventFilter(this);
-        connect(g, &FlexGrid::Click, this, [this, i] { fgListTbl_Click(i); });
-        connect(g, &FlexGrid::MouseMove, this, [this, i](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
-            fgListTbl_MouseMove(i);
-        });
-        connect(g, &FlexGrid::DblClick, this, [this, i, g] {
-            // The first press of a double-click toggles the row's selection: the table that was
-            // double-clicked is booked whatever that press left.
-            const int r = g->MouseRow();
-            if (r >= 1 && r < g->Rows())
-                g->setSelectedRow(r, true);
-            fgListTbl_DblClick(i);
-        });
-        connect(g, &FlexGrid::MouseDown, this, [this, i](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) {
-            // The mouse (or a touch) takes over from the keys: no grid keeps the keyboard's mark.
-            for (auto *other : m_grids)
-                other->setMarkedRow(-1);
-            if (b == Qt::RightButton && !takeTableUnderMouse(i))
-                return;
-            // A drag runs its own event loop until the drop: no refresh may move the rows.
-            m_dragging = true;
-            app::Finally dragEnd([&] { m_dragging = false; });
-            fgListTbl_MouseDown(i, b);
-        });
-        connect(g, &FlexGrid::OLEDragDrop, this, [this, i](FlexGrid *source, int sourceRow, int row, int) {
-            fgListTbl_OLEDragDrop(i, source, sourceRow, row);
-        });
-    }
-    v->addLayout(grids, 1);
-
-    m_fgArea = new FlexGrid(m_board);
-    m_fgArea->setObjectName(QStringLiteral("fgArea"));
-    m_fgArea->setFixedRows(0);
-    m_fgArea->setCols(2);
-    m_fgArea->setRows(0);
-    m_fgArea->hide();
-
-    struct Btn { const char *name; const char *caption; };
-    static const Btn buttons[] = {
-        {"cmdBook", "訂位"}, {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"}, {"cmdQry", "時段"},
-        {"cmdUpdate", "修正"}, {"cmdAsignTbl", "轉入批次資料"}, {"cmdPrintA", "訂位明細表"},
-        {"cmdPrintList", "列印"}, {"cmdToPOS01", "轉入POS桌況畫面"}, {"cmdJoinTbl", "併桌"},
-        {"cmdSplitTbl", "拆桌"}};
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    for (const auto &b : buttons) {
-        auto *btn = new QPushButton(QString::fromUtf8(b.caption), m_board);
-        btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setMinimumHeight(app::TwipsToPixelsY(720));
-        // Reached by Tab, not taken by a click: a tap leaves the focus in the grids.
-        btn->setFocusPolicy(Qt::TabFocus);
-        row->addWidget(btn, 1);
-        m_buttons.insert(btn->objectName(), btn);
-    }
-    v->addLayout(row);
-    connect(m_buttons.value(QStringLiteral("cmdBook")), &QPushButton::clicked, this, &FmRV::cmdBook_Click);
-    connect(m_buttons.value(QStringLiteral("cmdCancelBook")), &QPushButton::clicked, this, &FmRV::cmdCancelBook_Click);
-    connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
-    connect(m_buttons.value(QStringLiteral("cmdQry")), &QPushButton::clicked, this, &FmRV::cmdQry_Click);
-    connect(m_buttons.value(QStringLiteral("cmdUpdate")), &QPushButton::clicked, this, &FmRV::cmdUpdate_Click);
-    connect(m_buttons.value(QStringLiteral("cmdAsignTbl")), &QPushButton::clicked, this, [this] {
-        // This command runs outside the command frame; it ends the same way.
-        const QString before = m_elaMsg->Caption();
-        cmdAsignTbl_Click();
-        commandDone(before);
-    });
-    connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
-    connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
-    connect(m_buttons.value(QStringLiteral("cmdSplitTbl")), &QPushButton::clicked, this, &FmRV::cmdSplitTbl_Click);
-    reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")), m_buttons.value(QStringLiteral("cmdPrintA")),
-                                   [this] { return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()}; });
-    // The board panel passes the focus on to the grid the keys last worked in.
-    m_board->installEventFilter(this);
-    return m_board;
-}
-
-void FmRV::fitAreaColumns(FlexGrid &g)
-{
-    if (const int gi = gridIndex(&g); gi >= 0)
-        m_fitDue[static_cast<size_t>(gi)] = false;
-    // Every shown column is fitted to its widest text; the customer's name always has the room
-    // of five characters. What is left goes to the names in the proportion of their design
-    // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
-    // grid's text steps down a point; below that a name longer than five characters gives way
-    // (the grid shows it elided, its whole text is the tool tip), then the seat time, then the
-    // booking time. Only what cannot fit even then scrolls sideways: one long name never widens a
-    // column past its grid.
-    const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 1;
-    // The scroll bar's room is kept only when the area's tables are more than the grid shows.
-    // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
-    const QHeaderView *head = g.horizontalHeader();
-    const int rowsRoom = g.height() - 2 * g.frameWidth() - (head->isHidden() ? 0 : head->height());
-    const bool scrolls = g.verticalHeader()->length() > rowsRoom;
-    const int avail = g.width() - 2 * g.frameWidth() - (scrolls ? g.verticalScrollBar()->sizeHint().width() : 0);
-    const QString fiveChars(5, QChar(0x570B));
-    // A name up to this long still steps the text down to stay whole; a longer one is elided.
-    const QString tenChars(10, QChar(0x570B));
-
-    // Each column's distinct texts are measured once per point size (many cells repeat).
-    std::array<QSet<QString>, ColCustTotal> texts;
-    for (int c = 0; c < ColCustTotal; ++c) {
-        for (int r = 0; r < g.Rows(); ++r)
-            texts[static_cast<size_t>(c)].insert(g.TextMatrix(r, c));
-    }
-    int width[ColCustTotal] = {};
-    int nameWhole = 0;    // the widest name at the chosen size
-    int nameFloor = 0;
-    int pointSize = kAreaPointSizes[0];
-    for (int pt : kAreaPointSizes) {
-        pointSize = pt;
-        QFont f = g.font();
-        f.setPointSize(pt);
-        const QFontMetrics fm(f);
-        // Widths are remembered across refreshes: most names and times are on the board again.
-        QHash<QString, int> &known = m_textWidths[pt];
-        if (known.size() > 20000)
-            known.clear();
-        for (int c = 0; c < ColCustTotal; ++c) {
-            int w = 0;
-            for (const QString &t : texts[static_cast<size_t>(c)]) {
-                auto it = known.constFind(t);
-                if (it == known.constEnd())
-                    it = known.insert(t, fm.horizontalAdvance(t));
-                w = std::max(w, *it);
-            }
-            width[c] = w + pad;
-        }
-        width[ColTFlag] = std::max(width[ColTFlag], g.twipsToPxX(kAreaWidths[ColTFlag]));
-        nameFloor = fm.horizontalAdvance(fiveChars) + pad;
-        nameWhole = std::max(width[ColName], nameFloor);
-        width[ColName] = std::min(nameWhole, fm.horizontalAdvance(tenChars) + pad);
-        width[ColName] = std::max(width[ColName], nameFloor);
-        int sum = 0;
-        for (int w : width)
-            sum += w;
-        if (sum <= avail)
-            break;
-    }
-    if (g.font().pointSize() != pointSize) {
-        QFont f = g.font();
-        f.setPointSize(pointSize);
-        g.setFont(f);
-    }
-    int used = 0;
-    for (int w : width)
-        used += w;
-    int spare = avail - used;
-    // A name past five characters gives way first: one long name must not cost every booking of
-    // the area its times.
-    if (spare < 0) {
-        const int give = std::min(-spare, width[ColName] - nameFloor);
-        width[ColName] -= give;
-        spare += give;
-    }
-    for (int c : {int(ColSeatTime), int(ColBookTime)}) {
-        if (spare >= 0)
-            break;
-        const int give = std::min(-spare, width[c] - pad);
-        width[c] -= give;
-        spare += give;
-    }
-    if (spare > 0) {
-        // A name wider than its column takes what it lacks first.
-        const int toWhole = std::min(spare, nameWhole - width[ColName]);
-        width[ColName] += std::max(toWhole, 0);
-        spare -= std::max(toWhole, 0);
-        const int toName = spare * kAreaWidths[ColName] / (kAreaWidths[ColName] + kAreaWidths[ColTblName]);
-        width[ColName] += toName;
-        width[ColTblName] += spare - toName;
-    }
-    for (int c = 0; c < ColCustTotal; ++c)
-        g.setColumnWidth(c, width[c]);
-    // Whatever still does not fit is reached by scrolling, never pushed out of sight.
-    g.horizontalScrollBar()->setValue(0);
-}
-
-void FmRV::prepareAreaGrid(FlexGrid &g)
-{
-    QFont f = g.font();
-    f.setPointSize(kAreaPointSizes[0]);
-    g.setFont(f);
-    g.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    g.setSelectionMode(FlexGrid::Selection::ListBox);
-    g.setFormatString(kAreaFormat);
-    g.setRows(1);
-    for (int c = 0; c < ColCount; ++c) {
-        if (c < 7)
-            g.setColWidth(c, kAreaWidths[c]);
-        else
-            g.setColHidden(c, true);
-        g.setFixedAlignment(c, FlexGrid::Align::Centre);
-        g.setColAlignment(c, c == ColSeats ? FlexGrid::Align::Right : FlexGrid::Align::Left);
-    }
-    // A name longer than its column's room ends in "…" (see fitAreaColumns).
-    g.setColElided(ColName, true);
-    g.setOLEDropMode(true);
-}
-
-QWidget *FmRV::buildListTab()
-{
-    m_listTab = new booking::ListTab;
-    return m_listTab;
-}
-
-void FmRV::buildStatusStrip()
-{
-    auto *strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("statusStrip"));
-    auto *h = new QHBoxLayout(strip);
-    h->setContentsMargins(4, 2, 4, 2);
-    m_elaMode = new data::ElasticPanel(strip);
-    m_elaMode->setObjectName(QStringLiteral("elaMode"));
-    m_elaMode->setMinimumWidth(app::TwipsToPixelsY(1400));
-    m_elaMode->setCaptionAlignment(Qt::AlignCenter);
-    connect(m_elaMode, &data::ElasticPanel::Click, this, &FmRV::ClearCurrentRow);
-    m_elaMsg = new data::ElasticPanel(strip);
-    m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
-    m_lblStatus = new QLabel(strip);
-    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    m_lblStatus->setMinimumWidth(app::TwipsToPixelsY(1200));
-    auto *exit = new QPushButton(QStringLiteral("&Z結束"), strip);
-    exit->setObjectName(QStringLiteral("cmdExit"));
-    exit->setMinimumHeight(app::TwipsToPixelsY(540));
-    connect(exit, &QPushButton::clicked, this, &FmRV::cmdExit_Click);
-    h->addWidget(m_elaMode);
-    h->addWidget(m_elaMsg, 1);
-    h->addWidget(m_lblStatus);
-    h->addWidget(exit);
-    setStatusBar(nullptr);
-    auto *central = centralWidget();
-    if (auto *layout = qobject_cast<QVBoxLayout *>(central->layout()))
-        layout->addWidget(strip);
 }
 
 bool FmRV::Form_Load()
@@ -522,7 +208,7 @@ bool FmRV::InitForm()
         m_settings->LoadOption(platform::settings::MsgDisplayTbl);
         m_settings->LoadOption(platform::settings::GenCheck);
         m_timer->setInterval(1000);
-        watchChanges();   // on SQLite it also starts the poll where file events cannot wake the board
+        m_changeWatch->tick(); // on SQLite it also starts the poll where file events cannot wake the board
         m_tabPage->setCurrentIndex(0);
         m_tabPage->setTabVisible(3, false);
         // The keys start on the first table of the first area that has tables.
@@ -574,7 +260,7 @@ void FmRV::DispDate(const QString &date, const QString &termCode, const QString 
     app::RunTrail(QStringLiteral("fmRV_DispDate"), [&] {
         // What the status line said of a guest belongs to the date and period it was said on.
         const bool changed = !m_txtDate->text().isEmpty() && (date != boardDate() || termCode != boardTerm());
-        if (changed && !m_linkDown)
+        if (changed && !m_link->down())
             m_elaMsg->setCaption(QString());
         m_txtDate->setText(app::DBDateDisp(date));
         m_txtTerm->setText(termName);
@@ -596,9 +282,7 @@ bool FmRV::QryData()
         return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
         // Whatever a change asked for is read by this refresh.
-        m_refreshPending = false;
-        ++m_refreshCount;
-        m_sinceRefresh.start();
+        m_refresh->noted();
         // Taken before the rows are read: a commit in between makes the next check refresh again.
         m_quietKey = quietKey();
         const QString date = boardDate();
@@ -634,7 +318,7 @@ bool FmRV::QryData()
                     if (name.text() != g.Tag())
                         name.setText(g.Tag());
                 } else {
-                    m_stage[static_cast<size_t>(i)].clear();
+                    m_snapshot.clearArea(i);
                 }
                 if (g.isHidden() == shown)
                     g.setVisible(shown);
@@ -644,7 +328,7 @@ bool FmRV::QryData()
             if (m_layoutHeld) {
                 // Tables came or went behind a dialog: the whole refresh follows once it closes.
                 m_totalSeats = seatsBefore;
-                m_refreshPending = true;
+                m_refresh->keepPending();
                 m_quietKey.clear();
                 return;
             }
@@ -676,33 +360,11 @@ bool FmRV::QryData()
 void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 {
     app::RunTrail(QStringLiteral("fmRV_DispTbl"), [&] {
-        const auto &d = data::gCN().dialect();
-        QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
-                      + QStringLiteral(" Where Areano = ") + SqlNum(areaNo) + booking::HolidayTablesFilter(d, holiday);
-        sql += QStringLiteral("   Order by TblNo ");
-        auto rs = data::gCN().Open(sql);
-        // The grid keeps its rows and cells; the texts are staged here and written with the
-        // bookings (RefershTbl), each row once.
+        // The grid keeps its rows and cells; the texts are read into the snapshot and written
+        // with the bookings (RefershTbl), each row once.
         const int gi = gridIndex(&grid);
-        auto &stage = m_stage[static_cast<size_t>(gi)];
-        const int count = rs.recordCount();
-        stage.resize(static_cast<size_t>(count));
-        const int fArea = rs.fieldIndex(QStringLiteral("AreaNo")), fTblNo = rs.fieldIndex(QStringLiteral("TblNo")),
-                  fName = rs.fieldIndex(QStringLiteral("TblName")), fSeat = rs.fieldIndex(QStringLiteral("TblSeat")),
-                  fRemark = rs.fieldIndex(QStringLiteral("Remark"));
-        size_t i = 0;
-        for (; !rs.eof() && i < stage.size(); rs.moveNext(), ++i) {
-            const long long seats = booking::ShownSeats(rs.value(fSeat), rs.value(fRemark), holiday);
-            StagedRow &row = stage[i];
-            row.texts.fill(QString(), ColCount);
-            row.texts[ColTblName] = rs.value(fName);
-            row.texts[ColSeats] = QString::number(seats);
-            row.texts[ColTblNo] = rs.value(fTblNo);
-            row.texts[ColAreaNo] = rs.value(fArea);
-            row.back = QColor();
-            m_totalSeats += static_cast<int>(seats);
-        }
-        stage.resize(i);
+        m_totalSeats += m_snapshot.readTables(gi, areaNo, holiday);
+        const auto &stage = m_snapshot.rows(gi);
         if (m_holdLayout) {
             // Behind a dialog the rows stay the tables they were: a command reads them by row.
             bool same = grid.Rows() == 1 + static_cast<int>(stage.size());
@@ -724,74 +386,19 @@ void FmRV::DispTbl(const QString &areaNo, FlexGrid &grid, bool holiday)
 void FmRV::RefershTbl(const QString &date, const QString &termCode)
 {
     app::RunTrail(QStringLiteral("fmRV_RefershTbl"), [&] {
-        auto rs = data::gCN().Open(BoardRows(data::gCN().dialect(), date, termCode));
-        // Where each row goes: the area's grid (the last area of a number wins, as before) and
-        // the first row of the table's name in it.
-        QHash<QString, int> gridOfArea;
+        QList<BoardSnapshot::Area> areas;
         for (int i = 0; i < m_fgArea->Rows() && i < kAreaGrids; ++i)
-            gridOfArea.insert(m_fgArea->TextMatrix(i, 0), i);
-        std::array<QHash<QString, int>, kAreaGrids> rowOfTable;
-        for (int i = 0; i < kAreaGrids; ++i) {
-            const auto &stage = m_stage[static_cast<size_t>(i)];
-            auto &rows = rowOfTable[static_cast<size_t>(i)];
-            rows.reserve(static_cast<qsizetype>(stage.size()));
-            for (int r = static_cast<int>(stage.size()); r >= 1; --r)
-                rows.insert(stage[static_cast<size_t>(r - 1)].texts.at(ColTblName), r);
-        }
-        const auto field = [&](const char *name) { return rs.fieldIndex(QString::fromLatin1(name)); };
-        const int fArea = field("AreaNo"), fTblName = field("TblName"), fBookNo = field("BookNo"),
-                  fStatus = field("Status"), fBookCust = field("BookCust"), fCustTotal = field("CustTotal"),
-                  fCustName = field("CustName"), fTFlag = field("TFlag"), fBookTime = field("BookTime"),
-                  fTel = field("Tel"), fCustNo = field("CustNo"), fCheckNo = field("CheckNo"), fRNo = field("RNo"),
-                  fSeatTime = field("SeatTime"), fRemark = field("Remark");
-        QString previous;
-        for (; !rs.eof(); rs.moveNext()) {
-            const int gi = gridOfArea.value(rs.value(fArea), -1);
-            if (gi < 0)
-                continue;
-            const int r = rowOfTable[static_cast<size_t>(gi)].value(rs.value(fTblName), -1);
-            if (r < 0)
-                continue;
-            StagedRow &row = m_stage[static_cast<size_t>(gi)][static_cast<size_t>(r - 1)];
-            QStringList &t = row.texts;
-            const QString bookNo = rs.value(fBookNo);
-            const QString st = rs.value(fStatus);
-            if (!previous.isEmpty() && bookNo == previous) {
-                t[ColGuests] = QString();
-            } else {
-                // A booking made on the list tab keeps its own words for the state ("預定" ...)
-                // and its adults and children apart: the board shows the whole party for it.
-                const long long guests = status::isBookedLike(st)   ? LeadingNumber(rs.value(fBookCust))
-                                         : status::isBoardCode(st) ? LeadingNumber(rs.value(fCustTotal))
-                                                                   : LeadingNumber(rs.value(fBookCust))
-                                                                         + LeadingNumber(rs.value(fCustTotal));
-                t[ColGuests] = QString::number(guests);
-                t[ColName] = rs.value(fCustName);
-            }
-            t[ColTFlag] = rs.value(fTFlag) == QLatin1String("Y") ? QStringLiteral("●") : QString();
-            t[ColBookTime] = rs.value(fBookTime);
-            t[ColCustTotal] = rs.value(fCustTotal);
-            t[ColTel] = rs.value(fTel);
-            t[ColStatus] = st;
-            t[ColCustNo] = rs.value(fCustNo);
-            t[ColCheckNo] = rs.value(fCheckNo);
-            t[ColRNo] = rs.value(fRNo);
-            t[ColBookNo] = bookNo;
-            t[ColSeatTime] = rs.value(fSeatTime);
-            t[ColRemark] = rs.value(fRemark);
-            if (const QColor c = statusColor(st); c.isValid())
-                row.back = c;
-            previous = bookNo;
-        }
-        // Each staged row into its grid, once; the views hear of each grid once.
+            areas.append({m_fgArea->TextMatrix(i, 0), m_fgArea->TextMatrix(i, 1)});
+        m_snapshot.readBookings(date, termCode, areas, [this](const QString &st) { return statusColor(st); });
+        // Each row into its grid, once; the views hear of each grid once.
         for (int i = 0; i < kAreaGrids && i < m_fgArea->Rows(); ++i) {
             FlexGrid &g = *m_grids[static_cast<size_t>(i)];
-            const auto &stage = m_stage[static_cast<size_t>(i)];
+            const auto &stage = m_snapshot.rows(i);
             FlexGrid::CellBatch batch(g);
             const int rows = std::min(static_cast<int>(stage.size()), g.Rows() - 1);
             bool changed = false;
             for (int r = 1; r <= rows; ++r) {
-                const StagedRow &row = stage[static_cast<size_t>(r - 1)];
+                const BoardRow &row = stage[static_cast<size_t>(r - 1)];
                 changed = g.setRowTexts(r, row.texts, row.back) || changed;
             }
             if (changed)
@@ -1050,7 +657,7 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
     m_form.setEnabled(false);
     if (++m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->start();
-    m_admitted = m_form.admitCommand();
+    m_admitted = m_form.m_link->admit();
 }
 
 CommandFrame::~CommandFrame()
@@ -1058,18 +665,18 @@ CommandFrame::~CommandFrame()
     if (m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->stop();
     if (m_admitted && data::gCN().isCutOff())
-        m_form.commandCut();
+        m_form.m_link->cut();
     else if (m_admitted && m_refresh)
         m_form.QryData();
     m_form.commandDone(m_message);
     if (m_form.linkDown())
-        m_form.showLinkState();   // the outage stays on the status line
+        m_form.m_link->show(); // the outage stays on the status line
     m_form.setEnabled(true);
     m_form.enableTimer(true);
     m_form.m_board->setFocus();
     // A change announced during the command and not read by its refresh follows now.
-    if (--m_form.m_commandDepth == 0 && m_form.m_refreshPending)
-        m_form.m_refreshTimer->start(0);
+    if (--m_form.m_commandDepth == 0 && m_form.m_refresh->pending())
+        m_form.m_refresh->retrySoon();
 }
 
 void FmRV::commandDone(const QString &messageBefore)

@@ -1,24 +1,27 @@
 #pragma once
-#include <optional>
+#include "app/error_trail.h"
+#include "board/board_snapshot.h"
+#include "board/link_watch.h"
+#include "board/refresh_plan.h"
+#include "booking/seat.h"
+#include "booking/shown_tables.h"
+#include "booking/table_lock.h"
+
 #include <QColor>
-#include <QHash>
-#include <QMainWindow>
-#include <QList>
-#include <QPair>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include "app/error_trail.h"
-#include "booking/seat.h"
-#include "booking/shown_tables.h"
-#include "booking/table_lock.h"
-#include "data/link_state.h"
-
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -32,7 +35,11 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-namespace rv::data { class DatabaseFileWatch; class ElasticPanel; class FlexGrid; }
+namespace rv::data {
+class ChangeWatch;
+class ElasticPanel;
+class FlexGrid;
+} // namespace rv::data
 namespace rv::booking { class ListTab; }
 namespace rv::booking { class SettingsTab; struct BookingHit; }
 
@@ -43,16 +50,36 @@ class BoardSearch;
 // fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
 // area list, the header and status strips and the board timer, and hosts the settings tab, whose
 // options and colours it obeys. The board's state lives in its grids: commands read the cells the operator sees.
+//
+// Its rooms: what the board shows is read without widgets into a BoardSnapshot
+// (board_snapshot.h); changes made elsewhere are heard by a data::ChangeWatch
+// (data/change_watch.h); the database link's outage, retries and status texts are a LinkWatch's
+// (link_watch.h), which the CommandFrame asks before and after each command. The commands are in
+// board_booking, board_edit, board_move, board_pos and board_release; the keys in fm_rv_keys; the
+// timer and the check in fm_rv_timer; the live refresh in fm_rv_live.
+//
+// The one refresh path. Every read of the board is QryData: it reads the snapshot area by area
+// (DispTbl: the area's tables; RefershTbl: the period's bookings laid on them) and paints each
+// changed row into its grid once, then fits the columns where a text changed and emits
+// bookingsChanged. What asks for it:
+//   - a change made elsewhere: ChangeWatch::changed -> changeHeard (a change of another date or
+//     period only tells the booking list) -> requestRefresh; the list tab's own writes ->
+//     requestRefresh. requestRefresh only marks the refresh pending; the RefreshPlan
+//     (refresh_plan.h) runs it when refreshBlocked() allows and kRefreshSpacingMs has passed, as
+//     liveRefresh -> refreshKeepingSelection -> QryData, keeping the host's tables and mark;
+//   - the 30-second check (Timer1_Timer): liveRefresh, or requestRefresh while blocked;
+//   - the end of a command (CommandFrame), a period change (cmdQry_Click), a link that came back
+//     (LinkWatch::tick): QryData directly, as the host then expects a board without a selection.
+// A new figure in the header goes in buildHeader; a panel beside the area grids in buildBoardTab;
+// a new command is a button in buildBoardTab's list, its key in fm_rv_keys (setUpKeys) and its body
+// run through runCommand; a mark on a row is read into the snapshot's BoardRow and painted in
+// RefershTbl's loop, the row's one write.
 class FmRV final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kAreaGrids = booking::kShownAreas;
-    // Columns of an area grid.
-    enum Col {
-        ColTFlag = 0, ColName = 1, ColTblName = 2, ColSeats = 3, ColGuests = 4, ColBookTime = 5,
-        ColSeatTime = 6, ColCustTotal = 7, ColTblNo = 8, ColAreaNo = 9, ColTel = 10, ColStatus = 11,
-        ColCustNo = 12, ColCheckNo = 13, ColRNo = 14, ColBookNo = 15, ColRemark = 16, ColCount = 17
-    };
+    // Columns of an area grid (board_snapshot.h).
+    using enum BoardCol;
 
     explicit FmRV(QWidget *parent = nullptr);
     ~FmRV() override;
@@ -115,20 +142,10 @@ public:
     template <class F>
     void runCommand(const QString &trail, F &&body, bool refresh = true);
 
-    // The database link as the board sees it (fm_rv_link.cpp). While the link is down the board
-    // keeps its last picture, says so on the status line, refuses commands and retries the
-    // connection with a bounded back-off; once back it refreshes.
-    bool linkDown() const { return m_linkDown; }
-    // Takes note of a link the connection found lost: status line, first retry planned.
-    void noteLink();
-    // The link part of a timer tick: false while the link is down (a retry runs when due, and a
-    // successful one refreshes the board), true when the tick may go on.
-    bool linkTick();
-    // Before a command: true when the database is reachable; otherwise the command is refused
-    // with a message.
-    bool admitCommand();
-    // After a command the link was lost in: what was cut is not written; the operator is told.
-    void commandCut();
+    // The database link as the board sees it (link_watch.h): while it is down the board keeps
+    // its last picture and refuses commands.
+    bool linkDown() const { return m_link->down(); }
+    LinkWatch &link() const { return *m_link; }
 
     // The live board (fm_rv_live.cpp). Changes made elsewhere reach the board through the
     // database's own change signal: PostgreSQL notifications on the board channel; on SQLite
@@ -137,28 +154,16 @@ public:
     // kRefreshSpacingMs) and held while a command is at its own work or a drag is under way, then
     // run as soon as it ends. Behind a dialog (a command's or any other) they run, with the tables
     // on their rows. A live refresh keeps the operator's selected tables and current table.
-    static constexpr int kRefreshSpacingMs = 50;
-    // SQLite where the file's events do not come: data_version between ticks.
-    static constexpr int kWatchPollMs = 250;
-    static const QString kChangeChannel;   // the notification channel of the booking tables
-    void requestRefresh();
-    // Runs a held refresh when nothing is in the way and the spacing allows it; otherwise plans
-    // the next try. The refresh timer's slot.
-    void runPendingRefresh();
-    bool refreshPending() const { return m_refreshPending; }
+    static constexpr int kRefreshSpacingMs = RefreshPlan::kSpacingMs;
+    void requestRefresh() { m_refresh->request(); }
+    bool refreshPending() const { return m_refresh->pending(); }
     // Refreshes the board now, keeping the selected tables and the current table.
     void refreshKeepingSelection();
-    // The change test of a tick: SQLite reads data_version (the only statement of a quiet tick);
-    // PostgreSQL only checks, without a statement, that the board still listens (a connection
-    // that was opened again needs a new LISTEN, and what was missed meanwhile a refresh).
-    void watchChanges();
-    // A notification as the driver delivers it.
-    void onChangeNotice(const QString &name, int source, const QVariant &payload);
     // Refreshes run since start (any path) and those run by the live path.
-    int refreshCount() const { return m_refreshCount; }
-    int liveRefreshCount() const { return m_liveRefreshCount; }
-    // On SQLite: the board looks for changes every 250 ms, as no file event told of one it found.
-    bool pollingForChanges() const { return m_pollForChanges; }
+    int refreshCount() const { return m_refresh->count(); }
+    int liveRefreshCount() const { return m_refresh->liveCount(); }
+    // How the board hears of changes made elsewhere (data/change_watch.h).
+    data::ChangeWatch &changeWatch() const { return *m_changeWatch; }
     // True while a refresh must wait: a command at its own work (one that waits in a dialog is
     // not), an open transaction, a popup, a drag or a held mouse button. Behind a dialog a refresh
     // keeps every table on its row: one that would move tables waits for the dialog to close.
@@ -268,11 +273,6 @@ private:
     void fitAreaColumns(data::FlexGrid &grid);
     QHash<int, QHash<QString, int>> m_textWidths;   // point size -> text -> width in pixels
     void applyBoardColour();
-    void showLinkState();
-    void showServerWait(bool waiting);
-    QString linkDownText() const;
-    bool tryReconnect();
-    void watchLinkDuringCommand();
     // The end of every board command, as a refresh ends it: no table stays selected or current,
     // and the status strip drops the message that was there before the command (a message the
     // command wrote itself stays).
@@ -280,7 +280,9 @@ private:
     // The right button drags the table under the mouse: it becomes the current table first.
     // False when the press is not on a table.
     bool takeTableUnderMouse(int g);
-    void watchChangesOnce();
+    // A change the watch heard of: a refresh, or only a word to the booking list when it names
+    // another date or period.
+    void changeHeard(const QString &what);
     // The board's keys (fm_rv_keys.cpp): the function keys of the buttons, and the keys of an
     // area grid; true when the key was the board's.
     void setUpKeys();
@@ -303,21 +305,15 @@ private:
 
     std::array<data::FlexGrid *, kAreaGrids> m_grids{};
     std::array<QLabel *, kAreaGrids> m_areaNames{};   // each area's name above its grid
-    // A refresh composes each table's row here (its table, then its booking and colour) and
-    // writes it into the grid once: an unchanged board changes no cell.
-    struct StagedRow {
-        QStringList texts;
-        QColor back;
-    };
-    std::array<std::vector<StagedRow>, kAreaGrids> m_stage;
+    // A refresh reads each table's row here (its table, then its booking and colour) and writes
+    // it into the grid once: an unchanged board changes no cell.
+    BoardSnapshot m_snapshot;
     // The grids whose texts or rows changed since their columns were last fitted.
     std::array<bool, kAreaGrids> m_fitDue{true, true, true, true};
     data::FlexGrid *m_fgArea = nullptr;
     data::ElasticPanel *m_elaHead = nullptr;
     data::ElasticPanel *m_elaMode = nullptr;
     data::ElasticPanel *m_elaMsg = nullptr;
-    QString m_captionBeforeWait;   // the status line a wait on the server covers, put back after it
-    bool m_serverWaitShown = false;
     QTabWidget *m_tabPage = nullptr;
     booking::ListTab *m_listTab = nullptr;
     QWidget *m_board = nullptr;
@@ -351,8 +347,7 @@ private:
     int m_tick = 0;
     int m_dragGrid = -1;   // where a right-button drag started
     int m_dragRow = -1;
-    bool m_linkDown = false;
-    data::ReconnectPlan m_reconnect;
+    std::unique_ptr<LinkWatch> m_link;
     // What the host typed for a booking that could not be written (the table was taken by
     // another workstation, or the database went away): offered again by the next booking of the
     // same date and period, so nothing the caller said is typed twice.
@@ -361,11 +356,9 @@ private:
         booking::SeatValues values;
     };
     std::optional<BookDraft> m_bookDraft;
-    bool m_draftForLink = false;   // the draft was kept because the database went away
 
     // Live board state.
-    QTimer *m_refreshTimer = nullptr;
-    QTimer *m_watchTimer = nullptr;
+    std::unique_ptr<RefreshPlan> m_refresh;
     QTimer *m_commandLinkTimer = nullptr;   // the link watch while a command holds the board
     // Commands and grid events hold the board timer while they run: a held tick shows the clock
     // and, behind a dialog, keeps the change watch; the 30-second check waits for the release.
@@ -377,30 +370,14 @@ private:
     bool m_layoutHeld = false;
     void liveRefresh();
     std::function<void()> m_dialogWatch;
-    QElapsedTimer m_sinceRefresh;        // since the last refresh of any kind
-    bool m_refreshPending = false;
     bool m_dragging = false;
     int m_commandDepth = 0;
-    int m_refreshCount = 0;
-    int m_liveRefreshCount = 0;
-    QString m_dataVersion;               // SQLite: data_version at the last tick
     QString m_quietKey;                  // SQLite: what the last refresh read (quietKey)
-    // SQLite: the database's file events wake the board (watchFile); the poll runs only where
-    // they do not come: no watch could be set up, or a change was found that no event announced.
-    data::DatabaseFileWatch *m_fileWatch = nullptr;
-    QTimer *m_fileCheckTimer = nullptr;  // one data_version read for a batch of file events
-    int m_fileCheckStep = 0;             // reads left of the batch's back-off
-    int m_quietProbes = 0;               // ticks since the files were last compared
-    bool m_pollForChanges = false;
-    void watchFile();
-    void readDataVersion();
+    data::ChangeWatch *m_changeWatch = nullptr;
     // On SQLite, everything a refresh of the board depends on, short of reading it: the file's
     // data_version (other connections' commits), this connection's total_changes() (its own),
     // the date, period, holiday, areas and colours. Empty where that cannot be known.
     QString quietKey() const;
-    void onDatabaseFileChanged();
-    QPointer<QSqlDriver> m_listening;    // PostgreSQL: the driver the board listens on
-    bool m_listened = false;             // it has listened before (a new LISTEN follows a gap)
 
     friend class CommandFrame;
 };

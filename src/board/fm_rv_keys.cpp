@@ -179,7 +179,7 @@ void FmRV::showHistory()
 void FmRV::cmdJoinTbl_Click()
 {
     app::RunTrail(QStringLiteral("fmRV_cmdJoinTbl_Click"), [&] {
-        if (!admitCommand())
+        if (!m_link->admit())
             return;
         markToCurrent();
         QList<QPair<int, int>> tables = selectedTables();

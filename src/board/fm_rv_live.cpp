@@ -3,36 +3,19 @@
 // operator: never in the middle of a command's own work or a drag, never moving the tables under
 // an open dialog, and never losing a selection.
 #include "board/fm_rv.h"
+
 #include "app/error_trail.h"
-#include "data/connection.h"
-#include "data/file_watch.h"
-#include "widgets/grid.h"
 #include "board/change_tbl.h"
+#include "data/change_watch.h"
+#include "data/connection.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSqlDriver>
 #include <QTimer>
 
 namespace rv::board {
 using data::FlexGrid;
-
-const QString FmRV::kChangeChannel = QStringLiteral("rv_board");
-
-namespace {
-// While a refresh is held, how often the board looks whether the way is clear again.
-constexpr int kHeldPollMs = 50;
-// After a batch of file events, when data_version is read: a writer's last write comes a moment
-// before its commit is visible (a WAL commit syncs the log, then publishes it in the -shm), so
-// the reads back off until the version moves. The board's own commits end here too, unchanged.
-constexpr int kFileCheckMs[] = {2, 20, 60, 200};
-// A change read this long after the last file event was made where the events do not reach. The
-// back-off's reads end 282 ms after an event; the rest is room for a commit whose log is synced
-// slowly after its last write.
-constexpr qint64 kAnnouncedWithinMs = 1000;
-// With the folder's events, the ticks between two comparisons of the database's files.
-constexpr int kProbeEveryTicks = 10;
-} // namespace
 
 bool FmRV::liveAllowed() const
 {
@@ -68,7 +51,7 @@ void FmRV::liveRefresh()
     app::Finally done([&] { m_holdLayout = false; });
     refreshKeepingSelection();
     if (m_layoutHeld) {
-        m_refreshTimer->start(kHeldPollMs);   // runs whole once the way is clear
+        m_refresh->retrySoon(RefreshPlan::kHeldPollMs); // runs whole once the way is clear
         return;
     }
     // What the change did to the open dialog's booking or tables, said in the dialog.
@@ -117,29 +100,6 @@ QPair<int, int> FmRV::tableRow(const QString &areaNo, const QString &tblNo) cons
                 return {gi, r};
     }
     return {-1, -1};
-}
-
-void FmRV::requestRefresh()
-{
-    m_refreshPending = true;
-    if (!m_refreshTimer->isActive())
-        m_refreshTimer->start(0);
-}
-
-void FmRV::runPendingRefresh()
-{
-    if (!m_refreshPending)
-        return;
-    if (refreshBlocked()) {
-        m_refreshTimer->start(kHeldPollMs);
-        return;
-    }
-    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kRefreshSpacingMs) {
-        m_refreshTimer->start(static_cast<int>(kRefreshSpacingMs - m_sinceRefresh.elapsed()));
-        return;
-    }
-    ++m_liveRefreshCount;
-    liveRefresh();
 }
 
 void FmRV::refreshKeepingSelection()
@@ -203,87 +163,6 @@ void FmRV::refreshKeepingSelection()
     }
 }
 
-void FmRV::watchChanges()
-{
-    try {
-        watchChangesOnce();
-    } catch (const std::exception &) {
-        // The test runs again on the next tick; the 30-second check refreshes in any case.
-    }
-}
-
-void FmRV::watchChangesOnce()
-{
-    auto &cn = data::gCN();
-    // A server connection the driver dropped, or SQLite files deleted or replaced under the
-    // board, is a lost link: noticed here, within a second, not at the next write. Where the
-    // folder's events come, a file can only be removed, renamed or made under the board with
-    // an event, so the files are compared when one came (and every tenth tick besides) instead
-    // of at each tick.
-    const bool heard = cn.dialect().isSQLite() && m_fileWatch && m_fileWatch->active() && !m_pollForChanges
-                       && m_fileWatch->file() == cn.localFile();
-    if (heard)
-        m_fileWatch->takeEvents();
-    if (!heard || m_fileWatch->takeFilesMoved() || ++m_quietProbes >= kProbeEveryTicks) {
-        m_quietProbes = 0;
-        if (!cn.probe(false))
-            return;
-    }
-    // A standby takes no LISTEN: the board listens once it is on a writable server.
-    if (!cn.isOpen() || cn.isReadOnly())
-        return;
-    const auto &d = cn.dialect();
-    if (d.isSQLite()) {
-        watchFile();
-        readDataVersion();
-        if (m_pollForChanges && !m_watchTimer->isActive())
-            m_watchTimer->start();
-        else if (!m_pollForChanges)
-            m_watchTimer->stop();
-        return;
-    }
-    if (!d.isPostgres())
-        return;   // other servers: the 30-second check
-    QSqlDriver *driver = cn.db().driver();
-    if (!driver)
-        return;
-    if (m_listening == driver && driver->subscribedToNotifications().contains(kChangeChannel))
-        return;
-    if (!driver->subscribeToNotification(kChangeChannel))
-        return;   // tried again on the next tick
-    if (m_listening != driver)
-        connect(driver, &QSqlDriver::notification, this,
-                [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
-                    onChangeNotice(name, static_cast<int>(source), payload);
-                });
-    m_listening = driver;
-    // Whatever changed while the board was not listening is not announced again.
-    if (m_listened)
-        requestRefresh();
-    m_listened = true;
-}
-
-void FmRV::readDataVersion()
-{
-    // Events the kernel already holds are taken first: a change they announce is not one found
-    // without an event.
-    m_fileWatch->takeEvents();
-    // data_version moves when another connection commits to the file; our own commits refresh
-    // through their commands.
-    const QString version = data::gCN().Open(QStringLiteral("PRAGMA data_version")).value(0);
-    if (!m_dataVersion.isEmpty() && version != m_dataVersion) {
-        requestRefresh();
-        m_fileCheckStep = 0;
-        // Written where this machine's file events do not reach (another machine over a share):
-        // from now on the poll looks between the ticks. Which commit an event belonged to is not
-        // known (writers overlap: one's writes may be read before an earlier one's commit is
-        // visible), so a change counts as announced when any event came shortly before it.
-        if (!m_fileWatch->heardWithin(kAnnouncedWithinMs))
-            m_pollForChanges = true;
-    }
-    m_dataVersion = version;
-}
-
 QString FmRV::quietKey() const
 {
     auto &cn = data::gCN();
@@ -303,57 +182,10 @@ QString FmRV::quietKey() const
     }
 }
 
-void FmRV::watchFile()
+void FmRV::changeHeard(const QString &what)
 {
-    const QString file = data::gCN().localFile();
-    if (m_fileWatch && m_fileWatch->file() == file)
-        return;
-    delete m_fileWatch;
-    m_fileWatch = new data::DatabaseFileWatch(file, this);
-    connect(m_fileWatch, &data::DatabaseFileWatch::changed, this, &FmRV::onDatabaseFileChanged);
-    if (!m_fileCheckTimer) {
-        m_fileCheckTimer = new QTimer(this);
-        m_fileCheckTimer->setObjectName(QStringLiteral("fileCheckTimer"));
-        m_fileCheckTimer->setSingleShot(true);
-        connect(m_fileCheckTimer, &QTimer::timeout, this, [this] {
-            // Read only while the board timer runs, as the poll does.
-            if (m_linkDown || data::gCN().isLost())
-                return;
-            if (!m_timer->isActive())
-                return;
-            if (!liveAllowed()) {
-                // A command at its own work: its refresh may read the change already, and what
-                // came after is read once it waits for the host or ends.
-                m_fileCheckTimer->start(kHeldPollMs);
-                return;
-            }
-            // The file's identity is the tick's to check; between ticks only the version is read.
-            const QString before = m_dataVersion;
-            try {
-                readDataVersion();
-            } catch (const std::exception &) {
-                return;   // the tick reads again
-            }
-            if (m_dataVersion == before && ++m_fileCheckStep < static_cast<int>(std::size(kFileCheckMs)))
-                m_fileCheckTimer->start(kFileCheckMs[m_fileCheckStep]);
-        });
-    }
-    m_pollForChanges = !m_fileWatch->active();
-}
-
-void FmRV::onDatabaseFileChanged()
-{
-    m_fileCheckStep = 0;
-    if (!m_fileCheckTimer->isActive() || m_fileCheckTimer->remainingTime() > kFileCheckMs[0])
-        m_fileCheckTimer->start(kFileCheckMs[0]);
-}
-
-void FmRV::onChangeNotice(const QString &name, int source, const QVariant &payload)
-{
-    if (name != kChangeChannel || source == static_cast<int>(QSqlDriver::SelfSource))
-        return;   // the board's own commands refresh when they end
     // "TblBook|date|period" for a booking row, "TblBook" or "TblInfo" for a whole table.
-    const QStringList parts = payload.toString().split(QLatin1Char('|'));
+    const QStringList parts = what.split(QLatin1Char('|'));
     if (parts.size() >= 3 && parts.at(0) == QLatin1String("TblBook")
         && (parts.at(1) != boardDate() || parts.at(2) != boardTerm())) {
         emit bookingsChanged();   // the booking list may show that date or period

@@ -1,17 +1,19 @@
 // The board timer and the guest totals of the settings tab.
-#include "booking/booking_row.h"
-#include "booking/booking_store.h"
-#include "booking/settings_tab.h"
 #include "board/fm_rv.h"
+
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "booking/booking_row.h"
+#include "booking/booking_store.h"
+#include "booking/settings_tab.h"
+#include "data/change_watch.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "widgets/grid.h"
 #include "data/retry.h"
-#include "widgets/status_panel.h"
 #include "platform/clock.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -62,8 +64,8 @@ void FmRV::Timer1_Timer()
         // in a dialog other workstations' changes still reach the board (their refresh keeps the
         // host's tables and mark). The tick does not count: the check waits for the release.
         m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
-        if (!m_linkDown && !data::gCN().isLost() && liveAllowed())
-            watchChanges();
+        if (!m_link->down() && !data::gCN().isLost() && liveAllowed())
+            m_changeWatch->tick();
         return;
     }
     enableTimer(false);
@@ -74,9 +76,18 @@ void FmRV::Timer1_Timer()
         m_elaMode->setCaption(now.toString(QStringLiteral("HH:mm:ss")));
         const QString date = boardDate();
         const QString today = now.date().toString(QStringLiteral("yyyy/MM/dd"));
-        if (!linkTick())
+        switch (m_link->tick()) {
+        case LinkWatch::Tick::Up:
+            break;
+        case LinkWatch::Tick::Down:
             return;   // the database is out of reach: the board waits for it
-        watchChanges();
+        case LinkWatch::Tick::Back:
+            m_tick = 0;
+            QryData();
+            m_link->note(); // lost again during the refresh
+            return;
+        }
+        m_changeWatch->tick();
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();
@@ -99,14 +110,14 @@ void FmRV::Timer1_Timer()
         // a quiet board's refresh would read and paint the same rows twice a minute, and its
         // statements run in this process. (A server's board refreshes: its changes by the suite's
         // other programs reach it only through their triggers.)
-        if (!m_refreshPending && !m_quietKey.isEmpty() && quietKey() == m_quietKey)
+        if (!m_refresh->pending() && !m_quietKey.isEmpty() && quietKey() == m_quietKey)
             return;
         if (refreshBlocked())
             requestRefresh();
         else
             liveRefresh();   // behind a dialog with the tables on their rows
     });
-    noteLink();
+    m_link->note();
 }
 
 void FmRV::updateStatuses(const QString &date, const QString &today)

@@ -1,12 +1,13 @@
 // The board while the database is out of reach, or reached on a server that takes no writes (a
 // standby): one plain state on the status line, commands refused, the connection retried through
 // the whole connection string with a bounded back-off, a refresh once a writable server is back.
-#include "board/fm_rv.h"
+#include "board/link_watch.h"
+
 #include "app/message.h"
 #include "app/shared_values.h"
 #include "data/connection.h"
-#include "widgets/status_panel.h"
 #include "platform/clock.h"
+#include "widgets/status_panel.h"
 
 namespace rv::board {
 namespace {
@@ -22,23 +23,24 @@ const QString kDraftKeptForLink = QStringLiteral("訂位資料已保留，連線
 
 bool readOnlyNow() { return data::gCN().isReadOnly() && !data::gCN().isLost(); }
 bool linkBad() { return data::gCN().isLost() || data::gCN().isReadOnly(); }
-const QColor kLinkDownFlood(170, 30, 30);   // the panel writes white over its flood
+const QColor kLinkDownFlood(170, 30, 30); // the panel writes white over its flood
 } // namespace
 
-void FmRV::showLinkState()
+void LinkWatch::show()
 {
-    if (m_linkDown) {
-        m_elaMsg->setFloodColor(kLinkDownFlood);
-        m_elaMsg->setFloodPercent(100);
-        m_elaMsg->setCaption(linkDownText());
+    if (m_down) {
+        m_host.msg.setFloodColor(kLinkDownFlood);
+        m_host.msg.setFloodPercent(100);
+        m_host.msg.setCaption(downText());
     } else {
-        m_elaMsg->setFloodPercent(0);
-        m_elaMsg->setCaption(m_bookDraft && m_draftForLink ? kLinkBack + QStringLiteral("；") + kDraftKeptForLink : kLinkBack);
+        m_host.msg.setFloodPercent(0);
+        m_host.msg.setCaption(
+            m_host.draftKept() && m_draftForLink ? kLinkBack + QStringLiteral("；") + kDraftKeptForLink : kLinkBack);
         m_draftForLink = false;
     }
 }
 
-QString FmRV::linkDownText() const
+QString LinkWatch::downText() const
 {
     if (readOnlyNow())
         return kReadOnly;
@@ -47,99 +49,98 @@ QString FmRV::linkDownText() const
     QString down = kLinkDown;
     if (const QString why = data::gCN().refusal(); !why.isEmpty())
         down += QStringLiteral("（原因：") + why + QStringLiteral("）");
-    return m_bookDraft && m_draftForLink ? down + QStringLiteral("；") + kDraftKeptForLink : down;
+    return m_host.draftKept() && m_draftForLink ? down + QStringLiteral("；") + kDraftKeptForLink : down;
 }
 
-void FmRV::noteLink()
+void LinkWatch::note()
 {
-    if (m_linkDown || !linkBad())
+    if (m_down || !linkBad())
         return;
-    m_linkDown = true;
-    m_reconnect.start(platform::Clock::now());
-    showLinkState();
+    m_down = true;
+    m_plan.start(platform::Clock::now());
+    show();
 }
 
-bool FmRV::tryReconnect()
+bool LinkWatch::reconnect()
 {
     const bool wasLost = data::gCN().isLost();
     if (!data::gCN().reopen()) {
-        m_reconnect.failed(platform::Clock::now());
-        if (m_elaMsg->Caption() != linkDownText())
-            showLinkState();
+        m_plan.failed(platform::Clock::now());
+        if (m_host.msg.Caption() != downText())
+            show();
         // Back on a server that only reads: the board shows what it holds now.
-        if (wasLost && readOnlyNow() && m_commandDepth == 0)
-            QryData();
+        if (wasLost && readOnlyNow() && !m_host.commandRunning())
+            m_host.repaint();
         return false;
     }
-    m_linkDown = false;
-    showLinkState();
+    m_down = false;
+    show();
     return true;
 }
 
-bool FmRV::linkTick()
+LinkWatch::LinkWatch(Host host) : m_host(std::move(host)) {}
+
+LinkWatch::Tick LinkWatch::tick()
 {
-    noteLink();
-    if (!m_linkDown)
-        return true;
+    note();
+    if (!m_down)
+        return Tick::Up;
     // A click on a table may have cleared the line meanwhile.
-    if (m_elaMsg->Caption() != linkDownText())
-        showLinkState();
-    if (!m_reconnect.due(platform::Clock::now()) || !tryReconnect())
-        return false;
-    m_tick = 0;
-    QryData();
-    noteLink();   // lost again during the refresh
-    return false;
+    if (m_host.msg.Caption() != downText())
+        show();
+    if (!m_plan.due(platform::Clock::now()) || !reconnect())
+        return Tick::Down;
+    return Tick::Back;
 }
 
-bool FmRV::admitCommand()
+bool LinkWatch::admit()
 {
-    noteLink();
+    note();
     // No ping first: a server that stopped answering fails the command's own first statement,
     // and the command is cut there, as one lost in the middle is.
-    if (!m_linkDown && data::gCN().probe(false))
+    if (!m_down && data::gCN().probe(false))
         return true;
-    noteLink();
+    note();
     // The operator's command is a good moment for an early retry. The board is not refreshed
     // here: that would drop the selection the command is about to read.
-    if (tryReconnect())
+    if (reconnect())
         return true;
     app::G().gvMsg = readOnlyNow() ? kReadOnlyRefused : kRefused;
     app::frmMsg().SHOWMSG(app::G().gvMsg);
     return false;
 }
 
-void FmRV::commandCut()
+void LinkWatch::cut()
 {
-    noteLink();
+    note();
     app::G().gvMsg = readOnlyNow() ? kReadOnlyCut : kCut;
     // What the host typed waits on the board; the status line says how to get it back.
-    m_draftForLink = m_bookDraft.has_value();
+    m_draftForLink = m_host.draftKept();
     app::frmMsg().SHOWMSG(app::G().gvMsg);
-    showLinkState();
+    show();
 }
 
 // Called in the middle of a statement that waits on the server (see Connection::
 // setServerWaitNotice): nothing runs but this, so the status line and the clock are painted at
 // once, and the operator sees that the board waits on the database rather than hangs.
-void FmRV::showServerWait(bool waiting)
+void LinkWatch::showServerWait(bool waiting)
 {
     if (waiting) {
         if (!m_serverWaitShown) {
             m_serverWaitShown = true;
-            m_captionBeforeWait = m_elaMsg->Caption();
-            m_elaMsg->setCaption(kServerWait);
-            m_elaMsg->repaint();
+            m_captionBeforeWait = m_host.msg.Caption();
+            m_host.msg.setCaption(kServerWait);
+            m_host.msg.repaint();
         }
-        m_elaMode->setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
-        m_elaMode->repaint();
+        m_host.clock.setCaption(platform::Clock::now().toString(QStringLiteral("HH:mm:ss")));
+        m_host.clock.repaint();
         return;
     }
     if (!m_serverWaitShown)
         return;
     m_serverWaitShown = false;
-    if (m_elaMsg->Caption() == kServerWait)
-        m_elaMsg->setCaption(m_captionBeforeWait);
+    if (m_host.msg.Caption() == kServerWait)
+        m_host.msg.setCaption(m_captionBeforeWait);
 }
 
 // While a command holds the board (a dialog open over it), the board's timer is off: this watch
@@ -148,13 +149,13 @@ void FmRV::showServerWait(bool waiting)
 // sends nothing: a statement a second would cost a round trip a second on a far server, and
 // would freeze the dialog while a link that no longer answers times out. The command's own
 // first statement tells the rest. It only looks; reconnecting waits until the command is over.
-void FmRV::watchLinkDuringCommand()
+void LinkWatch::watchDuringCommand()
 {
-    if (m_commandDepth == 0 || m_linkDown)
+    if (!m_host.commandRunning() || m_down)
         return;
     auto &cn = data::gCN();
     cn.probe(false);
-    noteLink();
+    note();
 }
 
 } // namespace rv::board
