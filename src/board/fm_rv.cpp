@@ -5,6 +5,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/board_search.h"
+#include "board/refresh_reads.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "booking/date_picker.h"
@@ -281,6 +282,9 @@ bool FmRV::QryData()
     if (data::gCN().isLost())
         return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
+        // Its reads do not wait on each other: one round trip (none after a command's COMMIT
+        // brought them).
+        data::gCN().prefetch(RefreshReads(*this));
         // Whatever a change asked for is read by this refresh.
         m_refresh->noted();
         // Taken before the rows are read: a commit in between makes the next check refresh again.
@@ -658,10 +662,15 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
     if (++m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->start();
     m_admitted = m_form.m_link->admit();
+    // The refresh that follows the command's writes (the frame's or the command's own) travels
+    // with their COMMIT.
+    if (m_admitted)
+        data::gCN().readAfterCommit(RefreshReads(m_form));
 }
 
 CommandFrame::~CommandFrame()
 {
+    data::gCN().readAfterCommit({});
     if (m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->stop();
     if (m_admitted && data::gCN().isCutOff())

@@ -115,7 +115,8 @@ public:
     // the database is a server (SQLite and other dialects: nothing is sent). Each stands alone:
     // one that fails is asked again, for real, when its turn comes. An Open of exactly such a
     // text then takes its answer without a round trip; any other statement (a write may change
-    // what they read) drops what is left. Traced where they were sent.
+    // what they read) drops what is left. Traced where they were sent. Answers already held for
+    // the same texts (sent with a COMMIT) are kept and not asked again.
     void prefetch(const QStringList &reads);
     // Reads to send with the coming COMMIT, in its round trip, answered as prefetch answers
     // (what the board paints after a command). Dropped when the transaction rolls back.

@@ -127,7 +127,6 @@ void Connection::begin(const QString &commandKind)
         m_riders = QStringList{QStringLiteral("BEGIN")};
         if (!settings.isEmpty())
             m_riders << QStringLiteral("Select ") + settings.join(QStringLiteral(", "));
-        m_afterCommit.clear();
         m_txDepth = 1;
         m_commandTold = !commandKind.isEmpty();
         return;

@@ -334,9 +334,18 @@ void Connection::commitWithReads()
                            piped.at(i).answer.rows.isOpen() ? piped.at(i).answer.rows : Recordset(QStringList(), {}));
 }
 
-void Connection::prefetch(const QStringList &reads)
+void Connection::prefetch(const QStringList &wanted)
 {
-    m_ahead.clear();
+    // Answers already here for the same texts (brought by a COMMIT) are kept, not asked again.
+    QHash<QString, Recordset> kept;
+    QStringList reads;
+    for (const QString &sql : wanted) {
+        if (auto it = m_ahead.constFind(sql); it != m_ahead.constEnd())
+            kept.insert(sql, it.value());
+        else
+            reads << sql;
+    }
+    m_ahead = kept;
     if (reads.isEmpty() || !m_dialect.isPostgres() || m_lost || m_txDepth > 0 || !isOpen())
         return;
     QList<PipedAnswer> piped;

@@ -59,8 +59,8 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
         std::function<void()> operation;
         int trips;
     } cases[] = {
-        {"refresh", [] {}, [&] { form().QryData(); }, 5},
-        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 7},
+        {"refresh", [] {}, [&] { form().QryData(); }, 1},
+        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 3},
         {"30-second check, three checks open",
          [&] {
              for (const char *t : {"A1", "A2", "B1"})
@@ -72,33 +72,33 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              form().QryData();
              toCheck();
          },
-         [&] { form().Timer1_Timer(); }, 10},
+         [&] { form().Timer1_Timer(); }, 6},
         {"book",
          [&] {
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
              typedBooking();
          },
-         [&] { form().cmdBook_Click(); }, 12},
+         [&] { form().cmdBook_Click(); }, 7},
         {"edit",
          [&] {
              click(at("A1"));
              typedBooking();
          },
-         [&] { form().cmdUpdate_Click(); }, 11},
+         [&] { form().cmdUpdate_Click(); }, 6},
         {"cancel",
          [&] {
              click(at("A1"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdCancelBook_Click(); }, 13},
-        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 12},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 14},
+         [&] { form().cmdCancelBook_Click(); }, 8},
+        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 7},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 9},
         {"release",
          [&] {
              click(at("A2"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdSplitTbl_Click(); }, 10},
+         [&] { form().cmdSplitTbl_Click(); }, 5},
         {"list booking given a table",
          [&] {
              addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"),
@@ -107,10 +107,11 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              click(at("A3"));
              pickers().pickSelect(QStringLiteral("20260305-030"));
          },
-         [&] { form().cmdAsignTbl_Click(); }, 14},
+         [&] { form().cmdAsignTbl_Click(); }, 10},
     };
-    // A command sends no ping of its own first (its first statement tells a lost server), and a
-    // transaction's BEGIN travels with its first statement.
+    // A command sends no ping of its own first (its first statement tells a lost server), a
+    // transaction's BEGIN travels with its first statement, and the refresh after a command with
+    // its COMMIT; a refresh's reads go out together.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
@@ -130,7 +131,7 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
     const struct {
         int tables;
         int trips;
-    } cases[] = {{11, 61}, {45, 225}};
+    } cases[] = {{11, 57}, {45, 221}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tables);
         exec(QStringLiteral("Delete From TblBook"));

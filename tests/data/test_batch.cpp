@@ -156,6 +156,7 @@ TEST_P(BatchTest, ReadsWithTheCommitSeeItAndGoWithIt)
     {
         data::Transaction tx(m_cn);
         m_cn.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('c', 3)"));
+        m_cn.Open(QStringLiteral("SELECT K FROM T WHERE K = 'c'"));
         m_cn.readAfterCommit({count});
         m_cn.clearTrace();
         tx.commit();
