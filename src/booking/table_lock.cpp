@@ -32,12 +32,16 @@ int LockBooking(data::Connection &cn, const QString &bookNo)
     // committed now, finds exactly the rows held: no one can add, change or remove one of them
     // without the lock on the rows that are there.
     constexpr int kRounds = 8;
+    // The two reads wait on no answer of each other (the server runs them in turn): one round trip.
+    const auto column = [](const data::Recordset &rows) {
+        QStringList out;
+        for (const QStringList &r : rows.rows())
+            out << r.value(0);
+        return out;
+    };
     for (int i = 0; i < kRounds; ++i) {
-        const QStringList held = lockedRows(cn, bookNo);
-        auto rs = cn.Open(RowsOf(bookNo));
-        QStringList now;
-        for (; !rs.eof(); rs.moveNext())
-            now << rs.value(0);
+        const QList<data::BatchAnswer> answers = cn.Batch({LockRowsOf(cn.dialect(), bookNo), RowsOf(bookNo)});
+        const QStringList held = column(answers.at(0).rows), now = column(answers.at(1).rows);
         if (now == held)
             return static_cast<int>(held.size());
     }

@@ -84,21 +84,21 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              click(at("A1"));
              typedBooking();
          },
-         [&] { form().cmdUpdate_Click(); }, 6},
+         [&] { form().cmdUpdate_Click(); }, 5},
         {"cancel",
          [&] {
              click(at("A1"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdCancelBook_Click(); }, 8},
-        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 7},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 9},
+         [&] { form().cmdCancelBook_Click(); }, 7},
+        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 6},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 8},
         {"release",
          [&] {
              click(at("A2"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdSplitTbl_Click(); }, 5},
+         [&] { form().cmdSplitTbl_Click(); }, 4},
         {"list booking given a table",
          [&] {
              addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"),
@@ -107,11 +107,11 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              click(at("A3"));
              pickers().pickSelect(QStringLiteral("20260305-030"));
          },
-         [&] { form().cmdAsignTbl_Click(); }, 10},
+         [&] { form().cmdAsignTbl_Click(); }, 9},
     };
     // A command sends no ping of its own first (its first statement tells a lost server), a
     // transaction's BEGIN travels with its first statement, and the refresh after a command with
-    // its COMMIT; a refresh's reads go out together.
+    // its COMMIT; a refresh's reads go out together, and so do a booking's lock and its check.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
@@ -121,6 +121,8 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
         pickers().takeCalls();
         FakeSeat::instance().takeOpenings();
         EXPECT_EQ(got.trips, c.trips) << got.trace.toStdString();
+        if (qEnvironmentVariableIsSet("RV_SHOW_TRIPS"))
+            std::printf("== %s\n%s", c.name, qPrintable(got.trace));
     }
 }
 
@@ -153,6 +155,8 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
         EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblInfo Where SeqCount = -1")), QString::number(c.tables))
             << "every booked table handed over";
         EXPECT_EQ(got.trips, c.trips) << got.trace.toStdString();
+        if (qEnvironmentVariableIsSet("RV_SHOW_TRIPS"))
+            std::printf("== hand-over %d\n%s", c.tables, qPrintable(got.trace));
     }
 }
 
