@@ -60,7 +60,7 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
         int trips;
     } cases[] = {
         {"refresh", [] {}, [&] { form().QryData(); }, 1},
-        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 3},
+        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 1},
         {"30-second check, three checks open",
          [&] {
              for (const char *t : {"A1", "A2", "B1"})
@@ -72,7 +72,7 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              form().QryData();
              toCheck();
          },
-         [&] { form().Timer1_Timer(); }, 6},
+         [&] { form().Timer1_Timer(); }, 2},
         {"book",
          [&] {
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
@@ -111,7 +111,8 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
     };
     // A command sends no ping of its own first (its first statement tells a lost server), a
     // transaction's BEGIN travels with its first statement, and the refresh after a command with
-    // its COMMIT; a refresh's reads go out together, and so do a booking's lock and its check.
+    // its COMMIT; a refresh's reads go out together, and so do a booking's lock and its check,
+    // and the 30-second check's reads with the refresh after it (and then its checks' bills).
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
