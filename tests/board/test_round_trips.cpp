@@ -134,7 +134,7 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
     const struct {
         int tables;
         int trips;
-    } cases[] = {{11, 57}, {45, 221}};
+    } cases[] = {{11, 4}, {45, 4}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tables);
         exec(QStringLiteral("Delete From TblBook"));
