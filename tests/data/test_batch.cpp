@@ -5,7 +5,9 @@
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QSet>
+#include <QTimer>
 
 using namespace rv;
 
@@ -178,6 +180,28 @@ TEST_P(BatchTest, ReadsWithTheCommitSeeItAndGoWithIt)
         tx.commit();
     }
     EXPECT_EQ(m_cn.roundTrips(), pg ? 0 : 2);
+}
+
+// A batch that waits on the server runs nothing else meanwhile: a timer or a key that comes while
+// its statements are out waits for it. A long wait is told as a single statement's is.
+TEST_P(BatchTest, NothingRunsWhileABatchIsOutAndALongWaitIsTold)
+{
+    if (GetParam() != "pg")
+        GTEST_SKIP() << "a server's wait";
+    QList<bool> notices;
+    m_cn.setServerWaitNotice([&](bool waiting) { notices << waiting; });
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    const QList<data::BatchAnswer> answers = m_cn.Batch(
+        {QStringLiteral("SELECT pg_sleep(3.3)"), QStringLiteral("SELECT 7 AS n")});
+    EXPECT_FALSE(fired) << "the timer ran inside the batch";
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[1].rows.value(0), QStringLiteral("7"));
+    EXPECT_GE(notices.size(), 2);
+    EXPECT_EQ(notices.value(0), true);
+    EXPECT_EQ(notices.value(notices.size() - 1), false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fired);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BatchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
