@@ -94,7 +94,12 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
     m_pause = new QTimer(this);
     m_pause->setSingleShot(true);
     m_pause->setInterval(kPauseMs);
-    connect(m_pause, &QTimer::timeout, this, &BoardSearch::runSearch);
+    connect(m_pause, &QTimer::timeout, this, [this] { runSearch(false); });
+    m_runner = new booking::SearchRunner(data::gCN(), this);
+    connect(m_runner, &booking::SearchRunner::answered, this, [this](quint64 number) {
+        if (number == m_wanted && number == m_runner->newest())
+            take(m_runner->latest());
+    });
     connect(m_txtSearch, &QLineEdit::textEdited, this, [this] {
         m_limit = kPage;
         m_pause->start();
@@ -164,16 +169,52 @@ void BoardSearch::cmdHistory_Click()
                                          + (h.termName.isEmpty() ? h.bookTerm : h.termName));
 }
 
-void BoardSearch::runSearch()
+void BoardSearch::runSearch(bool wait)
 {
     m_pause->stop();
-    m_found = {};
+    m_wanted = 0;
     // While the link is down the board says so; typing does not stack error boxes on it.
-    if (!m_txtSearch->text().trimmed().isEmpty() && !data::gCN().isLost())
-        app::RunTrail(QStringLiteral("fmRV_Search"), [&] {
-            m_found = booking::FindBookings(data::gCN(), m_txtSearch->text(), platform::Clock::today(),
-                                            m_chkCancelled->isChecked(), m_limit);
-        });
+    if (m_txtSearch->text().trimmed().isEmpty() || data::gCN().isLost()) {
+        m_found = {};
+        fill();
+        return;
+    }
+    const booking::SearchRunner::Question q{m_txtSearch->text(), platform::Clock::today(), m_chkCancelled->isChecked(), m_limit};
+    // An in-memory database has no second connection to it: the search runs on the board's.
+    if (data::gCN().dialect().isSQLite() && data::gCN().localFile().isEmpty()) {
+        booking::SearchRunner::Answer a;
+        try {
+            a.found = booking::FindBookings(data::gCN(), q.typed, q.today, q.includeCancelled, q.limit);
+        } catch (...) {
+            a.error = std::current_exception();
+        }
+        take(a);
+        return;
+    }
+    m_wanted = m_runner->ask(q);
+    if (wait)
+        take(m_runner->wait(m_wanted));
+}
+
+void BoardSearch::take(const booking::SearchRunner::Answer &a)
+{
+    m_wanted = 0;
+    m_found = {};
+    if (a.error) {
+        // The search's own connection losing the server says what the board's status line says
+        // already: it goes to the error log, not into a box at every keystroke.
+        bool lost = false;
+        try {
+            std::rethrow_exception(a.error);
+        } catch (const app::RvError &e) {
+            lost = e.linkLost();
+        } catch (...) {
+        }
+        app::RunTrail(QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); },
+                      lost ? app::Trail::Silent : app::Trail::Show);
+    }
+    else
+        m_found = a.found;
     fill();
 }
 
@@ -266,12 +307,14 @@ void BoardSearch::activate(int row)
 void BoardSearch::closeList()
 {
     m_pause->stop();
+    m_wanted = 0;
     m_list->hide();
 }
 
 void BoardSearch::leave()
 {
     m_pause->stop();
+    m_wanted = 0;
     m_list->hide();
     m_txtSearch->clear();
     m_found = {};

@@ -1,5 +1,6 @@
 #pragma once
 #include "booking/booking_search.h"
+#include "booking/search_runner.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-namespace rv::booking { class HistoryWindow; }
+namespace rv::booking { class HistoryWindow; class SearchRunner; }
 
 namespace rv::board {
 
@@ -41,8 +42,11 @@ public:
     void focusField();
     // "查詢": the text from the on-screen keypad, then its results with the focus on them.
     void cmdSearch_Click();
-    // Runs the search now for the field's text (the pause timer does it while typing).
-    void runSearch();
+    // Runs the search for the field's text and shows its answer: waiting for it (Enter, "查詢",
+    // the tick), or, from the typing pause, when it comes, the board working on meanwhile.
+    void runSearch(bool wait = true);
+    // The search's own thread and connection.
+    booking::SearchRunner &runner() const { return *m_runner; }
     // Jumps to the result of a list row ("更多…" lists more instead).
     void activate(int row);
     // "歷程" (or Ctrl+H in the list): the history of the list's current booking.
@@ -57,6 +61,7 @@ protected:
 
 private:
     void fill();
+    void take(const booking::SearchRunner::Answer &a);
     void placeList();
     bool isSearchWidget(const QWidget *w) const;
     // The focus moved within the board's window: entering the search from outside begins a search.
@@ -72,6 +77,8 @@ private:
     QTimer *m_pause = nullptr;
     booking::BookingSearch m_found;
     int m_limit = kPage;
+    booking::SearchRunner *m_runner = nullptr;
+    quint64 m_wanted = 0;   // the question whose answer the list is to show; 0: none
     bool m_searching = false;   // the focus entered the search and has not left it for the board
 };
 

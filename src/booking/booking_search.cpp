@@ -70,8 +70,9 @@ qsizetype characters(const QString &text) { return text.toUcs4().size(); }
 // The condition on TblBook (unqualified column names) that finds the typed terms: the name or the
 // booking number contains the text, or the telephone number's digits contain the typed digits
 // (separators ignored on both sides).
-QString matchCondition(data::Connection &cn, const SearchTerms &t)
+QString matchCondition(data::Connection &cn, const SearchTerms &t, bool *byRows)
 {
+    *byRows = false;
     const Pattern contains = containsPattern(t.text);
     const QString telContains = SQLStr(QLatin1Char('%') + t.digits + QLatin1Char('%'));
     const bool nameToo = t.digits.isEmpty();
@@ -105,8 +106,22 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t)
         fromSide << QStringLiteral("Select rowid From rv_booksearch Where bookno Like ") + contains.sql;
     else
         ors << QStringLiteral("BookNo Like ") + contains.sql;
-    if (!fromSide.isEmpty())
-        ors << QStringLiteral("RNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
+    if (!fromSide.isEmpty()) {
+        // The side table is asked once (SQLite answers in-process): a few rows are then read by
+        // their numbers, the many of a common name by the walk of the date index, which finds a
+        // page of them early.
+        constexpr int kFewRows = 20000;
+        const QString rows = fromSide.join(QStringLiteral(" Union "));
+        QStringList numbers;
+        for (auto rs = cn.Open(rows + QStringLiteral(" Limit ") + QString::number(kFewRows + 1)); !rs.eof(); rs.moveNext())
+            numbers << rs.value(0);
+        if (numbers.size() > kFewRows) {
+            ors << QStringLiteral("RNo In (") + rows + QLatin1Char(')');
+        } else {
+            ors << (numbers.isEmpty() ? QStringLiteral("0 = 1") : QStringLiteral("RNo In (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
+            *byRows = ors.size() == 1;
+        }
+    }
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
@@ -125,36 +140,75 @@ BookingHit hitFrom(const data::Recordset &rs)
 }
 
 // The same terms on the history's removed rows (see booking_history.cpp), which keep the name,
-// telephone number and booking number a cancelled booking had.
-QString removedCondition(data::Connection &cn, const SearchTerms &t)
+// telephone number and booking number a cancelled booking had. Each alternative spells what an
+// index of the search is built on: PostgreSQL's trigram indexes on the removed rows, SQLite's
+// full-text table of them.
+QString removedCondition(data::Connection &cn, const SearchTerms &t, bool side)
 {
     const Pattern contains = containsPattern(t.text);
     const QString telContains = SQLStr(QLatin1Char('%') + t.digits + QLatin1Char('%'));
-    const bool pg = cn.dialect().isPostgres();
-    QStringList ors;
-    if (t.digits.isEmpty())
-        ors << (pg ? QStringLiteral("custname ILike ") : QStringLiteral("O_CustName Like ")) + contains.sql;
+    if (cn.dialect().isPostgres()) {
+        QStringList ors;
+        if (t.digits.isEmpty())
+            ors << QStringLiteral("custname ILike ") + contains.sql;
+        else
+            ors << schema::PgRemovedTelDigits() + QStringLiteral(" Like ") + telContains;
+        ors << QStringLiteral("bookno Like ") + contains.sql;
+        return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+    }
+    const bool longText = characters(t.text) >= 3 && !contains.escaped;
+    QStringList ors, fromSide;
+    if (t.digits.isEmpty()) {
+        if (side && longText)
+            fromSide << QStringLiteral("Select rowid From rv_histsearch Where name Like ") + contains.sql;
+        else
+            ors << QStringLiteral("O_CustName Like ") + contains.sql;
+    } else {
+        if (side && t.digits.size() >= 3)
+            fromSide << QStringLiteral("Select rowid From rv_histsearch Where tel Like ") + telContains;
+        else
+            ors << schema::TelDigitsSql(QStringLiteral("O_Tel")) + QStringLiteral(" Like ") + telContains;
+    }
+    if (side && longText)
+        fromSide << QStringLiteral("Select rowid From rv_histsearch Where bookno Like ") + contains.sql;
     else
-        ors << (pg ? QStringLiteral("regexp_replace(coalesce(tel,''), '[^0-9]', '', 'g')") : schema::TelDigitsSql(QStringLiteral("O_Tel")))
-                   + QStringLiteral(" Like ") + telContains;
-    ors << QStringLiteral("BookNo Like ") + contains.sql;
+        ors << QStringLiteral("BookNo Like ") + contains.sql;
+    if (!fromSide.isEmpty())
+        ors << QStringLiteral("HNo In (") + fromSide.join(QStringLiteral(" Union ")) + QLatin1Char(')');
     return QLatin1Char('(') + ors.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
+QString sinceTest(data::Connection &cn, const QDate &since, bool side)
+{
+    if (!since.isValid())
+        return QString();
+    if (!cn.dialect().isSQLite())
+        return QStringLiteral(" And OPDate >= ") + app::QuotDate(since);
+    // Every text from `since` on in either form: its year's "-" texts from it, and everything
+    // from its "/" form up (later years' "-" texts sort above it). The side table's date index
+    // holds only the removed rows.
+    return QString::fromLatin1(side ? " And HNo In (Select HNo From rv_histsearchday Where (OPDate >= %1 And OPDate < %2) Or OPDate >= %3)"
+                                    : " And ((OPDate >= %1 And OPDate < %2) Or OPDate >= %3)")
+        .arg(SQLStr(since.toString(QStringLiteral("yyyy-MM-dd"))),
+             SQLStr(QString::number(since.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('/')),
+             SQLStr(since.toString(QStringLiteral("yyyy/MM/dd"))));
+}
+
 // Bookings removed from TblBook (a cancel on the board removes the rows), found in the history.
-QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, int room)
+QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, const QDate &since, int room)
 {
     QList<BookingHit> out;
     if (!(cn.dialect().isSQLite() || cn.dialect().isPostgres()) || !HasHistoryLog(cn))
         return out;
     const bool pg = cn.dialect().isPostgres();
     try {
+        const bool side = !pg && schema::CatchUpRemovedSearch(cn);
         const QString removed = pg ? QStringLiteral(" Where op = 'D'") : QStringLiteral(" Where Op = 'D'");
         auto rs = cn.Open(QStringLiteral("Select OPDate, BookTerm, BookNo, ")
                           + (pg ? QStringLiteral("min(booktime), max(custname), max(tel), max(bookcust)")
                                 : QStringLiteral("min(O_BookTime), max(O_CustName), max(O_Tel), max(O_BookCust)"))
                           + QStringLiteral(" From rv_bookhist h") + removed
-                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t)
+                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side) + sinceTest(cn, since, side)
                           + QStringLiteral(" And Not Exists (Select 1 From TblBook b Where b.BookNo = h.BookNo)"
                                            " Group by OPDate, BookTerm, BookNo Order by OPDate Desc")
                           + data::sql::Limit(cn.dialect(), room));
@@ -168,7 +222,11 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, in
         QStringList numbers;
         for (const BookingHit &h : out)
             numbers << SQLStr(h.bookNo);
-        auto tables = cn.Open(QStringLiteral("Select BookNo, OPDate, BookTerm, TblName From rv_bookhist") + removed
+        // The numbers by the history's number index: on PostgreSQL the removed rows' trigram
+        // index would answer the equality too, a hundred times slower, were its condition spelled
+        // as its own.
+        auto tables = cn.Open(QStringLiteral("Select BookNo, OPDate, BookTerm, TblName From rv_bookhist")
+                              + (pg ? QStringLiteral(" Where coalesce(op,'') = 'D'") : removed)
                               + QStringLiteral(" And BookNo In (") + numbers.join(QLatin1Char(','))
                               + QStringLiteral(") And coalesce(TblName,'') <> '' Order by TblName"));
         for (; !tables.eof(); tables.moveNext())
@@ -243,6 +301,75 @@ QString notCancelled(const data::Connection &cn)
     return cn.dialect().isSqlServer() ? QStringLiteral(" And coalesce(Status,'') Not In (N'取消','6')")
                                       : QStringLiteral(" And coalesce(Status,'') Not In ('取消','6')");
 }
+
+// Text this short says little: a new guest's first keystrokes match nothing or nearly
+// everything, and no trigram index can answer it. It is looked for among the bookings ahead and
+// those of the last two months, which a range of the date index bounds however old the database
+// is; the third character searches every year.
+constexpr int kShortTextDays = 62;
+bool shortText(const SearchTerms &t) { return characters(t.text) < 3; }
+
+QString textDay(const QDate &day, char sep)
+{
+    return SQLStr(day.toString(sep == '/' ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy-MM-dd")));
+}
+QString yearStart(const QDate &day, char sep) { return SQLStr(QString::number(day.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(sep)); }
+
+// The ranges of OPDate texts one half of the search covers on SQLite, where the suite writes the
+// date as "YYYY/MM/DD" or "YYYY-MM-DD" ("-" sorts below "/"). Each range is one seek of the
+// order index and no two overlap; an Or of them would have SQLite walk the index from its oldest
+// row and test each one.
+QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &since)
+{
+    const QString col = QStringLiteral("OPDate");
+    const auto range = [&](const QString &from, const QString &below) {
+        QString r = col + QStringLiteral(" >= ") + from;
+        if (!below.isEmpty())
+            r += QStringLiteral(" And ") + col + QStringLiteral(" < ") + below;
+        return r;
+    };
+    if (upcoming)   // this day on in "/" (and later years in both forms); the rest of this year in "-"
+        return {range(textDay(today, '/'), QString()), range(textDay(today, '-'), yearStart(today, '/'))};
+    if (!since.isValid())   // earlier years in both forms and this year's "-"; this year's "/"
+        return {range(QStringLiteral("'0000-'"), textDay(today, '-')), range(yearStart(today, '/'), textDay(today, '/'))};
+    if (since.year() == today.year())   // this year's texts from `since` to today in each form
+        return {range(textDay(since, '-'), textDay(today, '-')), range(textDay(since, '/'), textDay(today, '/'))};
+    // From `since` in an earlier year: the rest of its year in "-"; from it in "/" up to this
+    // year's "-" texts before today; this year's "/" texts before today.
+    return {range(textDay(since, '-'), yearStart(since, '/')), range(textDay(since, '/'), textDay(today, '-')),
+            range(yearStart(today, '/'), textDay(today, '/'))};
+}
+
+// One half of the search: the bookings (one row per date, period and number) from today on in
+// the index's order, or before today from the latest back; `room` of them at most.
+QString halfStatement(data::Connection &cn, const QString &where, bool byRows, bool upcoming, const QDate &today,
+                      const QDate &since, int room)
+{
+    const auto &d = cn.dialect();
+    const QString order = upcoming ? QStringLiteral(" Order by OPDate, BookTerm, BookNo")
+                                   : QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc");
+    const QString select = QStringLiteral("Select ") + data::sql::Top(d, room)
+                           + QStringLiteral("OPDate, BookTerm, BookNo, min(BookTime), max(CustName), max(Tel), "
+                                            "max(BookCust), min(coalesce(Status,'')) From TblBook")
+                           + where;
+    const QString group = QStringLiteral(" Group by OPDate, BookTerm, BookNo");
+    if (!d.isSQLite() || byRows) {
+        // By row numbers there is no walk to keep short: one statement, the date tests as they are.
+        QString dates = QStringLiteral(" And ") + (upcoming ? data::sql::DateFrom(d, QStringLiteral("OPDate"), today)
+                                                            : data::sql::DateBefore(d, QStringLiteral("OPDate"), today));
+        if (since.isValid())
+            dates += QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), since);
+        return select + dates + group + order + data::sql::Limit(d, room);
+    }
+    const QStringList ranges = sqliteDateRanges(upcoming, today, since);
+    const QString shaped = QStringLiteral(" And ") + data::sql::DateShaped(QStringLiteral("OPDate"));
+    QStringList arms;
+    for (const QString &r : ranges)
+        arms << QStringLiteral("Select * From (") + select + QStringLiteral(" And ") + r + shaped + group + order
+                    + data::sql::Limit(d, room) + QLatin1Char(')');
+    return arms.join(QStringLiteral(" Union All ")) + (upcoming ? QStringLiteral(" Order by 1, 2, 3") : QStringLiteral(" Order by 1 Desc, 2 Desc, 3 Desc"))
+           + data::sql::Limit(d, room);
+}
 } // namespace
 
 BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDate &today, bool includeCancelled,
@@ -252,8 +379,8 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const SearchTerms terms = ParseSearchText(typed);
     if (terms.text.isEmpty() || limit <= 0)
         return result;
-    const auto &d = cn.dialect();
-    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms);
+    bool byRows = false;   // the terms name the rows (the side table's row numbers)
+    QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms, &byRows);
     if (!includeCancelled)
         where += notCancelled(cn);
 
@@ -261,30 +388,28 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     // reads one row more than it may list, to know whether there are more. The statements follow
     // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
     // bookings instead of grouping all of its history; the booked time orders each period below.
-    struct Half { QString dateTest; QString order; };
-    const Half halves[] = {
-        {QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), today),
-         QStringLiteral(" Order by OPDate, BookTerm, BookNo")},
-        {QStringLiteral(" And ") + data::sql::DateBefore(d, QStringLiteral("OPDate"), today),
-         QStringLiteral(" Order by OPDate Desc, BookTerm Desc, BookNo Desc")},
-    };
-    for (const Half &h : halves) {
-        const int room = limit + 1 - static_cast<int>(result.hits.size());
-        if (room <= 0)
-            break;
-        auto rs = cn.Open(QStringLiteral("Select ") + data::sql::Top(d, room)
-                          + QStringLiteral("OPDate, BookTerm, BookNo, min(BookTime), max(CustName), max(Tel), "
-                                           "max(BookCust), min(coalesce(Status,'')) From TblBook")
-                          + where + h.dateTest + QStringLiteral(" Group by OPDate, BookTerm, BookNo") + h.order
-                          + data::sql::Limit(d, room));
-        for (; !rs.eof(); rs.moveNext()) {
+    const QDate since = shortText(terms) ? today.addDays(-kShortTextDays) : QDate();
+    const auto read = [&](const QString &sql) {
+        for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);
             result.hits << hit;
         }
+    };
+    if (cn.dialect().isPostgres()) {
+        // One round trip for both halves: the past may then bring a page the upcoming half had
+        // already filled, which the sort below cuts off.
+        read(QStringLiteral("(") + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
+             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QLatin1Char(')'));
+    }
+    for (const bool upcoming : {true, false}) {
+        const int room = limit + 1 - static_cast<int>(result.hits.size());
+        if (room <= 0 || cn.dialect().isPostgres())
+            break;
+        read(halfStatement(cn, where, byRows, upcoming, today, since, room));
     }
     if (includeCancelled)
-        result.hits << removedBookings(cn, terms, limit + 1);
+        result.hits << removedBookings(cn, terms, since, limit + 1);
     // Upcoming bookings in the order of the day, then the past from the latest back; the booked
     // time orders each period. A full sort, as rows stored in other date forms or found in the
     // history come in out of the text order.

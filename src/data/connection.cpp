@@ -9,6 +9,8 @@
 #include "data/pg_wire.h"
 #include "platform/system.h"
 
+#include <libpq-fe.h>
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -474,6 +476,10 @@ bool Connection::reopen(int connectTimeoutSeconds)
     }
     m_readOnly = false;
     m_lastLoggedRefusal.clear();
+    if (m_pgCancel || m_sqliteHandle) {
+        dropCancel();
+        prepareCancel();
+    }
     app::WriteLog(QStringLiteral("資料庫連線已恢復"));
     return true;
 }
@@ -483,6 +489,7 @@ void Connection::close()
     m_ahead.clear();
     m_riders.clear();
     m_afterCommit.clear();
+    dropCancel();
     dropCommandQueries(this);
     if (m_db.isValid()) {
         m_db.close();
@@ -593,6 +600,71 @@ void Connection::setLockWaitSlice(int ms)
         const int wait = ms > 0 ? ms : m_options.section(QStringLiteral("QSQLITE_BUSY_TIMEOUT="), 1).section(QLatin1Char(';'), 0, 0).toInt();
         rawExec(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(wait > 0 ? wait : 10000));
     }
+}
+
+Connection::Target Connection::target() const
+{
+    Target t;
+    t.driver = m_driver;
+    t.database = m_database;
+    t.host = m_host;
+    t.port = m_port;
+    t.user = m_user;
+    t.password = m_password;
+    t.options = m_options;
+    t.sessionName = m_sessionName;
+    t.session = m_session;
+    return t;
+}
+
+bool Connection::openLike(const Target &t)
+{
+    openDriver(t.driver, t.database, t.host, t.port, t.user, t.password, t.options);
+    for (const QString &sql : t.session)
+        if (!m_session.contains(sql))
+            addSessionSetting(sql);
+    if (!t.sessionName.isEmpty())
+        nameSession(t.sessionName);
+    prepareCancel();
+    return true;
+}
+
+void Connection::prepareCancel()
+{
+    if (m_dialect.isPostgres()) {
+        if (PGconn *pg = pg::handle(m_db))
+            m_pgCancel = PQgetCancel(pg);
+    } else if (m_dialect.isSQLite()) {
+        const QVariant handle = m_db.driver() ? m_db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_sqliteHandle = *static_cast<void *const *>(handle.data());
+    }
+}
+
+void Connection::dropCancel()
+{
+    if (void *c = m_pgCancel.exchange(nullptr))
+        PQfreeCancel(static_cast<PGcancel *>(c));
+    m_sqliteHandle = nullptr;
+}
+
+void Connection::cancelRunning()
+{
+    if (void *c = m_pgCancel.load()) {
+        char why[256];
+        PQcancel(static_cast<PGcancel *>(c), why, sizeof why);
+        return;
+    }
+    void *sqlite = m_sqliteHandle.load();
+    if (!sqlite)
+        return;
+    // The driver plugin brought the library in; it is not linked into the program itself.
+    static const auto interrupt = [] {
+        void *lib = ::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<void (*)(void *)>(::dlsym(lib, "sqlite3_interrupt")) : nullptr;
+    }();
+    if (interrupt)
+        interrupt(sqlite);
 }
 
 Connection &gCN()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace rv::data {
@@ -102,6 +103,21 @@ public:
     static constexpr int kServerWaitNoticeMs = 3000;
     using ServerWaitNotice = std::function<void(bool waiting)>;
     void setServerWaitNotice(ServerWaitNotice notice) { m_serverWaitNotice = std::move(notice); }
+
+    // What a second connection to the same database needs to open as this one did: the driver,
+    // its parameters and options, the session settings and name. Taken on this connection's
+    // thread, given to openLike on the other's.
+    struct Target {
+        QString driver, database, host, user, password, options, sessionName;
+        int port = -1;
+        QStringList session;
+    };
+    Target target() const;
+    bool openLike(const Target &t);
+    // Asks the statement running on this connection to stop, from any thread: PostgreSQL gets a
+    // cancel request, SQLite an interrupt. The statement then fails (the connection stays good);
+    // with no statement running nothing happens.
+    void cancelRunning();
 
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
@@ -224,6 +240,12 @@ private:
     QString m_filePath;   // canonical, as the system names the files the driver holds open
     bool m_opened = false;          // openDriver succeeded and close() has not been called since
     bool m_filesReplaced = false;   // the SQLite files were found replaced under the connection
+    // What cancelRunning needs, made on the connection's own thread: libpq's cancel object, or
+    // the SQLite handle. Read from any thread.
+    void prepareCancel();
+    void dropCancel();
+    std::atomic<void *> m_pgCancel{nullptr};
+    std::atomic<void *> m_sqliteHandle{nullptr};
 };
 
 // Commits on commit(), rolls back when left without it (exception or early return).

@@ -107,6 +107,8 @@ QString DateIs(const Dialect &d, const QString &column, const QDate &day)
         .arg(column, dayText(day, '/'), dayBound(day, '/'), dayText(day, '-'), dayBound(day, '-'));
 }
 
+QString DateShaped(const QString &column) { return dateShaped(column); }
+
 QString DateFrom(const Dialect &d, const QString &column, const QDate &day)
 {
     if (d.engine != Engine::SQLite)

@@ -33,6 +33,10 @@ QString Upper(const Dialect &d, const QString &expr);
 QString LockHint(const Dialect &d);
 QString ForUpdate(const Dialect &d);
 
+// SQLite: the test that a text has a date's shape, "YYYY/MM/DD" or "YYYY-MM-DD" alone or before a
+// time; ranges of texts on the column need it beside them to keep other texts out.
+QString DateShaped(const QString &column);
+
 // Conditions on a business-date column (OPDate) for one day, from a day on, and before a day.
 // The suite's programs store dates as dates or as "YYYY/MM/DD" texts; on SQLite, where a date is
 // text, the other programs' forms are met too: "/" or "-", with or without a time, with

@@ -26,6 +26,7 @@ const Step kSteps[] = {
     {"change_signal", 1, [](data::Connection &cn, bool) { return AddChangeSignal(cn); }},
     {"booking_search", 1, [](data::Connection &cn, bool) { return AddSearchIndex(cn); }},
     {"booking_history", 4, [](data::Connection &cn, bool upgrade) { return AddHistoryLog(cn, upgrade); }},
+    {"removed_search", 1, [](data::Connection &cn, bool) { return AddRemovedSearch(cn); }},
 };
 
 void logTable(bool done)

@@ -28,21 +28,35 @@ void detail::LogSearchObject(const QString &name, bool done)
                   + QStringLiteral(")"));
 }
 
+bool AddRemovedSearch(data::Connection &cn)
+{
+    if (cn.dialect().isSQLite())
+        return detail::AddSQLiteRemovedSearch(cn);
+    if (cn.dialect().isPostgres())
+        return detail::AddPostgresRemovedSearch(cn);
+    return true;
+}
+
 bool AddSearchIndex(data::Connection &cn)
 {
-    if (!cn.dialect().isSQLite() && !cn.dialect().isPostgres())
+    if (cn.dialect().isPostgres())
+        return detail::AddPostgresSearch(cn);   // the order index with the others, CONCURRENTLY
+    if (!cn.dialect().isSQLite())
         return true;
-    bool allDone = cn.dialect().isSQLite() ? detail::AddSQLiteSearch(cn) : detail::AddPostgresSearch(cn);
+    bool allDone = detail::AddSQLiteSearch(cn);
     try {
-        const bool present = cn.dialect().isSQLite()
-            ? !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof()
-            : !cn.Open(QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_tblbook_search_order'")).eof();
+        const bool present = !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_tblbook_search_order'")).eof();
         if (present)
             return allDone;
     } catch (...) {
         return false;
     }
     try {
+        // SQLite builds an index in one write transaction: over a large table that locks every
+        // other program out for seconds. Such a table's search keeps to the suite's date index.
+        constexpr long long kMostRowsForIndex = 200000;
+        if (cn.Open(QStringLiteral("Select coalesce(max(RNo), 0) From TblBook")).value(0).toLongLong() > kMostRowsForIndex)
+            return allDone;
         // Partial, so that only the search (which asks for a booking number) can use it: the
         // board's own reads of a date and period keep the plan, and the row order, they had.
         cn.Execute(QStringLiteral("CREATE INDEX rv_tblbook_search_order ON TblBook (OPDate, BookTerm, BookNo) "

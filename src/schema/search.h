@@ -15,6 +15,19 @@ namespace rv::schema {
 // present are left alone. False when something could not be added.
 bool AddSearchIndex(data::Connection &cn);
 
+// The same for the cancelled bookings the history keeps (made after the history table): on
+// PostgreSQL partial trigram indexes on its removed rows, on SQLite a full-text table of them.
+bool AddRemovedSearch(data::Connection &cn);
+
+// SQLite: fills the side table of the bookings in short transactions where a start-up had to
+// empty it (and one cut short left it part filled); true once it is whole.
+bool FinishSearchBuild(data::Connection &cn);
+// SQLite: reads the history's newly removed rows into their full-text table. False when that
+// table is missing or (unless `whole`) far behind: the search then reads the history itself.
+bool CatchUpRemovedSearch(data::Connection &cn, bool whole = false);
+// PostgreSQL: the expression the removed rows' telephone index is built on.
+QString PgRemovedTelDigits();
+
 // True when the SQLite side table for the search and every trigger that feeds it are present on
 // this connection's database.
 bool HasSearchTable(data::Connection &cn);

@@ -8,6 +8,8 @@ namespace rv::schema::detail {
 
 bool AddSQLiteSearch(data::Connection &cn);
 bool AddPostgresSearch(data::Connection &cn);
+bool AddSQLiteRemovedSearch(data::Connection &cn);
+bool AddPostgresRemovedSearch(data::Connection &cn);
 // One line in the program log for an index object made or refused.
 void LogSearchObject(const QString &name, bool done);
 

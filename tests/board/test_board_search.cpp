@@ -1,4 +1,7 @@
 #include "board/board_search.h"
+#include "app/text_helpers.h"
+#include "booking/search_runner.h"
+#include "data/suite_connection.h"
 #include "board_fixture.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
@@ -10,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+#include <atomic>
 
 using namespace rv;
 using rv::board::FmRV;
@@ -248,6 +253,85 @@ TEST_P(BoardSearchTest, AHitOnATableTheBoardDoesNotShowSaysWhy)
         EXPECT_EQ(list.TextMatrix(list.Row(), booking::ListTab::ColBookNo), bookNo);
         EXPECT_EQ(focused(), &list);
     }
+}
+
+// Counts the searches the runner sends to the database and, for a text with "slow" in it, holds
+// the statement up on the server as a search over a very large table would: until cancelled.
+struct SlowSearches {
+    explicit SlowSearches(bool pg)
+    {
+        booking::SearchRunner::setBeforeSearch([this, pg](data::Connection &cn, const booking::SearchRunner::Question &q) {
+            ++asked;
+            if (!q.typed.contains(QStringLiteral("slow")))
+                return;
+            slowRunning = true;
+            cn.Open(pg ? QStringLiteral("Select pg_sleep(30)")
+                       : QStringLiteral("With Recursive c(x) As (Select 1 Union All Select x + 1 From c Where x < 4000000000) "
+                                        "Select count(*) From c"));
+        });
+    }
+    ~SlowSearches() { booking::SearchRunner::setBeforeSearch({}); }
+    std::atomic<int> asked{0};
+    std::atomic<bool> slowRunning{false};
+};
+
+// A search held up on the server keeps neither the board nor the next search waiting: another
+// workstation's booking reaches the board meanwhile, the next text's answer comes at once (the
+// held statement cancelled), and the held search's late end never takes the newer answer's place.
+TEST_P(BoardSearchTest, ASlowSearchHoldsNeitherTheBoardNorTheNextSearch)
+{
+    SlowSearches searches(GetParam() == "pg");
+    openShown();
+    key(Qt::Key_F3);
+    type("slow");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searches.slowRunning.load(); }, 5000));
+    QElapsedTimer held;
+    held.start();
+
+    data::Connection other;
+    ASSERT_TRUE(data::ConnectADO(m_db->connString(), other));
+    data::SetDBType(&other, m_db->connString());
+    other.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, CustName, BookCust) "
+                                 "Values (") + app::QuotDate(QStringLiteral("2026/03/05"))
+                  + QStringLiteral(", 'S-9', 1, 3, 'A3', '2', '19:00', '1', '遠端客', 2)"));
+    bool shown = false;
+    while (!shown && held.elapsed() < 8000) {
+        if (form().tickCount() < 25)
+            form().Timer1_Timer();
+        form().Timer1().stop();
+        QTest::qWait(20);
+        shown = rowOf(0, QStringLiteral("A3")) > 0 && cell(0, QStringLiteral("A3"), FmRV::ColName) == QStringLiteral("遠端客");
+    }
+    EXPECT_TRUE(shown) << "the board's refresh waited behind the search";
+    EXPECT_TRUE(search().txtSearch().hasFocus());
+
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("5678");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search().lstSearch().isVisible() && listCell(0, 4) == QStringLiteral("陳大文"); }, 8000))
+        << "the next search waited for the held one";
+    EXPECT_LT(held.elapsed(), 15000) << "the next search waited for the held one";
+    // The held search has ended (cancelled) by now; its end changed nothing.
+    QTest::qWait(2 * board::BoardSearch::kPauseMs);
+    ASSERT_EQ(search().results().hits.size(), 2);
+    EXPECT_EQ(listCell(1, 4), QStringLiteral("陳小明"));
+    other.close();
+}
+
+// Typing a word sends one search, after the pause; Enter on it sends none more when its answer
+// is there, and opens the first result.
+TEST_P(BoardSearchTest, TypingAWordAsksOnce)
+{
+    SlowSearches searches(GetParam() == "pg");
+    openShown();
+    key(Qt::Key_F3);
+    type("5678");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search().lstSearch().isVisible(); }, 5000));
+    QTest::qWait(2 * board::BoardSearch::kPauseMs);
+    EXPECT_EQ(searches.asked.load(), 1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(searches.asked.load(), 1);
+    EXPECT_EQ(form().boardDate(), QStringLiteral("2026/03/05"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardSearchTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -4,8 +4,12 @@
 #include "app/text_helpers.h"
 #include "data/suite_db.h"
 #include "platform/codepage.h"
+#include "rvsuite/search.h"
+#include "rvsuite/target.h"
 
 #include <QCoreApplication>
+
+#include <sstream>
 
 using namespace rv;
 using rv::booking::TblBookRecord;
@@ -216,6 +220,87 @@ TEST_P(BookingSearchTest, ListsAtMostTheLimitUpcomingFirstAndSaysThereIsMore)
     EXPECT_FALSE(booking::FindBookings(cn, QStringLiteral("常客"), kToday, false, 60).more);
 }
 
+// Dates as the suite's other programs write them on SQLite ("/" or "-", with a time or without),
+// over several years: every one is found, upcoming first and the past newest first, whether the
+// rows come through the side table or from TblBook itself. Text of one or two characters looks
+// among the bookings ahead and the last two months only.
+TEST_P(BookingSearchTest, EveryDateFormAndYearInItsPlace)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    const bool pg = GetParam() == "pg";
+    struct Row { const char *stored, *bookNo; };
+    // Two months back from 2026/03/05 is still this year; from 2026/01/20 they reach into the
+    // year before.
+    const Row rows[] = {
+        {"2019/07/01 00:00:00", "Y19"}, {"2025-06-01", "Y25"},         {"2025-11-25", "N25"},
+        {"2025/12/01 00:00:00", "D01"}, {"2026-01-10 00:00:00", "J10"}, {"2026/02/01", "F01"},
+        {"2026-03-05 00:00:00", "T-"},  {"2026/03/05 00:00:00", "T/"},  {"2026-03-10", "M10"},
+        {"2026/12/31", "D31"},          {"2027-01-02 00:00:00", "N02"},
+    };
+    for (const Row &r : rows) {
+        const QString stored = QString::fromLatin1(r.stored);
+        const QString date = pg ? app::QuotDate(stored.left(10).replace(QLatin1Char('-'), QLatin1Char('/'))) : app::SQLStr(stored);
+        cn.Execute(QStringLiteral("Insert Into TblBook (OPDate, BookNo, BookTerm, CustName, Tel, Status) Values (") + date
+                   + QStringLiteral(", '%1', '2', '周杰倫', '0911222333', '1')").arg(QLatin1String(r.bookNo)));
+    }
+    const QDate january(2026, 1, 20);
+    struct Case { const char *typed; QDate today; QStringList expected; };
+    const QStringList every{"T-", "T/", "M10", "D31", "N02", "F01", "J10", "D01", "N25", "Y25", "Y19"};
+    const Case cases[] = {
+        {"周杰倫", kToday, every},
+        {"1222333", kToday, every},
+        {"周杰", kToday, {"T-", "T/", "M10", "D31", "N02", "F01", "J10"}},
+        {"周", kToday, {"T-", "T/", "M10", "D31", "N02", "F01", "J10"}},
+        {"周杰倫", january, {"F01", "T-", "T/", "M10", "D31", "N02", "J10", "D01", "N25", "Y25", "Y19"}},
+        {"周", january, {"F01", "T-", "T/", "M10", "D31", "N02", "J10", "D01", "N25"}},
+    };
+    const auto check = [&](const char *label) {
+        for (const Case &c : cases) {
+            QStringList found;
+            for (const auto &h : booking::FindBookings(cn, QString::fromUtf8(c.typed), c.today).hits)
+                found << h.bookNo;
+            // Today's two rows are one day to the host, ordered by booked time (the same here),
+            // then by number.
+            EXPECT_EQ(found, c.expected) << label << " typed [" << c.typed << "] on " << c.today.toString().toStdString();
+        }
+    };
+    check("indexed");
+    if (!pg) {
+        dropSideTable(cn);
+        check("plain");
+    }
+}
+
+// rvsuite's face of the search prints the board's list, line for line, from a connection of its
+// own: what a script or a check reads without a board.
+TEST_P(BookingSearchTest, TheSuiteToolPrintsTheBoardsList)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    for (const Seed &s : kSeeds)
+        add(cn, s);
+    rv::suite::Workstation ws;
+    ws.target = rv::suite::ParseTarget(db.connString());
+    struct Case { const char *typed; bool cancelled; const char *printed; int listed; };
+    const Case cases[] = {
+        {"陳大文", false, "2026/03/05 (四)\t晚餐\t18:30\tA1,A2\t陳大文\t0912-345-678\t4\t訂位\n", 1},
+        {"陳取消", false, "查無訂位\n", 0},
+        {"陳取消", true, "2026/03/06 (五)\t晚餐\t18:00\t\t陳取消\t0911000999\t4\t取消\n", 1},
+    };
+    for (const Case &c : cases) {
+        std::ostringstream out;
+        EXPECT_EQ(rv::suite::PrintSearch(ws, QString::fromUtf8(c.typed), kToday, c.cancelled, 50, out), c.listed) << c.typed;
+        EXPECT_EQ(out.str(), c.printed) << c.typed;
+    }
+    std::ostringstream out;
+    rv::suite::PrintSearch(ws, QStringLiteral("陳"), kToday, false, 2, out);
+    EXPECT_TRUE(QString::fromStdString(out.str()).endsWith(QStringLiteral("更多…\n"))) << out.str();
+}
+
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
 {
     rv::test::SuiteDb db(GetParam());
@@ -224,8 +309,10 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     EXPECT_EQ(log.count(QStringLiteral("更新資料庫:無法新增索引")), 0) << log.toStdString();
     // One line per object made, none for the second start. SQLite: the full-text table, the table of
-    // changed rows and its three triggers, and the order index.
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 6 : 4) << log.toStdString();
+    // changed rows and its three triggers, and the order index; the cancelled bookings' full-text
+    // table. PostgreSQL: the three trigram indexes and the order index on TblBook, the removed
+    // rows' three trigram indexes and their date index.
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 8) << log.toStdString();
 }
 
 // What is typed is what is looked for: wildcards are data, a telephone's separators count on

@@ -42,7 +42,8 @@ protected:
 };
 
 const QStringList kCurrent{QStringLiteral("booking_history=4"), QStringLiteral("booking_search=1"),
-                           QStringLiteral("change_signal=1"), QStringLiteral("tblbook_columns=1")};
+                           QStringLiteral("change_signal=1"), QStringLiteral("removed_search=1"),
+                           QStringLiteral("tblbook_columns=1")};
 
 TEST_P(SchemaTest, ASecondStartOnlyReadsAndLogsNothing)
 {
@@ -61,8 +62,11 @@ TEST_P(SchemaTest, ASecondStartOnlyReadsAndLogsNothing)
     // table and its triggers (SQLite) or its function and trigger (PostgreSQL), and on PostgreSQL
     // the change signal's triggers. The version row spares the reads that look for an earlier
     // version's history columns (two on SQLite, three on PostgreSQL): one read fewer than before
-    // on SQLite, two fewer on PostgreSQL.
-    EXPECT_EQ(cn.trace().size(), pg() ? 8 : 7) << cn.trace().join(QLatin1Char('\n')).toStdString();
+    // on SQLite, two fewer on PostgreSQL. One more on each: the search's objects for the cancelled
+    // bookings, made after the history table (its full-text table, its partial indexes); and on
+    // SQLite the mark of a fill of the search's table that an earlier start may have cut short.
+    // PostgreSQL finds the order index in the same read as the trigram indexes, one fewer.
+    EXPECT_EQ(cn.trace().size(), pg() ? 8 : 9) << cn.trace().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log(), before);
     EXPECT_EQ(versions(), kCurrent);
 }

@@ -6,6 +6,7 @@
 #include "rvsuite/doctor.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
+#include "rvsuite/search.h"
 #include "rvsuite/target.h"
 #include "rvsuite/ticket.h"
 
@@ -63,6 +64,7 @@ int Ticket(const Args &args);
 int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
 int DoctorCmd(const Args &args);
+int SearchCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -144,6 +146,13 @@ const std::vector<Command> &Commands()
          "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
+        {"search",
+         "  rvsuite search <root> <text> [--cancelled] [--today YYYY/MM/DD] [--limit N] [--password-stdin]\n"
+         "      prints the bookings the board's search lists for the text (a name, telephone digits,\n"
+         "      a booking number), one a line: date, period, time, tables, name, telephone, guests,\n"
+         "      state; upcoming first, then the past. --cancelled adds the cancelled ones (含已取消).\n"
+         "      Exit code 1 when nothing matches. It only reads.\n",
+         {{"cancelled", false}, {"today", true}, {"limit", true}, {"password-stdin", false}}, 2, 2, SearchCmd},
     };
     return commands;
 }
@@ -451,6 +460,18 @@ int RestoreCmd(const Args &args)
     if (!r.kept.isEmpty())
         std::cout << "the replaced database is kept as " << r.kept.toStdString() << "\n";
     return 0;
+}
+
+int SearchCmd(const Args &args)
+{
+    const QDate today = args.has("today") ? QDate::fromString(args.value("today"), QStringLiteral("yyyy/MM/dd")) : QDate::currentDate();
+    if (!today.isValid())
+        return UsageError(QStringLiteral("--today takes a date as YYYY/MM/DD"));
+    const int limit = args.has("limit") ? args.value("limit").toInt() : 50;
+    if (limit < 1)
+        return UsageError(QStringLiteral("--limit takes a number of bookings, 1 or more"));
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    return rv::suite::PrintSearch(ws, args.positional.at(1), today, args.has("cancelled"), limit, std::cout) > 0 ? 0 : 1;
 }
 
 int DoctorCmd(const Args &args)
