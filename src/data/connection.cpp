@@ -9,8 +9,6 @@
 #include "data/pg_wire.h"
 #include "platform/system.h"
 
-#include <libpq-fe.h>
-
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>

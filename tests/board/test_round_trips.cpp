@@ -78,7 +78,7 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
              typedBooking();
          },
-         [&] { form().cmdBook_Click(); }, 7},
+         [&] { form().cmdBook_Click(); }, 5},
         {"edit",
          [&] {
              click(at("A1"));
@@ -92,7 +92,7 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
          },
          [&] { form().cmdCancelBook_Click(); }, 7},
         {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 6},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 8},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 7},
         {"release",
          [&] {
              click(at("A2"));
@@ -112,7 +112,8 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
     // A command sends no ping of its own first (its first statement tells a lost server), a
     // transaction's BEGIN travels with its first statement, and the refresh after a command with
     // its COMMIT; a refresh's reads go out together, and so do a booking's lock and its check,
-    // and the 30-second check's reads with the refresh after it (and then its checks' bills).
+    // and the 30-second check's reads with the refresh after it (and then its checks' bills); a
+    // new row and the read of its number travel together, and so do the tables' lock and test.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
