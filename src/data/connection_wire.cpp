@@ -368,10 +368,12 @@ void Connection::prefetch(const QStringList &wanted)
 }
 
 // SQL Server: one T-SQL batch, its results read one by one (a statement that changes rows
-// answers with its count, a read with its rows).
+// answers with its count, a read with its rows). NOCOUNT is off for it: a session that has it on
+// would answer a write with nothing, and every answer after it would belong to the wrong
+// statement.
 QList<BatchAnswer> Connection::batchTsql(const QStringList &statements)
 {
-    const QString sql = statements.join(QStringLiteral(";\n"));
+    const QString sql = QStringLiteral("SET NOCOUNT OFF;\n") + statements.join(QStringLiteral(";\n"));
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
