@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
+#include "board/host_stand.h"
 #include "board/pos_marks.h"
 #include "booking/booking_store.h"
 #include "booking/table_lock.h"
@@ -196,6 +197,10 @@ void FmRV::cmdBook_Click()
                 }
                 return;
             }
+            // More guests than the tables seat, or a quarter hour past its cap: the host says
+            // whether to go on; going back brings the dialog again with what was typed.
+            if (!m_hostStand->confirmBooking(v, seats))
+                continue;
 
             TblBookRecord rec;
             rec.OPDate = date;

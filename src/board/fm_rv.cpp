@@ -5,6 +5,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/board_search.h"
+#include "board/host_stand.h"
 #include "board/refresh_reads.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
@@ -68,6 +69,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->setSpacing(4);
     buildHeader(central);
     v->addWidget(m_elaHead);
+    m_hostStand = new HostStand(*this);
+    v->addWidget(&m_hostStand->bar());
 
     m_tabPage = new QTabWidget(central);
     m_tabPage->setObjectName(QStringLiteral("tabPage"));
@@ -356,8 +359,10 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
-    if (ok)
+    if (ok) {
+        m_hostStand->paint();
         emit bookingsChanged();
+    }
     return ok;
 }
 

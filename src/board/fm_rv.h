@@ -46,6 +46,7 @@ namespace rv::booking { class SettingsTab; struct BookingHit; }
 namespace rv::board {
 
 class BoardSearch;
+class HostStand;
 
 // fmRV: the board, the program's only top-level window. Owns the four area grids and the hidden
 // area list, the header and status strips and the board timer, and hosts the settings tab, whose
@@ -214,6 +215,7 @@ public:
     QWidget &vsElastic1() const { return *m_board; }
     booking::ListTab &listTab() const { return *m_listTab; }
     BoardSearch &search() const { return *m_search; }
+    HostStand &hostStand() const { return *m_hostStand; }
     // The search's jump: the booking's date and period with its tables current and selected and
     // the keyboard's mark on its first table, or its row on the booking list when it has no
     // table. Where the host stood when the search began is kept: goBack returns there (Esc on
@@ -329,6 +331,7 @@ private:
     QString m_bookingDialog;
     int m_currentArea = -1;
     BoardSearch *m_search = nullptr;
+    HostStand *m_hostStand = nullptr;
     // A place on the board: date, period, tab and the table the keyboard's mark was on.
     struct SearchReturn {
         QString date, term, termName;

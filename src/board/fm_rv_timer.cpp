@@ -1,5 +1,6 @@
 // The board timer and the guest totals of the settings tab.
 #include "board/fm_rv.h"
+#include "board/host_stand.h"
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
@@ -89,6 +90,7 @@ void FmRV::Timer1_Timer()
             return;
         }
         m_changeWatch->tick();
+        m_hostStand->paint();
         if (m_tick < 30)
             return;
         auto &cn = data::gCN();

@@ -1,4 +1,5 @@
 #include "booking/list_tab.h"
+#include "booking/assign_all_form.h"
 #include "booking/list_tab_detail.h"
 #include "app/message.h"
 #include "app/error_trail.h"
@@ -79,6 +80,20 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     m_cmdAddNew = button("新增", "cmdAddNew");
     m_cmdDelete = button("刪除", "cmdDelete");
     m_cmdHistory = button("歷程", "cmdHistory");
+    // The finder's proposal for the period's bookings without a table (assign_all_form.h).
+    connect(button("全部排桌", "cmdAssignAll"), &QPushButton::clicked, this, [this] {
+        if (m_shownDate.isEmpty())
+            return;
+        AssignAllForm form(m_shownDate, m_shownTerm, holidayOf(m_shownDate), this);
+        if (form.load())
+            form.exec();
+        else
+            say(form.lblMsg().text());
+        if (form.placedCount() > 0) {
+            reloadKeepingPlace();
+            emit rowsChanged();
+        }
+    });
     bar->addStretch(1);
     connect(m_cmdQuery, &QPushButton::clicked, this, &ListTab::cmdQuery_Click);
     connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);

@@ -3,6 +3,7 @@
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/date_picker_form.h"
+#include "booking/finder_settings.h"
 #include "widgets/grid.h"
 #include "dialogs/color_dialog.h"
 
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,7 +112,12 @@ SettingsTab::SettingsTab(QWidget *parent) : QWidget(parent)
     left->addStretch(1);
     h->addLayout(left);
     h->addWidget(buildTotals());
-    h->addStretch(1);
+    // The finder's part scrolls where the screen is short (800×600) rather than squeezing its lists.
+    auto *finderPart = new QScrollArea(this);
+    finderPart->setWidgetResizable(true);
+    finderPart->setFrameShape(QFrame::NoFrame);
+    finderPart->setWidget(new FinderSettings(finderPart));
+    h->addWidget(finderPart, 1);
 }
 
 QWidget *SettingsTab::buildColours()

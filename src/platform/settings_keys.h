@@ -104,6 +104,10 @@ inline constexpr const char *kBoardApp = "DO35";
       "the colour of tables kept over from the last period (BGR)")                                              \
     X(PayContinueColor, kBoardApp, "<program>", "PayContinueColor", "16777215",                                 \
       "the colour of paid tables kept over from the last period (BGR)")                                         \
+    X(PacingCap, kBoardApp, "<program>", "PacingCap", "0",                                                      \
+      "the guests that may start in any 15 minutes of a period (0: no cap)")                                    \
+    X(SuggestAreas, kBoardApp, "<program>", "SuggestAreas", "",                                                 \
+      "the areas the table suggestion prefers, most wanted first (area numbers, comma-separated)")              \
     /* end */
 
 #define RV_SETTING_CONSTANT(name, app, section, key, def, purpose) \

@@ -1,5 +1,6 @@
 #include "schema/schema.h"
 #include "schema/change_triggers.h"
+#include "schema/finder_tables.h"
 #include "schema/history.h"
 #include "schema/search.h"
 #include "app/logs.h"
@@ -27,6 +28,8 @@ const Step kSteps[] = {
     {"booking_search", 1, [](data::Connection &cn, bool) { return AddSearchIndex(cn); }},
     {"booking_history", 4, [](data::Connection &cn, bool upgrade) { return AddHistoryLog(cn, upgrade); }},
     {"removed_search", 1, [](data::Connection &cn, bool) { return AddRemovedSearch(cn); }},
+    // Plain tables no other program drops: made once, looked for only by Check.
+    {"finder_tables", 1, [](data::Connection &cn, bool upgrade) { return !upgrade || AddFinderTables(cn); }},
 };
 
 void logTable(bool done)
@@ -116,9 +119,11 @@ const Object kSqliteObjects[] = {
     {"trigger", "rv_bookhist_ins"}, {"trigger", "rv_bookhist_upd"}, {"trigger", "rv_bookhist_del"},
     {"trigger", "rv_searchq_ins"},  {"trigger", "rv_searchq_upd"},  {"trigger", "rv_searchq_del"},
     {"table", "rv_bookhist"},       {"table", "rv_histctx"},        {"table", "rv_searchq"},
+    {"table", "rv_turn_times"},     {"table", "rv_table_combos"},
 };
 const Object kPgObjects[] = {
     {"function", "rv_bookhist_log"}, {"trigger", "rv_bookhist_log"}, {"table", "rv_bookhist"}, {"function", "rv_board_notify"},
+    {"table", "rv_turn_times"},      {"table", "rv_table_combos"},
 };
 
 } // namespace

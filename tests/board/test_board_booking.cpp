@@ -351,9 +351,12 @@ TEST_P(BoardBooking, TypedValuesAreQuotedAndNumbersConverted)
     select(0, QStringLiteral("A1"));
     auto v = typed(QStringLiteral("x'); Delete From TblInfo; --"), QStringLiteral("1830"), QStringLiteral("7); Delete From TblInfo; --"));
     FakeSeat::instance().confirm(v);
+    // Seven guests on four seats: the host is asked, and goes on.
+    dialogs().answer(-1);
     f.cmdBook_Click();
     f.Timer1().stop();
     FakeSeat::instance().takeOpenings();
+    EXPECT_EQ(dialogs().takePrompts().size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("Select CustName From TblBook")), QStringLiteral("x'); Delete From TblInfo; --"));
     EXPECT_EQ(scalar(QStringLiteral("Select BookCust From TblBook")), QStringLiteral("7"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TblInfo")), QStringLiteral("8"));

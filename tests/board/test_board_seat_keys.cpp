@@ -198,6 +198,8 @@ TEST_P(BoardSeatKeys, TimeAndCountAsAHostTypesThemAreStored)
         {QStringLiteral("4"), QStringLiteral("2500"), wanted, QStringLiteral("王|4|19:00")},
         {QStringLiteral("4"), QStringLiteral("20:0"), wanted, QStringLiteral("王|4|19:00")},
     };
+    // Twelve guests fit the table here: the warning for more guests than seats is not this test's.
+    exec(QStringLiteral("Update TblInfo Set TblSeat = 12 Where TblName = 'A1'"));
     for (const bool site : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE((site ? "fmSeat_ZAVQ " : "fmSeat ") + c.count.toStdString() + " " + c.time.toStdString());

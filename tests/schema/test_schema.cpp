@@ -42,7 +42,8 @@ protected:
 };
 
 const QStringList kCurrent{QStringLiteral("booking_history=4"), QStringLiteral("booking_search=1"),
-                           QStringLiteral("change_signal=1"), QStringLiteral("removed_search=1"),
+                           QStringLiteral("change_signal=1"), QStringLiteral("finder_tables=1"),
+                           QStringLiteral("removed_search=1"),
                            QStringLiteral("tblbook_columns=1")};
 
 TEST_P(SchemaTest, ASecondStartOnlyReadsAndLogsNothing)

@@ -4,6 +4,7 @@
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
 #include "rvsuite/doctor.h"
+#include "rvsuite/finder_verbs.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/search.h"
@@ -11,6 +12,7 @@
 #include "rvsuite/ticket.h"
 
 #include "app/error_trail.h"
+#include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "platform/system.h"
@@ -65,6 +67,8 @@ int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
 int DoctorCmd(const Args &args);
 int SearchCmd(const Args &args);
+int SuggestCmd(const Args &args);
+int TurnTimesCmd(const Args &args);
 
 const std::vector<Command> &Commands()
 {
@@ -153,6 +157,24 @@ const std::vector<Command> &Commands()
          "      state; upcoming first, then the past. --cancelled adds the cancelled ones (含已取消).\n"
          "      Exit code 1 when nothing matches. It only reads.\n",
          {{"cancelled", false}, {"today", true}, {"limit", true}, {"password-stdin", false}}, 2, 2, SearchCmd},
+        {"suggest",
+         "  rvsuite suggest <root> (--party N | --all) [--date D] [--period CODE] [--time HH:MM]\n"
+         "                  [--area A[,A...]] [--holiday] [--password-stdin]\n"
+         "      prints the table, or the tables joined by \"+\", that the board would propose for a\n"
+         "      party: free for the party's whole expected sitting, fewest spare seats, single tables\n"
+         "      before the combinations kept in the settings, fewest tables, the areas of --area first.\n"
+         "      Defaults: today, the board's period for it, now. Exit code 1 and the reason when\n"
+         "      nothing fits. --all proposes tables for every booking of the period that has none,\n"
+         "      largest parties first, one line each (booking, name, guests, tables or the reason).\n",
+         {{"party", true}, {"all", false}, {"date", true}, {"period", true}, {"time", true}, {"area", true}, {"holiday", false},
+          {"password-stdin", false}},
+         1, 1, SuggestCmd},
+        {"turn-times",
+         "  rvsuite turn-times <root> [--recompute] [--password-stdin]\n"
+         "      prints the turn times learned from the parties that left (minutes by period, party\n"
+         "      size and weekday: sittings, median, 25th to 75th percentile) and the defaults used\n"
+         "      where there are too few sittings. --recompute reads the history again now.\n",
+         {{"recompute", false}, {"password-stdin", false}}, 1, 1, TurnTimesCmd},
     };
     return commands;
 }
@@ -489,6 +511,46 @@ int DoctorCmd(const Args &args)
         allWell = allWell && f.state != rv::suite::Finding::State::Wrong;
     }
     return allWell ? 0 : 1;
+}
+
+int PrintVerb(const rv::suite::VerbResult &v)
+{
+    for (const QString &line : v.out)
+        std::cout << line.toStdString() << "\n";
+    if (v.code == 2)
+        return UsageError(v.error);
+    if (v.code != 0)
+        return Fail(v.error);
+    return 0;
+}
+
+int SuggestCmd(const Args &args)
+{
+    rv::suite::SuggestArgs a;
+    long long party = 0;
+    a.all = args.has("all");
+    if (a.all == args.has("party"))
+        return UsageError(QStringLiteral("suggest needs either --party N or --all"));
+    if (!a.all && (!rv::app::ReadCount(args.value("party"), party) || party <= 0 || party > 999))
+        return UsageError(QStringLiteral("--party needs a number of guests"));
+    a.party = static_cast<int>(party);
+    a.date = args.value("date");
+    a.period = args.value("period");
+    a.time = args.value("time");
+    a.areas = args.value("area").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    a.holiday = args.has("holiday");
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    return PrintVerb(rv::suite::SuggestVerb(cn, a));
+}
+
+int TurnTimesCmd(const Args &args)
+{
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    return PrintVerb(rv::suite::TurnTimesVerb(cn, args.has("recompute")));
 }
 
 } // namespace

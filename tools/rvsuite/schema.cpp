@@ -264,6 +264,11 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         statements << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE %1 TO %2").arg(sequences.join(QStringLiteral(", ")), to);
     if (history)
         statements << QStringLiteral("GRANT SELECT, INSERT ON TABLE rv_bookhist TO %1").arg(to);
+    // The host stand's tables: every workstation recomputes the turn times and edits the combinations.
+    for (const char *own : {"rv_turn_times", "rv_table_combos"})
+        if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = '%1' And schemaname = current_schema()")
+                         .arg(QLatin1String(own))).eof())
+            statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2").arg(QLatin1String(own), to);
     // A workstation reads the versions of RV's objects, so that its start skips the upgrade steps
     // that already ran; only the installer's start writes them.
     if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_schema' And schemaname = current_schema()")).eof())
