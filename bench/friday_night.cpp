@@ -931,11 +931,27 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
             bool all = true;
             for (auto it = exp.cbegin(); it != exp.cend() && all; ++it) {
                 qint64 at = 0;
-                for (const auto &[t, table, line] : events)
-                    if (t >= c.confirm && table == it.key() && line == it.value()) {
+                // A board that already held the line when the host confirmed (a refresh inside
+                // the command, before its question, brought it) shows it from that moment.
+                QString heldAtConfirm;
+                for (const auto &[t, table, line] : events) {
+                    if (table != it.key())
+                        continue;
+                    if (t < c.confirm) {
+                        heldAtConfirm = line;
+                        continue;
+                    }
+                    if (heldAtConfirm == it.value()) {
+                        at = c.confirm;
+                        break;
+                    }
+                    if (line == it.value()) {
                         at = t;
                         break;
                     }
+                }
+                if (!at && heldAtConfirm == it.value() && !heldAtConfirm.isEmpty())
+                    at = c.confirm;
                 if (!at)
                     all = false;
                 latest = std::max(latest, at);

@@ -359,6 +359,8 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
+    // What was read ahead and not asked for is not kept for a later refresh.
+    data::gCN().dropAhead();
     if (ok) {
         m_hostStand->paint();
         emit bookingsChanged();
@@ -691,6 +693,7 @@ CommandFrame::~CommandFrame()
     // A change announced during the command and not read by its refresh follows now.
     if (--m_form.m_commandDepth == 0 && m_form.m_refresh->pending())
         m_form.m_refresh->retrySoon();
+    data::gCN().dropAhead();
 }
 
 void FmRV::commandDone(const QString &messageBefore)

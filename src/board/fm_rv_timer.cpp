@@ -1,10 +1,10 @@
 // The board timer and the guest totals of the settings tab.
 #include "board/fm_rv.h"
-#include "board/host_stand.h"
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "board/host_stand.h"
 #include "board/refresh_reads.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
@@ -120,6 +120,7 @@ void FmRV::Timer1_Timer()
         else
             liveRefresh();   // behind a dialog with the tables on their rows
     });
+    data::gCN().dropAhead(); // a quiet check paints nothing: its refresh reads are not kept
     m_link->note();
 }
 

@@ -537,7 +537,7 @@ long long Connection::Execute(const QString &sql)
 Recordset Connection::Open(const QString &sql)
 {
     if (!m_ahead.isEmpty()) {
-        if (auto it = m_ahead.find(sql); it != m_ahead.end() && m_txDepth == 0 && !m_lost) {
+        if (auto it = m_ahead.find(sql); it != m_ahead.end() && m_txDepth == 0 && !m_lost && aheadFresh()) {
             Recordset rows = it.value();
             m_ahead.erase(it);
             return rows;

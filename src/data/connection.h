@@ -3,6 +3,7 @@
 #include "data/connection_string.h"
 #include "data/recordset.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -137,6 +138,11 @@ public:
     // Reads to send with the coming COMMIT, in its round trip, answered as prefetch answers
     // (what the board paints after a command). Dropped when the transaction rolls back.
     void readAfterCommit(const QStringList &reads) { m_afterCommit = reads; }
+    // Answers read ahead are good only for what follows at once: a caller that is done (the
+    // board's refresh, a command, the check) drops what was not asked for, and an answer older
+    // than kAheadMs is never given (the board may have waited in a dialog, or on the timer).
+    static constexpr int kAheadMs = 1000;
+    void dropAhead() { m_ahead.clear(); }
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
@@ -189,6 +195,8 @@ private:
     };
     bool pipeline(const QStringList &statements, bool apart, QList<PipedAnswer> &out);
     QHash<QString, Recordset> m_ahead; // prefetched answers not asked for yet
+    QElapsedTimer m_aheadAge; // since they were read
+    bool aheadFresh() const { return m_aheadAge.isValid() && m_aheadAge.elapsed() <= kAheadMs; }
     // PostgreSQL: a transaction's BEGIN and its settings, sent in the round trip of the
     // transaction's first statement rather than one of their own.
     QStringList m_riders;

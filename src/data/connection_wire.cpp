@@ -328,6 +328,8 @@ void Connection::commitWithReads()
         record(r, false);
     if (piped.first().error.isValid())
         raise(piped.first().error, commitSql);
+    m_ahead.clear();
+    m_aheadAge.start();
     for (qsizetype i = 1; i < piped.size(); ++i)
         if (!piped.at(i).error.isValid() && !piped.at(i).aborted)
             m_ahead.insert(reads.at(i - 1),
@@ -339,6 +341,8 @@ void Connection::prefetch(const QStringList &wanted)
     // Answers already here for the same texts (brought by a COMMIT) are kept, not asked again.
     QHash<QString, Recordset> kept;
     QStringList reads;
+    if (!aheadFresh())
+        m_ahead.clear();
     for (const QString &sql : wanted) {
         if (auto it = m_ahead.constFind(sql); it != m_ahead.constEnd())
             kept.insert(sql, it.value());
@@ -351,6 +355,9 @@ void Connection::prefetch(const QStringList &wanted)
     QList<PipedAnswer> piped;
     if (!pipeline(reads, true, piped))
         return;
+    // Answers kept from before keep their age; the new ones are taken as old as those.
+    if (kept.isEmpty())
+        m_aheadAge.start();
     record(reads.first());
     for (qsizetype i = 1; i < reads.size(); ++i)
         record(reads.at(i), false);

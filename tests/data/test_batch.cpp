@@ -7,7 +7,10 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 using namespace rv;
 
@@ -180,6 +183,38 @@ TEST_P(BatchTest, ReadsWithTheCommitSeeItAndGoWithIt)
         tx.commit();
     }
     EXPECT_EQ(m_cn.roundTrips(), pg ? 0 : 2);
+}
+
+// An answer read ahead and left waiting (the board sat in a dialog, or on its timer) is never
+// given for a later ask: what another workstation wrote since is read.
+TEST_P(BatchTest, AnAnswerLeftWaitingIsNotGivenLater)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM T");
+    data::Connection other;
+    m_sdb->open(other);
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"dropped by its reader", [&] { m_cn.dropAhead(); }},
+        {"too old", [] { QThread::msleep(data::Connection::kAheadMs + 100); }},
+    };
+    int rows = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cn.prefetch({count});
+        other.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('o', 1)"));
+        ++rows;
+        c.meanwhile();
+        EXPECT_EQ(m_cn.Open(count).value(0), QString::number(rows));
+        m_cn.prefetch({count});
+        c.meanwhile();
+        m_cn.prefetch({count}); // asked ahead again: read anew, not kept
+        other.Execute(QStringLiteral("INSERT INTO T (K, B) VALUES ('p', 1)"));
+        ++rows;
+        c.meanwhile();
+        EXPECT_EQ(m_cn.Open(count).value(0), QString::number(rows));
+    }
 }
 
 // A batch that waits on the server runs nothing else meanwhile: a timer or a key that comes while
