@@ -5,6 +5,7 @@
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
+#include "board/guest_hint.h"
 #include "board/host_stand.h"
 #include "board/pos_marks.h"
 #include "booking/booking_store.h"
@@ -157,6 +158,7 @@ void FmRV::cmdBook_Click()
         }
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
+        AttachGuestHint(dialog);
         const QString date = boardDate();
         const QString term = boardTerm();
         // The painted board may be older than a booking made meanwhile (here on the list tab or

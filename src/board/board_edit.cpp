@@ -1,4 +1,5 @@
 // "修正": correcting the booking of the current table through the booking dialog.
+#include "board/guest_hint.h"
 #include "board/fm_rv.h"
 #include "app/message.h"
 #include "app/text_helpers.h"
@@ -55,6 +56,7 @@ void FmRV::cmdUpdate_Click()
         v.pvBookNo = bookNo;
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
+        AttachGuestHint(dialog);
         const DialogWatch watch(*this, BookingChangedNotice(*this, bookNo, [&](const QString &t) { dialog.setNotice(t); }));
         // A write that fails brings the dialog back with what the operator typed.
         for (;;) {

@@ -1,6 +1,7 @@
 // The board's window: the header, the area grids with their buttons, the status strip, and the
 // fitting of the area grids' columns to their texts.
 #include "app/shared_values.h"
+#include "board/guest_stand.h"
 #include "board/board_search.h"
 #include "board/fm_rv.h"
 #include "booking/list_tab.h"
@@ -154,7 +155,7 @@ QWidget *FmRV::buildBoardTab()
         {"cmdBook", "訂位"},         {"cmdCancelBook", "取消"}, {"cmdChangeTbl", "換桌"},
         {"cmdQry", "時段"},          {"cmdUpdate", "修正"},     {"cmdAsignTbl", "轉入批次資料"},
         {"cmdPrintA", "訂位明細表"}, {"cmdPrintList", "列印"},  {"cmdToPOS01", "轉入POS桌況畫面"},
-        {"cmdJoinTbl", "併桌"},      {"cmdSplitTbl", "拆桌"}};
+        {"cmdJoinTbl", "併桌"},      {"cmdSplitTbl", "拆桌"},   {"cmdNoShow", "未到"}};
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     for (const auto &b : buttons) {
@@ -167,6 +168,7 @@ QWidget *FmRV::buildBoardTab()
         m_buttons.insert(btn->objectName(), btn);
     }
     v->addLayout(row);
+    AttachGuestStand(*this, *grids, *row);
     connect(m_buttons.value(QStringLiteral("cmdBook")), &QPushButton::clicked, this, &FmRV::cmdBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdCancelBook")), &QPushButton::clicked, this, &FmRV::cmdCancelBook_Click);
     connect(m_buttons.value(QStringLiteral("cmdChangeTbl")), &QPushButton::clicked, this, &FmRV::cmdChangeTbl_Click);
@@ -181,6 +183,7 @@ QWidget *FmRV::buildBoardTab()
     connect(m_buttons.value(QStringLiteral("cmdToPOS01")), &QPushButton::clicked, this, &FmRV::cmdToPOS01_Click);
     connect(m_buttons.value(QStringLiteral("cmdJoinTbl")), &QPushButton::clicked, this, &FmRV::cmdJoinTbl_Click);
     connect(m_buttons.value(QStringLiteral("cmdSplitTbl")), &QPushButton::clicked, this, &FmRV::cmdSplitTbl_Click);
+    connect(m_buttons.value(QStringLiteral("cmdNoShow")), &QPushButton::clicked, this, [this] { CmdNoShow(*this); });
     reports::ConnectBookingReports(this, m_buttons.value(QStringLiteral("cmdPrintList")),
                                    m_buttons.value(QStringLiteral("cmdPrintA")), [this] {
                                        return reports::BoardPeriod{m_txtDate->text(), boardTerm(), m_txtTerm->text()};

@@ -5,6 +5,7 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "board/board_search.h"
+#include "board/guest_stand.h"
 #include "board/host_stand.h"
 #include "board/refresh_reads.h"
 #include "booking/booking_row.h"
@@ -505,6 +506,9 @@ void FmRV::fgListTbl_Click(int g)
                 }
             }
         }
+        if (!bookNo.isEmpty() && !again)
+            if (const QString guest = GuestStandText(*this, g, r); !guest.isEmpty())
+                msg += (msg.isEmpty() ? QString() : QStringLiteral("    ")) + guest;
         m_elaMsg->setCaption(msg);
     });
 }
@@ -551,6 +555,8 @@ void FmRV::fgListTbl_MouseMove(int g)
             if (!whole.isEmpty() && grid.fontMetrics().horizontalAdvance(whole) > room && !tip.contains(whole))
                 tip = tip.isEmpty() ? whole : whole + QLatin1Char('\n') + tip;
         }
+        if (const QString guest = GuestStandText(*this, g, r); !guest.isEmpty())
+            tip = tip.isEmpty() ? guest : tip + QLatin1Char('\n') + guest;
         grid.setToolTipText(tip);
     });
 }

@@ -69,7 +69,8 @@ void FmRV::setUpKeys()
     static const Key keys[] = {{"cmdBook", Qt::Key_F2},     {"cmdCancelBook", Qt::Key_F4}, {"cmdChangeTbl", Qt::Key_F5},
                                {"cmdQry", Qt::Key_F6},      {"cmdUpdate", Qt::Key_F7},     {"cmdAsignTbl", Qt::Key_F8},
                                {"cmdPrintA", Qt::Key_F9},   {"cmdPrintList", Qt::Key_F10}, {"cmdToPOS01", Qt::Key_F11},
-                               {"cmdJoinTbl", Qt::Key_F12}, {"cmdSplitTbl", Qt::ALT | Qt::Key_S}};
+                               {"cmdJoinTbl", Qt::Key_F12}, {"cmdSplitTbl", Qt::ALT | Qt::Key_S},
+                               {"cmdNoShow", Qt::ALT | Qt::Key_N}};
     for (const Key &k : keys) {
         QPushButton *b = m_buttons.value(QLatin1String(k.button));
         if (!b)

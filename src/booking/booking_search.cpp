@@ -207,6 +207,9 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
         auto rs = cn.Open(QStringLiteral("Select OPDate, BookTerm, BookNo, ")
                           + (pg ? QStringLiteral("min(booktime), max(custname), max(tel), max(bookcust)")
                                 : QStringLiteral("min(O_BookTime), max(O_CustName), max(O_Tel), max(O_BookCust)"))
+                          // A booking closed because its party never came is told from a cancel.
+                          + QStringLiteral(", max(Case When Kind = ") + SQLStr(kNoShowStatus)
+                          + QStringLiteral(" Then 1 Else 0 End)")
                           + QStringLiteral(" From rv_bookhist h") + removed
                           + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side) + sinceTest(cn, since, side)
                           + QStringLiteral(" And Not Exists (Select 1 From TblBook b Where b.BookNo = h.BookNo)"
@@ -214,7 +217,7 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
                           + data::sql::Limit(cn.dialect(), room));
         for (; !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
-            hit.status = kRemovedStatus;
+            hit.status = rs.value(7) == QLatin1String("1") ? kNoShowStatus : kRemovedStatus;
             out << hit;
         }
         if (out.isEmpty())
@@ -279,7 +282,8 @@ SearchTerms ParseSearchText(const QString &typed)
 
 bool IsCancelledStatus(const QString &status)
 {
-    return status == QStringLiteral("取消") || status == QStringLiteral("6") || status == kRemovedStatus;
+    return status == QStringLiteral("取消") || status == QStringLiteral("6") || status == kRemovedStatus
+           || status == kNoShowStatus;
 }
 
 QString StatusWords(const QString &status)

@@ -49,6 +49,8 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
 
 // The status of a booking the board cancelled (its rows removed), found in the history.
 inline const QString kRemovedStatus = QStringLiteral("已取消");
+// The status of a removed booking the history records as a no-show (its kind "未到").
+inline const QString kNoShowStatus = QStringLiteral("未到");
 
 // The status of a booking in words a host reads.
 QString StatusWords(const QString &status);

@@ -8,11 +8,13 @@
 #include "data/dev_mode.h"
 #include "data/dialect_sql.h"
 #include "data/suite_connection.h"
+#include "guests/guest_notes.h"
 #include "platform/system.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -38,6 +40,23 @@ QString formatDate(const QString &value, const QString &format)
 {
     const auto d = app::ParseDate(value);
     return d ? d->toString(format) : QString();
+}
+
+// The standing notes of the rows' guests by their telephone's digits, read in one statement; the
+// rows are read again from their first. A database without RV's guest table prints none.
+QHash<QString, QString> guestNotes(data::Recordset &rs)
+{
+    QStringList tels;
+    for (; !rs.eof(); rs.moveNext())
+        tels << rs.value(QStringLiteral("Tel"));
+    rs.moveFirst();
+    QHash<QString, QString> out;
+    try {
+        for (const guests::GuestNote &n : guests::LoadGuestNotes(data::gCN(), tels))
+            out.insert(n.tel, n.words());
+    } catch (const app::RvError &) {
+    }
+    return out;
 }
 
 // The titles as the cells of one row.
@@ -193,11 +212,16 @@ bool BuildBookingDetail(FrmPrint &f, const QString &dateText)
         f.AddFGLine(kDetailTitles);
 
         data::Recordset rs = data::gCN().Open(booking::DayReportRows(data::gCN().dialect(), date));
+        const QHash<QString, QString> notes = guestNotes(rs);
         for (; !rs.eof(); rs.moveNext()) {
             auto v = [&](const char *col) { return rs.value(QLatin1String(col)); };
             QString special = v("CustMark") + QLatin1Char('/') + v("CFlag");
             if (special == QLatin1String("/"))
                 special.clear();
+            // The guest's standing notes (an allergy above all) travel with every booking of theirs.
+            const QString guest = notes.value(guests::TelKey(v("Tel")));
+            if (!guest.isEmpty())
+                special += (special.isEmpty() ? QString() : QStringLiteral("；")) + guest;
             const QStringList row({v("TblName"), v("BookTime"), v("CustName"), number(val(v("CustTotal")) + val(v("BookCust"))),
                                          v("SalesRep"), v("Tel"), formatDate(v("FileDate"), QStringLiteral("MM/dd")), special,
                                          v("Remark")});

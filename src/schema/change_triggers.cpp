@@ -20,6 +20,12 @@ BEGIN
             PERFORM pg_notify('rv_board', 'TblBook|' || coalesce(to_char(OLD.opdate, 'YYYY/MM/DD'), '')
                                           || '|' || coalesce(OLD.bookterm, ''));
         END IF;
+    ELSIF TG_LEVEL = 'ROW' AND TG_TABLE_NAME = 'rv_waitlist' THEN
+        IF TG_OP = 'DELETE' THEN
+            PERFORM pg_notify('rv_board', 'rv_waitlist|' || coalesce(OLD.opdate, '') || '|' || coalesce(OLD.bookterm, ''));
+        ELSE
+            PERFORM pg_notify('rv_board', 'rv_waitlist|' || coalesce(NEW.opdate, '') || '|' || coalesce(NEW.bookterm, ''));
+        END IF;
     ELSIF TG_TABLE_NAME = 'tblbook' THEN
         PERFORM pg_notify('rv_board', 'TblBook');
     ELSE
@@ -48,7 +54,7 @@ const std::vector<ChangeSignalTrigger> &ChangeSignalTriggers()
 
 // Databases made before the board listened for changes get the triggers here; a login without
 // the right to create them leaves the board on its 30-second check.
-bool AddChangeSignal(data::Connection &cn)
+bool AddChangeSignal(data::Connection &cn, bool upgrade)
 {
     if (!cn.dialect().isPostgres())
         return true;
@@ -62,6 +68,16 @@ bool AddChangeSignal(data::Connection &cn)
         return false;
     }
     bool functionDone = false, allDone = true;
+    // An earlier version's function announces fewer tables: replaced once.
+    if (upgrade) {
+        try {
+            cn.Execute(ChangeSignalFunction());
+            functionDone = true;
+        } catch (...) {
+            app::WriteLog(QStringLiteral("更新資料庫:無法新增觸發程序(rv_board_notify)"));
+            allDone = false;
+        }
+    }
     for (const auto &t : ChangeSignalTriggers()) {
         const QString &name = t.name;
         if (present.contains(name))

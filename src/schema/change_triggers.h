@@ -23,7 +23,9 @@ QString ChangeSignalFunction();
 const std::vector<ChangeSignalTrigger> &ChangeSignalTriggers();
 
 // Adds the function and whichever of its triggers are missing (PostgreSQL only), one log line
-// per trigger. False when one could not be added or the catalogue could not be read.
-bool AddChangeSignal(data::Connection &cn);
+// per trigger; with `upgrade` the function is replaced too. False when one could not be added
+// or the catalogue could not be read. A change of the waitlist (RV's own table, whose trigger
+// its step makes) announces "rv_waitlist|YYYY/MM/DD|period".
+bool AddChangeSignal(data::Connection &cn, bool upgrade = false);
 
 } // namespace rv::schema

@@ -1,6 +1,7 @@
 #include "schema/schema.h"
 #include "schema/change_triggers.h"
 #include "schema/finder_tables.h"
+#include "schema/guest_tables.h"
 #include "schema/history.h"
 #include "schema/search.h"
 #include "app/logs.h"
@@ -24,12 +25,14 @@ struct Step {
 };
 const Step kSteps[] = {
     {"tblbook_columns", 1, [](data::Connection &cn, bool) { return AddTblBookColumns(cn); }},
-    {"change_signal", 1, [](data::Connection &cn, bool) { return AddChangeSignal(cn); }},
+    {"change_signal", 2, [](data::Connection &cn, bool upgrade) { return AddChangeSignal(cn, upgrade); }},
     {"booking_search", 1, [](data::Connection &cn, bool) { return AddSearchIndex(cn); }},
     {"booking_history", 4, [](data::Connection &cn, bool upgrade) { return AddHistoryLog(cn, upgrade); }},
     {"removed_search", 1, [](data::Connection &cn, bool) { return AddRemovedSearch(cn); }},
     // Plain tables no other program drops: made once, looked for only by Check.
     {"finder_tables", 1, [](data::Connection &cn, bool upgrade) { return !upgrade || AddFinderTables(cn); }},
+    // The host stand's tables likewise (a board whose login could not make them runs without them).
+    {"guest_tables", 1, [](data::Connection &cn, bool upgrade) { return !upgrade || AddGuestTables(cn); }},
 };
 
 void logTable(bool done)
@@ -120,10 +123,12 @@ const Object kSqliteObjects[] = {
     {"trigger", "rv_searchq_ins"},  {"trigger", "rv_searchq_upd"},  {"trigger", "rv_searchq_del"},
     {"table", "rv_bookhist"},       {"table", "rv_histctx"},        {"table", "rv_searchq"},
     {"table", "rv_turn_times"},     {"table", "rv_table_combos"},
+    {"table", "rv_waitlist"},       {"table", "rv_guest"},
 };
 const Object kPgObjects[] = {
     {"function", "rv_bookhist_log"}, {"trigger", "rv_bookhist_log"}, {"table", "rv_bookhist"}, {"function", "rv_board_notify"},
     {"table", "rv_turn_times"},      {"table", "rv_table_combos"},
+    {"table", "rv_waitlist"},        {"table", "rv_guest"},        {"trigger", "rv_waitlist_changed"},
 };
 
 } // namespace

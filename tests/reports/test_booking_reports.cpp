@@ -8,6 +8,7 @@
 #include "data/suite_connection.h"
 #include "platform/system.h"
 #include "reports/booking_reports.h"
+#include "guests/guest_notes.h"
 #include "reports/print_form.h"
 #include "faces.h"
 #include "readers.h"
@@ -155,6 +156,30 @@ TEST_P(BookingReportTest, DetailShowsEveryPeriodWithGuestsAndSpecialNeeds)
     for (const QString &l : expected.mid(2))
         want.append(l.split(QLatin1Char('\t')));
     EXPECT_EQ(f.exportRows(), padded(want, 16));
+}
+
+// A guest's standing notes print beside the booking's own special note, for every booking made
+// under that telephone however it was typed, and a guest without notes prints as before.
+TEST_P(BookingReportTest, DetailPrintsTheGuestsNotesWithTheSpecialNeeds)
+{
+    guests::GuestNote allergy;
+    allergy.tel = QStringLiteral("0933-000-111");
+    allergy.allergy = QStringLiteral("花生");
+    allergy.highChair = true;
+    ASSERT_TRUE(guests::SaveGuestNote(data::gCN(), allergy));
+    guests::GuestNote vip;
+    vip.tel = QStringLiteral("0955 123 456");
+    vip.vip = true;
+    ASSERT_TRUE(guests::SaveGuestNote(data::gCN(), vip));
+    FrmPrint f;
+    ASSERT_TRUE(reports::BuildBookingDetail(f, QStringLiteral("2026/03/05")));
+    // The cells as exported (the page wraps a long one inside its column).
+    QStringList special;
+    for (const QStringList &row : f.exportRows().mid(3))
+        special << row.value(2) + QLatin1Char('|') + row.value(7);
+    EXPECT_EQ(special, (QStringList{QStringLiteral("張太太|VIP/生日；VIP"), QStringLiteral("林公司|"), QStringLiteral("王先生|VIP/"),
+                                    QStringLiteral("陳小姐|過敏:花生；兒童椅")}));
+    EXPECT_TRUE(f.vsp().pageLines(0).join(QString()).contains(QStringLiteral("過敏:花"))) << "printed on the page too";
 }
 
 TEST_P(BookingReportTest, EmptyPeriodStillShowsTheHeadings)

@@ -41,9 +41,10 @@ protected:
     }
 };
 
+// change_signal 2: its function also announces the waitlist's changes.
 const QStringList kCurrent{QStringLiteral("booking_history=4"), QStringLiteral("booking_search=1"),
-                           QStringLiteral("change_signal=1"), QStringLiteral("finder_tables=1"),
-                           QStringLiteral("removed_search=1"),
+                           QStringLiteral("change_signal=2"), QStringLiteral("finder_tables=1"),
+                           QStringLiteral("guest_tables=1"), QStringLiteral("removed_search=1"),
                            QStringLiteral("tblbook_columns=1")};
 
 TEST_P(SchemaTest, ASecondStartOnlyReadsAndLogsNothing)

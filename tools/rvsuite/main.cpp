@@ -5,6 +5,7 @@
 #include "rvsuite/demo_site.h"
 #include "rvsuite/doctor.h"
 #include "rvsuite/finder_verbs.h"
+#include "rvsuite/guest_verbs.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
 #include "rvsuite/search.h"
@@ -175,6 +176,16 @@ const std::vector<Command> &Commands()
          "      size and weekday: sittings, median, 25th to 75th percentile) and the defaults used\n"
          "      where there are too few sittings. --recompute reads the history again now.\n",
          {{"recompute", false}, {"password-stdin", false}}, 1, 1, TurnTimesCmd},
+        {"waitlist", rv::suite::kWaitlistUsage,
+         {{"all", false}, {"date", true}, {"term", true}, {"party", true}, {"name", true}, {"tel", true}, {"note", true},
+          {"quote", true}, {"left", false}, {"table", true}, {"user", true}, {"workstation", true}},
+         2, 4, [](const Args &a) { return rv::suite::RunWaitlist(a.positional.at(0), a.positional.mid(1), a.options); }},
+        {"guest", rv::suite::kGuestUsage,
+         {{"tel", true}, {"set", false}, {"vip", false}, {"allergy", true}, {"high-chair", false}, {"wheelchair", false},
+          {"occasion", true}, {"seating", true}, {"note", true}, {"clear", false}, {"user", true}, {"workstation", true}},
+         1, 1, [](const Args &a) { return rv::suite::RunGuest(a.positional.at(0), a.options); }},
+        {"no-show", rv::suite::kNoShowUsage, {{"date", true}, {"term", true}, {"user", true}, {"workstation", true}}, 2, 2,
+         [](const Args &a) { return rv::suite::RunNoShow(a.positional.at(0), a.positional.at(1), a.options); }},
     };
     return commands;
 }

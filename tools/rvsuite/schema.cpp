@@ -269,6 +269,11 @@ QString GrantWorkstation(data::Connection &cn, const QStringList &roles)
         if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = '%1' And schemaname = current_schema()")
                          .arg(QLatin1String(own))).eof())
             statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2").arg(QLatin1String(own), to);
+    // The waitlist and the guests' notes likewise (the waitlist's numbers come from an identity
+    // column, which needs no right on its sequence).
+    if (cn.Open(QStringLiteral("Select count(*) From pg_tables Where tablename In ('rv_waitlist', 'rv_guest') "
+                               "And schemaname = current_schema()")).value(0) == QLatin1String("2"))
+        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE rv_waitlist, rv_guest TO %1").arg(to);
     // A workstation reads the versions of RV's objects, so that its start skips the upgrade steps
     // that already ran; only the installer's start writes them.
     if (!cn.Open(QStringLiteral("Select 1 From pg_tables Where tablename = 'rv_schema' And schemaname = current_schema()")).eof())
