@@ -59,8 +59,8 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
         std::function<void()> operation;
         int trips;
     } cases[] = {
-        {"refresh", [] {}, [&] { form().QryData(); }, 1},
-        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 1},
+        {"refresh", [] {}, [&] { form().QryData(); }, 3},
+        {"30-second check, quiet", [&] { toCheck(); }, [&] { form().Timer1_Timer(); }, 3},
         {"30-second check, three checks open",
          [&] {
              for (const char *t : {"A1", "A2", "B1"})
@@ -72,33 +72,33 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              form().QryData();
              toCheck();
          },
-         [&] { form().Timer1_Timer(); }, 2},
+         [&] { form().Timer1_Timer(); }, 4},
         {"book",
          [&] {
              grid(0).setSelectedRow(rowOf(0, QStringLiteral("A3")), true);
              typedBooking();
          },
-         [&] { form().cmdBook_Click(); }, 5},
+         [&] { form().cmdBook_Click(); }, 7},
         {"edit",
          [&] {
              click(at("A1"));
              typedBooking();
          },
-         [&] { form().cmdUpdate_Click(); }, 5},
+         [&] { form().cmdUpdate_Click(); }, 7},
         {"cancel",
          [&] {
              click(at("A1"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdCancelBook_Click(); }, 7},
-        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 6},
-        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 7},
+         [&] { form().cmdCancelBook_Click(); }, 9},
+        {"move", [&] { dialogs().answer(-1); }, [&] { drag(at("B1"), at("C1")); }, 8},
+        {"join", [&] { dialogs().answer(-1); }, [&] { drag(at("A3"), at("A1")); }, 9},
         {"release",
          [&] {
              click(at("A2"));
              dialogs().answer(-1);
          },
-         [&] { form().cmdSplitTbl_Click(); }, 4},
+         [&] { form().cmdSplitTbl_Click(); }, 6},
         {"list booking given a table",
          [&] {
              addRow(QStringLiteral("20260305-030"), 0, 0, QString(), QStringLiteral("預約"), QStringLiteral("批次客"),
@@ -107,13 +107,15 @@ TEST_P(RoundTrips, EachCommandAndTheBoardsOwnReads)
              click(at("A3"));
              pickers().pickSelect(QStringLiteral("20260305-030"));
          },
-         [&] { form().cmdAsignTbl_Click(); }, 9},
+         [&] { form().cmdAsignTbl_Click(); }, 11},
     };
     // A command sends no ping of its own first (its first statement tells a lost server), a
     // transaction's BEGIN travels with its first statement, and the refresh after a command with
     // its COMMIT; a refresh's reads go out together, and so do a booking's lock and its check,
     // and the 30-second check's reads with the refresh after it (and then its checks' bills); a
     // new row and the read of its number travel together, and so do the tables' lock and test.
+    // Every refresh is followed by the guest stand's two reads (the guests' notes by the rows'
+    // telephones, the waitlist): two round trips of their own for now.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reseed(false);
@@ -135,7 +137,7 @@ TEST_P(RoundTrips, HandOverOfElevenAndFortyFiveTables)
     const struct {
         int tables;
         int trips;
-    } cases[] = {{11, 4}, {45, 4}};
+    } cases[] = {{11, 6}, {45, 6}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tables);
         exec(QStringLiteral("Delete From TblBook"));
