@@ -286,9 +286,6 @@ bool FmRV::QryData()
     if (data::gCN().isLost())
         return ok;   // the board keeps its last picture until the link is back
     app::RunTrail(QStringLiteral("fmRV_QryData"), [&] {
-        // Its reads do not wait on each other: one round trip (none after a command's COMMIT
-        // brought them).
-        data::gCN().prefetch(RefreshReads(*this));
         // Whatever a change asked for is read by this refresh.
         m_refresh->noted();
         // Taken before the rows are read: a commit in between makes the next check refresh again.
