@@ -301,7 +301,8 @@ void FmRV::cmdAsignTbl_Click()
             return;
         }
         auto &picker = dialogs::frmSelect();
-        if (!picker.PickRST(rs, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"),
+        // The party's size beside its name: the host matches the booking to the table's seats.
+        if (!picker.PickRST(rs, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|人數|訂位時間|來店原因|訂位種類|目前狀態"),
                             QStringLiteral("轉入批次資料")))
             return;
         const QString bookNo = picker.PickCode();

@@ -212,6 +212,13 @@ void FmRV::cmdChangeTbl_Click()
         }
         IFmChangeTbl &dialog = fmChangeTbl();
         const DialogWatch watch(*this, ChangeTablesNotice(*this, bookNo, dialog));
+        // The party as the board shows it, on the booking's first table.
+        QString party;
+        for (int a = 0; a < kAreaGrids && party.isEmpty(); ++a)
+            for (int r = 1; r < fgListTbl(a).Rows() && party.isEmpty(); ++r)
+                if (fgListTbl(a).TextMatrix(r, ColBookNo) == bookNo)
+                    party = fgListTbl(a).TextMatrix(r, ColGuests).trimmed();
+        dialog.setBookedParty(party);
         dialog.ShowForm(ListTable(bookNo), bookNo, grid.TextMatrix(row, ColCustTotal), boardDate(), boardTerm());
         QryData();
     }, false);

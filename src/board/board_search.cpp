@@ -1,14 +1,15 @@
 #include "board/board_search.h"
+
 #include "app/error_trail.h"
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
 #include "booking/history_window.h"
 #include "booking/list_tab.h"
 #include "data/connection.h"
-#include "widgets/grid.h"
-#include "widgets/status_panel.h"
 #include "dialogs/keypad.h"
 #include "platform/clock.h"
+#include "widgets/grid.h"
+#include "widgets/status_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -179,7 +180,8 @@ void BoardSearch::runSearch(bool wait)
         fill();
         return;
     }
-    const booking::SearchRunner::Question q{m_txtSearch->text(), platform::Clock::today(), m_chkCancelled->isChecked(), m_limit};
+    const booking::SearchRunner::Question q{m_txtSearch->text(), platform::Clock::today(), m_chkCancelled->isChecked(),
+                                            m_limit};
     // An in-memory database has no second connection to it: the search runs on the board's.
     if (data::gCN().dialect().isSQLite() && data::gCN().localFile().isEmpty()) {
         booking::SearchRunner::Answer a;
@@ -208,13 +210,13 @@ void BoardSearch::take(const booking::SearchRunner::Answer &a)
             std::rethrow_exception(a.error);
         } catch (const app::RvError &e) {
             lost = e.linkLost();
-        } catch (...) {
-        }
-        app::RunTrail(QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); },
-                      lost ? app::Trail::Silent : app::Trail::Show);
-    }
-    else
+        } catch (...) {}
+        app::RunTrail(
+            QStringLiteral("fmRV_Search"), [&] { std::rethrow_exception(a.error); },
+            lost ? app::Trail::Silent : app::Trail::Show);
+    } else {
         m_found = a.found;
+    }
     fill();
 }
 
@@ -482,16 +484,19 @@ void FmRV::showBooking(const booking::BookingHit &hit)
             QStringList reasons;
             for (qsizetype i = 0; i < hit.tables.size(); ++i) {
                 const QPair<int, int> key = hit.tableKeys.value(i);
-                const booking::TableRef table{QString::number(key.first), QString::number(key.second), hit.tables.at(i), {}};
+                const booking::TableRef table{
+                    QString::number(key.first), QString::number(key.second), hit.tables.at(i), {}};
                 if (const QString why = booking::HiddenTableReason(data::gCN(), table, isHoliday()); !why.isEmpty())
                     reasons << why;
             }
             showOnList();
             // Nothing about the tables may keep them off (an area set up after this board
             // opened): then there is no reason to give, and no colon before it.
-            data::DispElaMsg(*m_elaMsg, QStringLiteral("此訂位的桌子不在桌況上")
-                                            + (reasons.isEmpty() ? QString() : QStringLiteral("：") + reasons.join(QStringLiteral("；")))
-                                            + QStringLiteral("（已在批次輸入列出）"));
+            data::DispElaMsg(
+                *m_elaMsg,
+                QStringLiteral("此訂位的桌子不在桌況上")
+                    + (reasons.isEmpty() ? QString() : QStringLiteral("：") + reasons.join(QStringLiteral("；")))
+                    + QStringLiteral("（已在批次輸入列出）"));
             return;
         }
         // The keyboard's mark goes with the booking: the commands that follow (an edit, a

@@ -10,7 +10,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-namespace rv::booking { class HistoryWindow; class SearchRunner; }
+namespace rv::booking { class HistoryWindow; }
 
 namespace rv::board {
 

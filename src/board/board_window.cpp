@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
@@ -201,9 +202,9 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     // of five characters. What is left goes to the names in the proportion of their design
     // widths. When the grid is too narrow for that (four areas on a 1024-pixel screen), the
     // grid's text steps down a point; below that a name longer than five characters gives way
-    // (the grid shows it elided, its whole text is the tool tip), then the seat time, then the
-    // booking time. Only what cannot fit even then scrolls sideways: one long name never widens a
-    // column past its grid.
+    // (the grid shows it elided, its whole text is the tool tip), on to two characters; the
+    // times never do. Only what cannot fit even then scrolls sideways: one long name never widens
+    // a column past its grid. A tall screen tries larger text first.
     const int pad = 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) + 1;
     // The scroll bar's room is kept only when the area's tables are more than the grid shows.
     // Measured from the grid itself: its viewport is laid out only after the grid's resize event.
@@ -224,8 +225,13 @@ void FmRV::fitAreaColumns(FlexGrid &g)
     int width[ColCustTotal] = {};
     int nameWhole = 0; // the widest name at the chosen size
     int nameFloor = 0;
-    int pointSize = kAreaPointSizes[0];
-    for (int pt : kAreaPointSizes) {
+    // A tall screen has rows to spare (see FitBoardToScreen): its text is tried a size larger
+    // for every 90 pixels above 800 first.
+    const QScreen *screen = g.screen();
+    const int tall = screen ? std::max(0, (screen->availableGeometry().height() - 800) / 90) : 0;
+    const int sizes[] = {kAreaPointSizes[0] + tall, kAreaPointSizes[0], kAreaPointSizes[1]};
+    int pointSize = sizes[0];
+    for (int pt : sizes) {
         pointSize = pt;
         QFont f = g.font();
         f.setPointSize(pt);
@@ -271,11 +277,11 @@ void FmRV::fitAreaColumns(FlexGrid &g)
         width[ColName] -= give;
         spare += give;
     }
-    for (int c : {int(ColSeatTime), int(ColBookTime)}) {
-        if (spare >= 0)
-            break;
-        const int give = std::min(-spare, width[c] - pad);
-        width[c] -= give;
+    // The times stay whole ("19:1" is no time): a name gives way on to two characters instead.
+    if (spare < 0) {
+        const int twoChars = g.fontMetrics().horizontalAdvance(QString(2, QChar(0x570B))) + pad;
+        const int give = std::min(-spare, std::max(0, width[ColName] - twoChars));
+        width[ColName] -= give;
         spare += give;
     }
     if (spare > 0) {

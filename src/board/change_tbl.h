@@ -19,6 +19,10 @@ public:
     virtual void setNotice(const QString &text) { (void)text; }
     // The names typed into the new-table boxes so far, upper-cased, blanks left out.
     virtual QStringList typedTables() const { return {}; }
+    // Before ShowForm: the party the booking was made for. A booking whose guests have not come
+    // yet has no count of its own (0): the dialog shows this party instead, and keeps the
+    // booking's count unless the host changes it.
+    virtual void setBookedParty(const QString &bookCust) { (void)bookCust; }
 };
 
 inline IFmChangeTbl &fmChangeTbl() { return app::DialogRegistry::get<IFmChangeTbl>(); }

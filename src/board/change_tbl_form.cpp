@@ -1,4 +1,10 @@
 #include "board/change_tbl_form.h"
+#include "widgets/touch.h"
+#include "booking/free_tables.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+#include "dialogs/keypad.h"
+#include "dialogs/picker.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "widgets/status_panel.h"
@@ -9,8 +15,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace rv::board {
 namespace {
@@ -46,7 +57,9 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     for (QLineEdit *e : {m_txtTblList, m_txtCustCnt}) {
         e->setFont(big);
         app::UseEntryKeys(e);
+        widgets::TouchTarget(e);
     }
+    m_txtCustCnt->installEventFilter(this);
 
     auto *head = new QGridLayout;
     head->addWidget(caption(QStringLiteral("桌名"), this), 0, 0);
@@ -63,6 +76,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
         e->setFont(big);
         e->setMaxLength(10);
         e->setMinimumWidth(app::TwipsToPixelsX(1200));
+        widgets::TouchTarget(e);
         e->installEventFilter(this);
         m_txtNewTbl[static_cast<size_t>(i)] = e;
         boxes->addWidget(e, i / 4, i % 4);
@@ -73,6 +87,7 @@ FmChangeTbl::FmChangeTbl(QWidget *parent)
     for (QPushButton *b : {m_cmdOK, m_cmdCancel}) {
         b->setFont(big);
         b->setMinimumSize(app::TwipsToPixelsX(1300), app::TwipsToPixelsY(600));
+        widgets::TouchTarget(b);
     }
     connect(m_cmdOK, &QPushButton::clicked, this, &FmChangeTbl::cmdOK_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -117,9 +132,20 @@ void FmChangeTbl::prepare(const QString &pvTblList, const QString &pvBookNo, con
     app::ClearInputs(this);
     m_elaMsg->setCaption(QString());
     m_txtTblList->setText(pvTblList);
-    m_txtCustCnt->setText(pvCustCnt);
+    // A party not yet seated has no count of its own: the host sees the party booked.
+    const QString party = std::exchange(m_bookedParty, QString()).trimmed();
+    const bool noCount = pvCustCnt.trimmed().isEmpty() || pvCustCnt.trimmed().toDouble() == 0;
+    m_countGiven.clear();
+    m_countShown.clear();
+    if (noCount && !party.isEmpty() && party.toDouble() > 0) {
+        m_countGiven = pvCustCnt;
+        m_countShown = party;
+        m_txtCustCnt->setText(party);
+    } else {
+        m_txtCustCnt->setText(pvCustCnt);
+    }
     app::SetEditColors(this);
-    app::CenterForm(this);
+    placeBelow();
 }
 
 void FmChangeTbl::ShowForm(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
@@ -146,9 +172,19 @@ QStringList FmChangeTbl::typedTables() const
     return out;
 }
 
+void FmChangeTbl::placeBelow()
+{
+    // Centred across, at the foot of the screen: the board's tables above stay in sight.
+    app::CenterForm(this);
+    const QRect room = widgets::ScreenRoom(this);
+    move(x(), room.bottom() + 1 - frameGeometry().height());
+    widgets::FitOnScreen(this);
+}
+
 void FmChangeTbl::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    QMetaObject::invokeMethod(this, [this] { placeBelow(); }, Qt::QueuedConnection);
     m_txtCustCnt->setFocus(Qt::OtherFocusReason);
     m_txtCustCnt->selectAll();
 }
@@ -160,6 +196,9 @@ void FmChangeTbl::cmdOK_Click()
     r.date = m_date;
     r.term = m_term;
     r.custCnt = m_txtCustCnt->text();
+    // The party shown in place of no count is no count the host gave: the booking keeps its own.
+    if (!m_countShown.isEmpty() && r.custCnt.trimmed() == m_countShown)
+        r.custCnt = m_countGiven;
     for (QLineEdit *e : m_txtNewTbl)
         r.newTbl << e->text();
     if (ChangeTables(r))
@@ -174,8 +213,58 @@ int FmChangeTbl::newTblIndex(const QObject *box) const
     return -1;
 }
 
+void FmChangeTbl::pickFreeTable(int i)
+{
+    app::RunTrail(QStringLiteral("fmChangeTbl_txtNewTbl_Click"), [&] {
+        QStringList typed;
+        for (int j = 0; j < kNewTables; ++j)
+            if (j != i)
+                typed << m_txtNewTbl[static_cast<size_t>(j)]->text().trimmed().toUpper();
+        QList<QStringList> rows;
+        for (const booking::FreeTable &t : booking::FreeTables(data::gCN(), m_date, m_term, typed))
+            rows << QStringList{t.tblName, booking::SeatsText(t.seats)};
+        QLineEdit *box = m_txtNewTbl[static_cast<size_t>(i)];
+        if (rows.isEmpty()) {
+            m_elaMsg->setCaption(QStringLiteral("此時段沒有空桌"));
+            return;
+        }
+        data::Recordset free({QStringLiteral("TblName"), QStringLiteral("Seat")}, rows);
+        dialogs::IFrmPickF2 &pick = dialogs::frmPickF2();
+        if (!pick.PickRST(free, QStringLiteral("空桌"), QStringLiteral("座位"), box->text()))
+            return;
+        box->setText(pick.PickCode().trimmed().toUpper());
+        // On to the next box, so that several tables are tapped one after another.
+        m_txtNewTbl[static_cast<size_t>(std::min(i + 1, kNewTables - 1))]->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void FmChangeTbl::custCntTapped()
+{
+    QString value;
+    if (dialogs::frmNumKey().ShowInput2(value, QStringLiteral("人數"), m_txtCustCnt->text()))
+        m_txtCustCnt->setText(value.left(m_txtCustCnt->maxLength()));
+}
+
 bool FmChangeTbl::eventFilter(QObject *watched, QEvent *event)
 {
+    // A tap (press and release on one box) picks: the count on the keypad, a new table from
+    // the free ones.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        m_pressed = watched;
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && std::exchange(m_pressed, nullptr) == watched
+        && static_cast<QWidget *>(watched)->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        const int tapped = newTblIndex(watched);
+        if (watched == m_txtCustCnt || tapped >= 0)
+            QTimer::singleShot(0, this, [this, tapped] {
+                if (!isVisible())
+                    return;
+                if (tapped >= 0)
+                    pickFreeTable(tapped);
+                else
+                    custCntTapped();
+            });
+    }
     const int i = newTblIndex(watched);
     if (i < 0)
         return QDialog::eventFilter(watched, event);

@@ -25,11 +25,17 @@ public:
                   const QString &pvDate, const QString &pvTerm) override;
     void setNotice(const QString &text) override;
     QStringList typedTables() const override;
+    void setBookedParty(const QString &bookCust) override { m_bookedParty = bookCust; }
 
     void prepare(const QString &pvTblList, const QString &pvBookNo, const QString &pvCustCnt,
                  const QString &pvDate, const QString &pvTerm);
     // "確定": closes the dialog when the tables were changed.
     void cmdOK_Click();
+    // A tap on new-table box i: the free tables of the date and period with their seats, the
+    // picked one written into the box. The tables typed into the other boxes are left out.
+    void pickFreeTable(int i);
+    // A tap on the count: the numeric keypad.
+    void custCntTapped();
 
     QLineEdit &txtTblList() const { return *m_txtTblList; }
     QLineEdit &txtCustCnt() const { return *m_txtCustCnt; }
@@ -44,6 +50,7 @@ protected:
 
 private:
     int newTblIndex(const QObject *box) const;
+    void placeBelow();
 
     QLineEdit *m_txtTblList;
     QLineEdit *m_txtCustCnt;
@@ -54,6 +61,10 @@ private:
     QString m_bookNo;
     QString m_date;
     QString m_term;
+    QObject *m_pressed = nullptr;   // the box a mouse press went to, while it is held
+    QString m_bookedParty;          // given for the next opening only
+    QString m_countGiven;           // the count the caller gave, when the party stands in for it
+    QString m_countShown;
 };
 
 } // namespace rv::board

@@ -4,6 +4,8 @@
 #include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "board/board_fit.h"
+#include "board/board_legend.h"
 #include "board/board_search.h"
 #include "board/guest_stand.h"
 #include "board/host_stand.h"
@@ -86,6 +88,8 @@ FmRV::FmRV(QWidget *parent) : QMainWindow(parent)
     v->addWidget(m_tabPage, 1);
     setCentralWidget(central);
     buildStatusStrip();
+    FitBoardToScreen(this);
+    ShowBoardLegend(this);
     m_link = std::make_unique<LinkWatch>(LinkWatch::Host{*m_elaMsg, *m_elaMode,
                                                          [this] { return m_bookDraft.has_value(); },
                                                          [this] { return m_commandDepth > 0; }, [this] { QryData(); }});
@@ -207,8 +211,10 @@ bool FmRV::InitForm()
         QryData();
         m_listTab->InitList(boardDate(), boardTerm());
         // The board fills the screen (a window manager maximises it; without one it is sized here).
-        if (QScreen *screen = QGuiApplication::primaryScreen())
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
             setGeometry(screen->availableGeometry());
+            setProperty("rvFillsScreen", true); // board_fit keeps it to the screen
+        }
 
         m_settings->LoadOption(platform::settings::MsgDisplayTbl);
         m_settings->LoadOption(platform::settings::GenCheck);

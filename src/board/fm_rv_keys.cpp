@@ -205,7 +205,7 @@ void FmRV::cmdJoinTbl_Click()
         else if (bookings.size() > 1)
             refusal = QStringLiteral("只能併入一組訂位的桌子");
         else if (free.isEmpty())
-            refusal = QStringLiteral("請先按空白鍵選擇要併入的空桌");
+            refusal = QStringLiteral("請先點選(或按空白鍵選擇)要併入的空桌");
         if (!refusal.isEmpty()) {
             app::frmMsg().SHOWMSG(refusal);
             return;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 namespace rv::board {
@@ -19,19 +20,26 @@ namespace {
 const char *const kAttached = "rvGuestHint";
 
 // Shows the notes of the typed telephone on the dialog's status line: once per number, so
-// moving through the fields does not read the same guest again.
+// moving through the fields does not read the same guest again, and only once the number rests
+// while the dialog is open, so that neither a digit nor the tap on 確定 waits for the read.
 class TelWatch final : public QObject {
 public:
-    TelWatch(booking::IFmSeat &dialog, QWidget *form, QLineEdit *tel) : QObject(form), m_dialog(dialog), m_tel(tel)
+    TelWatch(booking::IFmSeat &dialog, QWidget *form, QLineEdit *tel)
+        : QObject(form), m_dialog(dialog), m_form(form), m_tel(tel)
     {
-        connect(tel, &QLineEdit::editingFinished, this, &TelWatch::show);
+        m_pause.setSingleShot(true);
+        m_pause.setInterval(kGuestHintPauseMs);
+        connect(&m_pause, &QTimer::timeout, this, &TelWatch::show);
+        connect(tel, &QLineEdit::textChanged, &m_pause, qOverload<>(&QTimer::start));
         form->installEventFilter(this);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
             m_shown.clear();
-            show();
+            m_pause.start();
+        } else if (event->type() == QEvent::Hide) {
+            m_pause.stop();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -39,6 +47,8 @@ public:
 private:
     void show()
     {
+        if (!m_form->isVisible())
+            return;
         const QString key = guests::TelKey(m_tel->text());
         if (key.isEmpty() || key == m_shown)
             return;
@@ -51,7 +61,9 @@ private:
         });
     }
     booking::IFmSeat &m_dialog;
+    QWidget *m_form;
     QLineEdit *m_tel;
+    QTimer m_pause;
     QString m_shown;
 };
 

@@ -2,32 +2,15 @@
 
 #include "app/error_trail.h"
 #include "board/fm_rv.h"
+#include "board/name_marks.h"
 #include "booking/booking_row.h"
 #include "data/connection.h"
 #include "widgets/grid.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include <QTableWidgetItem>
 
 namespace rv::board {
 
-namespace {
-// A dot a host sees at a glance and a printer of screenshots tells from the booked colour.
-QIcon noteDot()
-{
-    static const QIcon icon = [] {
-        QPixmap p(12, 12);
-        p.fill(Qt::transparent);
-        QPainter painter(&p);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0xE6, 0x5C, 0x00));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(1, 1, 10, 10);
-        return QIcon(p);
-    }();
-    return icon;
-}
-} // namespace
 
 QList<guests::FloorTable> FreeTables(const AreaGrids &grids)
 {
@@ -73,7 +56,7 @@ void GuestMarks::refresh(const AreaGrids &grids)
             if (!item)
                 continue;
             const bool noted = !wordsFor(g, r).isEmpty();
-            item->setData(Qt::DecorationRole, noted ? noteDot() : QIcon());
+            NameMarks::setGuestDot(g, *item, noted);
             m_marked += noted ? 1 : 0;
         }
     }

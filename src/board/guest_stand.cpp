@@ -44,6 +44,9 @@ public:
         host.freeTables = [this] { return FreeTables(m_grids); };
         host.refreshBoard = [&form] { form.QryData(); };
         host.status = [&form](const QString &t) { data::DispElaMsg(form.elaMsg(), t, 0); };
+        host.command = [&form](const QString &trail, const std::function<void()> &body, bool refresh) {
+            form.runCommand(trail, body, refresh);
+        };
         // The table finder's learned turn times, for the board's period and weekday.
         host.turn = [&form](int party) {
             return guests::LearnedTurns(form.hostStand().turnTimes(), form.boardTerm(), form.boardDate())(party);

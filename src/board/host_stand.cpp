@@ -4,12 +4,14 @@
 #include "app/text_helpers.h"
 #include "board/fm_rv.h"
 #include "board/link_watch.h"
+#include "board/name_marks.h"
 #include "booking/finder_settings.h"
 #include "booking/seat.h"
 #include "data/connection.h"
 #include "dialogs/keypad.h"
 #include "finder/suggest.h"
 #include "finder/table_clock.h"
+#include "finder/turn_times_keeper.h"
 #include "platform/clock.h"
 #include "widgets/grid.h"
 #include "widgets/status_panel.h"
@@ -27,38 +29,12 @@ namespace rv::board {
 
 namespace {
 
-// What a row's note is drawn from, kept on the name cell so an unchanged note is not drawn again.
-constexpr int kNoteRole = Qt::UserRole + 46;
 
 bool seatedLike(const QString &s)
 {
     return s == QLatin1String("2") || s == QLatin1String("3") || s == QLatin1String("5") || s == QLatin1String("7");
 }
 bool bookedLike(const QString &s) { return s == QLatin1String("1") || s == QLatin1String("4"); }
-
-// The note as a small picture before the guest's name: the name cell keeps its text (the commands
-// and the status line read it), and the note stays at the table it belongs to.
-QIcon noteIcon(const QString &note, const QFont &gridFont, bool warn, QSize &size)
-{
-    // Two short lines ("52分" over "→20:54") leave the name most of its column.
-    QStringList lines{note};
-    if (const qsizetype cut = note.indexOf(QRegularExpression(QStringLiteral("[→ ]"))); cut > 0)
-        lines = {note.left(cut), note.mid(cut).trimmed()};
-    QFont f = gridFont;
-    f.setPointSize(std::max(7, gridFont.pointSize() - (lines.size() > 1 ? 3 : 1)));
-    const QFontMetrics fm(f);
-    int width = 0;
-    for (const QString &l : lines)
-        width = std::max(width, fm.horizontalAdvance(l));
-    size = QSize(width + 4, fm.height() * static_cast<int>(lines.size()));
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setFont(f);
-    p.setPen(warn ? QColor(0xC0, 0x10, 0x10) : QColor(0x20, 0x50, 0x90));
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -102,12 +78,10 @@ int HostStand::nowMinute() const
 
 const finder::TurnTimes &HostStand::turnTimes()
 {
-    const QDate today = platform::Clock::today();
-    if (m_turnsDay != today && data::gCN().isOpen() && !data::gCN().isCutOff()) {
-        m_turns = finder::TurnTimes::Load(data::gCN(), today);
-        m_turnsDay = today;
-    }
-    return m_turns;
+    // Reached from the clock's tick: the recompute of a new day runs beside the board.
+    if (!m_turnTimes)
+        m_turnTimes = new finder::TurnTimesKeeper(this);
+    return m_turnTimes->current(data::gCN(), platform::Clock::today());
 }
 
 finder::Floor HostStand::floorOfBoard() const
@@ -146,7 +120,7 @@ QString HostStand::noteOf(int gi, int row) const
     if (row < 1 || row >= g.Rows())
         return {};
     const auto *it = g.item(row, FmRV::ColName);
-    return it ? it->data(kNoteRole).toString() : QString();
+    return it ? NameMarks::clock(*it) : QString();
 }
 
 void HostStand::paint()
@@ -183,17 +157,7 @@ void HostStand::paint()
                     g.setTextMatrix(r, FmRV::ColName, QString());
                     it = g.item(r, FmRV::ColName);
                 }
-                if (it->data(kNoteRole).toString() == note)
-                    continue;
-                it->setData(kNoteRole, note);
-                if (note.isEmpty()) {
-                    it->setData(Qt::DecorationRole, QVariant());
-                    continue;
-                }
-                QSize size;
-                it->setIcon(noteIcon(note, g.font(), warn, size));
-                if (g.iconSize().width() < size.width() || g.iconSize().height() < size.height())
-                    g.setIconSize(size.expandedTo(g.iconSize()));
+                NameMarks::setClock(g, *it, note, warn);
             }
         }
         const finder::Floor floor = floorOfBoard();

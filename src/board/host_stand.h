@@ -14,6 +14,7 @@ struct SeatValues;
 } // namespace rv::booking
 namespace rv::finder {
 struct Floor;
+class TurnTimesKeeper;
 } // namespace rv::finder
 
 namespace rv::board {
@@ -60,8 +61,7 @@ private:
     QWidget *m_bar = nullptr;
     QLabel *m_line = nullptr;
     QPushButton *m_button = nullptr;
-    finder::TurnTimes m_turns;
-    QDate m_turnsDay;
+    finder::TurnTimesKeeper *m_turnTimes = nullptr; // a child, made at the first paint
     QString m_suggested;
 };
 

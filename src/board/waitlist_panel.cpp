@@ -10,12 +10,14 @@
 #include "platform/clock.h"
 #include "widgets/window_helpers.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -329,7 +331,7 @@ void WaitlistPanel::addParty()
     e.party = party;
     e.quoted = m_quote->text().trimmed().isEmpty() ? -1 : m_quote->text().toInt();
     bool added = false;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Add"), [&] { added = guests::AddWaitEntry(data::gCN(), e) > 0; });
+    command(QStringLiteral("fmRV_Waitlist_Add"), [&] { added = guests::AddWaitEntry(data::gCN(), e) > 0; }, false);
     if (!added)
         return;
     for (QLineEdit *f : {m_name, m_tel, m_party, m_quote})
@@ -354,13 +356,17 @@ bool WaitlistPanel::seatMarked()
     const guests::WaitEntry e = m_waiting.at(i);
     const guests::FloorTable t = m_free.at(m_seat.at(i));
     guests::BookOutcome outcome = guests::BookOutcome::Failed;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Seat"), [&] {
-        const QString bookNo = guests::TakeBookNo(e.date);
-        if (bookNo.isEmpty())
-            return;
-        outcome = guests::BookWaitEntry(data::gCN(), e.id, {t.areaNo, t.tblNo, t.name, t.areaName}, bookNo,
-                                        app::G().gsUserID, platform::Clock::now());
-    });
+    // The frame reads the board again after the booking, and the board's refresh reads the list.
+    command(
+        QStringLiteral("fmRV_Waitlist_Seat"),
+        [&] {
+            const QString bookNo = guests::TakeBookNo(e.date);
+            if (bookNo.isEmpty())
+                return;
+            outcome = guests::BookWaitEntry(data::gCN(), e.id, {t.areaNo, t.tblNo, t.name, t.areaName}, bookNo,
+                                            app::G().gsUserID, platform::Clock::now());
+        },
+        true);
     if (m_host.status) {
         switch (outcome) {
         case guests::BookOutcome::Booked:
@@ -377,10 +383,24 @@ bool WaitlistPanel::seatMarked()
             break;
         }
     }
-    if (m_host.refreshBoard)
-        m_host.refreshBoard();
-    reload();
+    if (!m_host.command) {
+        if (m_host.refreshBoard)
+            m_host.refreshBoard();
+        reload();
+    }
     return outcome == guests::BookOutcome::Booked;
+}
+
+void WaitlistPanel::command(const QString &trail, const std::function<void()> &body, bool refreshBoard)
+{
+    if (!m_host.command) {
+        app::RunTrail(trail, body);
+        return;
+    }
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    m_host.command(trail, body, refreshBoard);
+    if (had && had->isVisible() && isAncestorOf(had))
+        had->setFocus();
 }
 
 bool WaitlistPanel::removeSelected(bool left)
@@ -389,8 +409,9 @@ bool WaitlistPanel::removeSelected(bool left)
     if (i < 0)
         return false;
     bool done = false;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Remove"),
-                  [&] { done = guests::CloseWaitEntry(data::gCN(), m_waiting.at(i).id, left); });
+    const long long id = m_waiting.at(i).id;
+    command(QStringLiteral("fmRV_Waitlist_Remove"), [&] { done = guests::CloseWaitEntry(data::gCN(), id, left); },
+            false);
     reload();
     return done;
 }
@@ -403,8 +424,9 @@ bool WaitlistPanel::changeQuote(int minutes)
     const guests::WaitEntry &e = m_waiting.at(i);
     const int base = e.quoted < 0 ? e.waitedMinutes(platform::Clock::now()) : e.quoted;
     bool done = false;
-    app::RunTrail(QStringLiteral("fmRV_Waitlist_Quote"),
-                  [&] { done = guests::SetQuote(data::gCN(), e.id, std::max(0, base + minutes)); });
+    const long long id = e.id;
+    command(QStringLiteral("fmRV_Waitlist_Quote"),
+            [&] { done = guests::SetQuote(data::gCN(), id, std::max(0, base + minutes)); }, false);
     reload();
     m_list->setCurrentRow(i);
     return done;

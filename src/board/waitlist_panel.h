@@ -32,6 +32,10 @@ public:
         std::function<void()> refreshBoard;
         std::function<void(const QString &)> status;
         guests::TurnTime turn;
+        // The board's command frame for the panel's writes (trail, body, whether the board is
+        // read again after it): the link is asked first and the board held while it runs, as
+        // for every command. Without it the body runs on its own.
+        std::function<void(const QString &, const std::function<void()> &, bool)> command;
     };
     explicit WaitlistPanel(Host host, QWidget *parent = nullptr);
 
@@ -66,6 +70,9 @@ private:
     void proposeQuote();
     void showGuest();
     int selectedIndex() const;
+    // Runs one write of the panel through the host's command frame; the field or list that had
+    // the focus keeps it.
+    void command(const QString &trail, const std::function<void()> &body, bool refreshBoard);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     Host m_host;

@@ -124,8 +124,8 @@ QString AssignAllForm::place(const finder::Placement &p)
         LockBooking(cn, p.booking.bookNo);
         auto rows = cn.Open(QStringLiteral("Select * From TblBook Where BookNo = ") + app::SQLStr(p.booking.bookNo)
                             + QStringLiteral(" And ") + DayIs(QStringLiteral("OPDate"), m_date)
-                            + QStringLiteral(" And BookTerm = ") + app::SQLStr(m_term)
-                            + QStringLiteral(" And TblName = ''"));
+                            + QStringLiteral(" And BookTerm = ") + app::SQLStr(m_term) + QStringLiteral(" And ")
+                            + finder::NoTableYet());
         if (rows.eof())
             return Result::Gone;
         const TblBookRecord model = ReadTblBook(rows);

@@ -1,7 +1,8 @@
 #include "booking/booking_search.h"
-#include "booking/booking_history.h"
+
 #include "app/logs.h"
 #include "app/text_helpers.h"
+#include "booking/booking_history.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
 #include "data/recordset.h"
@@ -41,7 +42,7 @@ QString keyOf(const QString &date, const QString &term, const QString &bookNo)
 // The typed text as a LIKE pattern that matches it literally: "%", "_" and "[" (SQL Server) are
 // data, escaped with a backslash, and so is the backslash itself.
 struct Pattern {
-    QString sql;        // the quoted pattern with its ESCAPE clause where one is needed
+    QString sql; // the quoted pattern with its ESCAPE clause where one is needed
     bool escaped = false;
 };
 Pattern containsPattern(const QString &text)
@@ -113,12 +114,14 @@ QString matchCondition(data::Connection &cn, const SearchTerms &t, bool *byRows)
         constexpr int kFewRows = 20000;
         const QString rows = fromSide.join(QStringLiteral(" Union "));
         QStringList numbers;
-        for (auto rs = cn.Open(rows + QStringLiteral(" Limit ") + QString::number(kFewRows + 1)); !rs.eof(); rs.moveNext())
+        for (auto rs = cn.Open(rows + QStringLiteral(" Limit ") + QString::number(kFewRows + 1)); !rs.eof();
+             rs.moveNext())
             numbers << rs.value(0);
         if (numbers.size() > kFewRows) {
             ors << QStringLiteral("RNo In (") + rows + QLatin1Char(')');
         } else {
-            ors << (numbers.isEmpty() ? QStringLiteral("0 = 1") : QStringLiteral("RNo In (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
+            ors << (numbers.isEmpty() ? QStringLiteral("0 = 1")
+                                      : QStringLiteral("RNo In (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
             *byRows = ors.size() == 1;
         }
     }
@@ -187,8 +190,10 @@ QString sinceTest(data::Connection &cn, const QDate &since, bool side)
     // Every text from `since` on in either form: its year's "-" texts from it, and everything
     // from its "/" form up (later years' "-" texts sort above it). The side table's date index
     // holds only the removed rows.
-    return QString::fromLatin1(side ? " And HNo In (Select HNo From rv_histsearchday Where (OPDate >= %1 And OPDate < %2) Or OPDate >= %3)"
-                                    : " And ((OPDate >= %1 And OPDate < %2) Or OPDate >= %3)")
+    return QString::fromLatin1(
+               side
+                   ? " And HNo In (Select HNo From rv_histsearchday Where (OPDate >= %1 And OPDate < %2) Or OPDate >= %3)"
+                   : " And ((OPDate >= %1 And OPDate < %2) Or OPDate >= %3)")
         .arg(SQLStr(since.toString(QStringLiteral("yyyy-MM-dd"))),
              SQLStr(QString::number(since.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('/')),
              SQLStr(since.toString(QStringLiteral("yyyy/MM/dd"))));
@@ -211,7 +216,8 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
                           + QStringLiteral(", max(Case When Kind = ") + SQLStr(kNoShowStatus)
                           + QStringLiteral(" Then 1 Else 0 End)")
                           + QStringLiteral(" From rv_bookhist h") + removed
-                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side) + sinceTest(cn, since, side)
+                          + QStringLiteral(" And BookNo Is Not Null And ") + removedCondition(cn, t, side)
+                          + sinceTest(cn, since, side)
                           + QStringLiteral(" And Not Exists (Select 1 From TblBook b Where b.BookNo = h.BookNo)"
                                            " Group by OPDate, BookTerm, BookNo Order by OPDate Desc")
                           + data::sql::Limit(cn.dialect(), room));
@@ -234,10 +240,11 @@ QList<BookingHit> removedBookings(data::Connection &cn, const SearchTerms &t, co
                               + QStringLiteral(") And coalesce(TblName,'') <> '' Order by TblName"));
         for (; !tables.eof(); tables.moveNext())
             for (BookingHit &h : out)
-                if (h.bookNo == tables.value(0) && h.opDate == storageDate(tables.value(1)) && h.bookTerm == tables.value(2)
-                    && !h.tables.contains(tables.value(3)))
+                if (h.bookNo == tables.value(0) && h.opDate == storageDate(tables.value(1))
+                    && h.bookTerm == tables.value(2) && !h.tables.contains(tables.value(3)))
                     h.tables << tables.value(3);
     } catch (...) {
+        schema::RethrowIfCancelled();
         // A history this login may not read: the search lists what TblBook holds.
         out.clear();
     }
@@ -289,10 +296,10 @@ bool IsCancelledStatus(const QString &status)
 QString StatusWords(const QString &status)
 {
     static const QHash<QString, QString> words{
-        {QStringLiteral("1"), QStringLiteral("訂位")},      {QStringLiteral("4"), QStringLiteral("過時未入座")},
-        {QStringLiteral("2"), QStringLiteral("入座")},      {QStringLiteral("3"), QStringLiteral("已結帳")},
-        {QStringLiteral("5"), QStringLiteral("跨餐")},      {QStringLiteral("7"), QStringLiteral("跨餐且已結帳")},
-        {QStringLiteral(""), QStringLiteral("已離開")},     {QStringLiteral("6"), QStringLiteral("作廢")},
+        {QStringLiteral("1"), QStringLiteral("訂位")},  {QStringLiteral("4"), QStringLiteral("過時未入座")},
+        {QStringLiteral("2"), QStringLiteral("入座")},  {QStringLiteral("3"), QStringLiteral("已結帳")},
+        {QStringLiteral("5"), QStringLiteral("跨餐")},  {QStringLiteral("7"), QStringLiteral("跨餐且已結帳")},
+        {QStringLiteral(""), QStringLiteral("已離開")}, {QStringLiteral("6"), QStringLiteral("作廢")},
     };
     return words.value(status, status);
 }
@@ -317,7 +324,10 @@ QString textDay(const QDate &day, char sep)
 {
     return SQLStr(day.toString(sep == '/' ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy-MM-dd")));
 }
-QString yearStart(const QDate &day, char sep) { return SQLStr(QString::number(day.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(sep)); }
+QString yearStart(const QDate &day, char sep)
+{
+    return SQLStr(QString::number(day.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(sep));
+}
 
 // The ranges of OPDate texts one half of the search covers on SQLite, where the suite writes the
 // date as "YYYY/MM/DD" or "YYYY-MM-DD" ("-" sorts below "/"). Each range is one seek of the
@@ -332,11 +342,12 @@ QStringList sqliteDateRanges(bool upcoming, const QDate &today, const QDate &sin
             r += QStringLiteral(" And ") + col + QStringLiteral(" < ") + below;
         return r;
     };
-    if (upcoming)   // this day on in "/" (and later years in both forms); the rest of this year in "-"
+    if (upcoming) // this day on in "/" (and later years in both forms); the rest of this year in "-"
         return {range(textDay(today, '/'), QString()), range(textDay(today, '-'), yearStart(today, '/'))};
-    if (!since.isValid())   // earlier years in both forms and this year's "-"; this year's "/"
-        return {range(QStringLiteral("'0000-'"), textDay(today, '-')), range(yearStart(today, '/'), textDay(today, '/'))};
-    if (since.year() == today.year())   // this year's texts from `since` to today in each form
+    if (!since.isValid()) // earlier years in both forms and this year's "-"; this year's "/"
+        return {range(QStringLiteral("'0000-'"), textDay(today, '-')),
+                range(yearStart(today, '/'), textDay(today, '/'))};
+    if (since.year() == today.year()) // this year's texts from `since` to today in each form
         return {range(textDay(since, '-'), textDay(today, '-')), range(textDay(since, '/'), textDay(today, '/'))};
     // From `since` in an earlier year: the rest of its year in "-"; from it in "/" up to this
     // year's "-" texts before today; this year's "/" texts before today.
@@ -359,8 +370,9 @@ QString halfStatement(data::Connection &cn, const QString &where, bool byRows, b
     const QString group = QStringLiteral(" Group by OPDate, BookTerm, BookNo");
     if (!d.isSQLite() || byRows) {
         // By row numbers there is no walk to keep short: one statement, the date tests as they are.
-        QString dates = QStringLiteral(" And ") + (upcoming ? data::sql::DateFrom(d, QStringLiteral("OPDate"), today)
-                                                            : data::sql::DateBefore(d, QStringLiteral("OPDate"), today));
+        QString dates = QStringLiteral(" And ")
+                        + (upcoming ? data::sql::DateFrom(d, QStringLiteral("OPDate"), today)
+                                    : data::sql::DateBefore(d, QStringLiteral("OPDate"), today));
         if (since.isValid())
             dates += QStringLiteral(" And ") + data::sql::DateFrom(d, QStringLiteral("OPDate"), since);
         return select + dates + group + order + data::sql::Limit(d, room);
@@ -371,7 +383,8 @@ QString halfStatement(data::Connection &cn, const QString &where, bool byRows, b
     for (const QString &r : ranges)
         arms << QStringLiteral("Select * From (") + select + QStringLiteral(" And ") + r + shaped + group + order
                     + data::sql::Limit(d, room) + QLatin1Char(')');
-    return arms.join(QStringLiteral(" Union All ")) + (upcoming ? QStringLiteral(" Order by 1, 2, 3") : QStringLiteral(" Order by 1 Desc, 2 Desc, 3 Desc"))
+    return arms.join(QStringLiteral(" Union All "))
+           + (upcoming ? QStringLiteral(" Order by 1, 2, 3") : QStringLiteral(" Order by 1 Desc, 2 Desc, 3 Desc"))
            + data::sql::Limit(d, room);
 }
 } // namespace
@@ -383,7 +396,7 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     const SearchTerms terms = ParseSearchText(typed);
     if (terms.text.isEmpty() || limit <= 0)
         return result;
-    bool byRows = false;   // the terms name the rows (the side table's row numbers)
+    bool byRows = false; // the terms name the rows (the side table's row numbers)
     QString where = QStringLiteral(" Where BookNo Is Not Null And ") + matchCondition(cn, terms, &byRows);
     if (!includeCancelled)
         where += notCancelled(cn);
@@ -393,18 +406,38 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
     // the order of the (OPDate, BookTerm, BookNo) index, so a common name stops after a page of
     // bookings instead of grouping all of its history; the booked time orders each period below.
     const QDate since = shortText(terms) ? today.addDays(-kShortTextDays) : QDate();
+    // PostgreSQL answers in one round trip: both halves, each booking's tables and its period's
+    // name. The past may then bring a page the upcoming half had already filled, which the sort
+    // below cuts off.
+    const bool oneTrip = cn.dialect().isPostgres();
     const auto read = [&](const QString &sql) {
         for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext()) {
             BookingHit hit = hitFrom(rs);
             hit.status = rs.value(7);
+            if (oneTrip) {
+                for (const QString &table : rs.value(8).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                    const QStringList f = table.split(QLatin1Char('\t'));
+                    if (f.size() == 3 && !hit.tables.contains(f.at(2))) {
+                        hit.tables << f.at(2);
+                        hit.tableKeys << qMakePair(f.at(0).toInt(), f.at(1).toInt());
+                    }
+                }
+                hit.termName = rs.value(9);
+            }
             result.hits << hit;
         }
     };
-    if (cn.dialect().isPostgres()) {
-        // One round trip for both halves: the past may then bring a page the upcoming half had
-        // already filled, which the sort below cuts off.
-        read(QStringLiteral("(") + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
-             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QLatin1Char(')'));
+    if (oneTrip) {
+        const QString tables =
+            QStringLiteral("(Select string_agg(t.areano || chr(9) || t.tblno || chr(9) || t.tblname, chr(10) "
+                           "Order by t.areano, t.tblno) From tblbook t Where t.bookno = h.bookno "
+                           "And t.opdate = h.opdate And t.bookterm = h.bookterm And coalesce(t.tblname,'') <> ''")
+            + (includeCancelled ? QString() : notCancelled(cn)) + QLatin1Char(')');
+        const QString termName = QStringLiteral(
+            "(Select c.dscp From xxcode c Where c.codetype = 'RVTerm' And c.code = h.bookterm)");
+        read(QStringLiteral("Select h.*, ") + tables + QStringLiteral(", ") + termName + QStringLiteral(" From ((")
+             + halfStatement(cn, where, byRows, true, today, since, limit + 1) + QStringLiteral(") Union All (")
+             + halfStatement(cn, where, byRows, false, today, since, limit + 1) + QStringLiteral(")) h"));
     }
     for (const bool upcoming : {true, false}) {
         const int room = limit + 1 - static_cast<int>(result.hits.size());
@@ -441,8 +474,9 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
         if (!h.bookNo.isEmpty() && !numbers.contains(h.bookNo))
             numbers << SQLStr(h.bookNo);
     }
-    if (!numbers.isEmpty()) {
-        QString sql = QStringLiteral("Select OPDate, BookTerm, BookNo, AreaNo, TblNo, TblName From TblBook Where BookNo In (")
+    if (!numbers.isEmpty() && !oneTrip) {
+        QString sql = QStringLiteral(
+                          "Select OPDate, BookTerm, BookNo, AreaNo, TblNo, TblName From TblBook Where BookNo In (")
                       + numbers.join(QLatin1Char(',')) + QStringLiteral(") And coalesce(TblName,'') <> ''");
         if (!includeCancelled)
             sql += notCancelled(cn);
@@ -458,9 +492,15 @@ BookingSearch FindBookings(data::Connection &cn, const QString &typed, const QDa
             h.tableKeys << qMakePair(rs.value(3).toInt(), rs.value(4).toInt());
         }
     }
-    const auto names = periodNames(cn);
-    for (BookingHit &h : result.hits)
-        h.termName = names.value(h.bookTerm);
+    // The cancelled bookings found in the history still need their periods' names.
+    const bool named = oneTrip && std::none_of(result.hits.cbegin(), result.hits.cend(), [](const BookingHit &h) {
+                           return h.status == kRemovedStatus;
+                       });
+    if (!named) {
+        const auto names = periodNames(cn);
+        for (BookingHit &h : result.hits)
+            h.termName = names.value(h.bookTerm);
+    }
     return result;
 }
 
@@ -474,11 +514,13 @@ bool CatchUpSearchTable(data::Connection &cn)
         data::Transaction tx(cn);
         cn.Execute(QStringLiteral("Delete From rv_booksearch Where rowid In (Select RNo From rv_searchq)"));
         cn.Execute(QStringLiteral("Insert Into rv_booksearch (rowid, name, tel, bookno) Select RNo, ")
-                   + schema::SearchIndexedValues(QString()) + QStringLiteral(" From TblBook Where RNo In (Select RNo From rv_searchq)"));
+                   + schema::SearchIndexedValues(QString())
+                   + QStringLiteral(" From TblBook Where RNo In (Select RNo From rv_searchq)"));
         cn.Execute(QStringLiteral("Delete From rv_searchq"));
         tx.commit();
         return true;
     } catch (...) {
+        schema::RethrowIfCancelled();
         // A SQLite without FTS5, a read-only file: the search reads TblBook itself.
         return false;
     }

@@ -231,7 +231,7 @@ QString RevertCarriedRows(const QString &bookNo)
 QString UnplacedBookings(const QString &date, const QString &term)
 {
     return QStringLiteral(
-               "select bookno, custname , contact , tel , BookTime, cflag ,  custmark , status from tblbook ")
+               "select bookno, custname , contact , tel , BookCust , BookTime, cflag ,  custmark , status from tblbook ")
            + QStringLiteral(" where ") + DayIs(QStringLiteral("opdate"), date) + QStringLiteral("   and bookTerm = ")
            + SQLStr(term) + QStringLiteral("   and tblname = '' ") + QStringLiteral(" order by bookno ");
 }

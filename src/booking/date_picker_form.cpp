@@ -1,4 +1,5 @@
 #include "booking/date_picker_form.h"
+#include "widgets/touch.h"
 #include "booking/seat_form.h"
 #include "booking/seat_zavq_form.h"
 #include "booking/shown_tables.h"
@@ -327,6 +328,7 @@ FmSelectTime::FmSelectTime(QWidget *parent)
     installEventFilter(this);
     m_chkHoliday->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
                                     .arg(app::TwipsToPixelsX(330)));
+    widgets::TouchTarget(m_chkHoliday);
     for (QPushButton *b : {m_ok, m_cancel}) {
         b->setAutoDefault(false);
         b->setFixedSize(app::TwipsToPixelsX(1500), app::TwipsToPixelsX(700));

@@ -1,4 +1,5 @@
 #include "booking/history_window.h"
+#include "widgets/touch.h"
 #include "app/error_trail.h"
 #include "booking/booking_history.h"
 #include "data/connection.h"
@@ -62,6 +63,9 @@ HistoryWindow::HistoryWindow(QWidget *parent) : QDialog(parent)
     auto *close = new QPushButton(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    widgets::TouchTarget(close);
+    close->setMinimumWidth(2 * widgets::kTouchTarget);
+    widgets::TouchScrollBars(m_list);
     v->addWidget(m_caption);
     v->addWidget(m_list, 1);
     v->addWidget(close, 0, Qt::AlignRight);

@@ -5,6 +5,7 @@
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "widgets/touch.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -38,6 +40,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace rv::booking {
 
@@ -60,7 +63,9 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
-        edit->setFixedWidth(130);
+        // Narrower on a small terminal, so the bar's buttons keep their room.
+        edit->setFixedWidth(widgets::TargetPx() < widgets::kTouchTarget ? 112 : 130);
+        widgets::TouchTarget(edit);
         app::UseEntryKeys(edit);
         edit->installEventFilter(this);
         bar->addWidget(label);
@@ -72,7 +77,8 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     const auto button = [&](const char *caption, const char *name) {
         auto *b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(90, 36);
+        b->setMinimumSize(widgets::TargetPx() < widgets::kTouchTarget ? 72 : 90, 36);
+        widgets::TouchTarget(b);
         bar->addWidget(b);
         return b;
     };
@@ -99,6 +105,8 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     connect(m_cmdAddNew, &QPushButton::clicked, this, &ListTab::cmdAddNew_Click);
     connect(m_cmdDelete, &QPushButton::clicked, this, &ListTab::cmdDelete_Click);
     connect(m_cmdHistory, &QPushButton::clicked, this, &ListTab::cmdHistory_Click);
+    // A host who walked the focus to a button with the keys presses it with Enter too.
+    app::EnterPressesButtons(this);
 
     m_grid = new data::FlexGrid(this);
     m_grid->setObjectName(QStringLiteral("fgList"));
@@ -112,6 +120,8 @@ ListTab::ListTab(data::ElasticPanel *statusLine, QWidget *parent) : QWidget(pare
     m_grid->setSelectionMode(data::FlexGrid::Selection::Free);
     m_grid->setEditable(true);
     m_grid->setRows(1);
+    widgets::TouchRows(m_grid);
+    m_grid->installEventFilter(this);
     v->addWidget(m_grid, 1);
     connect(m_grid, &data::FlexGrid::Click, this, &ListTab::fgList_Click);
     connect(m_grid, &data::FlexGrid::BeforeEdit, this, &ListTab::beforeEdit);
@@ -253,15 +263,31 @@ void ListTab::fitColumn(int col) { m_grid->AutoSize(col, col); }
 
 bool ListTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_txtOPDate) {
+    if (watched == m_grid && event->type() == QEvent::KeyPress)
+        return gridKey(static_cast<QKeyEvent *>(event));
+    // The two boxes are picked, never typed: a tap opens the calendar or the period list, as a
+    // double-click does (whose first click the tap has answered already).
+    const bool box = watched == m_txtOPDate || watched == m_txtBookTerm;
+    if (box && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && static_cast<QWidget *>(watched)->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        m_tappedBox = watched;
+        QTimer::singleShot(0, this, [this, watched] {
+            if (watched == m_txtOPDate)
+                txtOPDate_DblClick();
+            else
+                txtBookTerm_DblClick();
+        });
+        return false;
+    }
+    if (box && event->type() == QEvent::MouseButtonDblClick) {
+        if (std::exchange(m_tappedBox, nullptr) == watched)
+            return true;
+        if (watched == m_txtOPDate)
             txtOPDate_DblClick();
-            return true;
-        }
-        if (watched == m_txtBookTerm) {
+        else
             txtBookTerm_DblClick();
-            return true;
-        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -436,7 +462,12 @@ void ListTab::cmdDelete_Click()
         const int row = m_grid->Row();
         if (m_grid->Rows() <= 1 || row < 1 || row >= m_grid->Rows())
             return;
-        app::G().gvMsg = QStringLiteral("是否要刪除此筆資料?");
+        // The question names whom and which table it deletes, as the board's cancel does.
+        const QString guest = m_grid->TextMatrix(row, ColCustName).trimmed();
+        const QString table = m_grid->TextMatrix(row, ColTblName).trimmed();
+        app::G().gvMsg = guest.isEmpty() && table.isEmpty() ? QStringLiteral("是否要刪除此筆資料?")
+                         : table.isEmpty()                  ? QStringLiteral("是否要刪除 %1 的訂位?").arg(guest)
+                                                            : QStringLiteral("是否要刪除 %1 的訂位(%2)?").arg(guest, table);
         if (app::frmSure().SHOWMSG(app::G().gvMsg, kTitle, QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
                                    QStringLiteral("取消")) == 0)
             return;

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -82,6 +83,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The grid's keys the list handles before it: leaving it, and Space on 目前狀態.
+    bool gridKey(const QKeyEvent *key);
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -148,6 +151,7 @@ private:
     };
     PendingEdit m_pending;
     QString m_textBeforeEdit;
+    const QObject *m_tappedBox = nullptr;   // the filter box a tap opened a picker for
     QTimer *m_sayTimer = nullptr;   // takes this tab's last message off the status line
     QString m_hiddenReason;         // why writeRow refused a table the board does not show
     QString m_boardDate;

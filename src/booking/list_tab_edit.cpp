@@ -225,6 +225,33 @@ void ListTab::tapCell(int row, int col)
 
 // ---- in-cell editing ------------------------------------------------------------------------
 
+bool ListTab::gridKey(const QKeyEvent *key)
+{
+    if (m_grid->isEditing())
+        return false;
+    const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (mods & Qt::ShiftModifier));
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    // The keys leave the grid: Ctrl+Tab from any cell, Tab from the last cell, Shift+Tab from the
+    // first; within, Tab walks the cells as it always has.
+    if (tab) {
+        const int row = m_grid->Row(), col = m_grid->Col();
+        const bool last = row >= m_grid->Rows() - 1 && col >= ColStatus;
+        const bool first = row <= 1 && col <= 0;
+        if ((mods & Qt::ControlModifier) || (!back && last) || (back && first) || m_grid->Rows() <= 1) {
+            focusNextPrevChild(!back);
+            return true;
+        }
+        return false;
+    }
+    // Space on 目前狀態 offers its states, as a tap does.
+    if (key->key() == Qt::Key_Space && !mods && m_grid->Col() == ColStatus && m_grid->Row() >= 1) {
+        tapCell(m_grid->Row(), ColStatus);
+        return true;
+    }
+    return false;
+}
+
 void ListTab::onKeyDown(int &key, Qt::KeyboardModifiers)
 {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || m_grid->isEditing())

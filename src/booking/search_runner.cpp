@@ -94,8 +94,8 @@ void SearchRunner::loop()
         for (int attempt = 0; attempt < 2; ++attempt) {
             a.error = nullptr;
             try {
-                if (!cn || target.database != opened.database || target.host != opened.host || target.port != opened.port
-                    || target.user != opened.user) {
+                if (!cn || target.database != opened.database || target.host != opened.host
+                    || target.port != opened.port || target.user != opened.user) {
                     {
                         std::lock_guard lock(m_mutex);
                         m_cn = nullptr;
@@ -109,7 +109,7 @@ void SearchRunner::loop()
                     m_cn = cn.get();
                 }
                 if (cn->isLost() && !cn->reopen())
-                    cn->Open(QStringLiteral("SELECT 1"));   // raises the outage as the board's own would
+                    cn->Open(QStringLiteral("SELECT 1")); // raises the outage as the board's own would
                 if (const auto &hook = beforeSearch())
                     hook(*cn, q);
                 a.found = FindBookings(*cn, q.typed, q.today, q.includeCancelled, q.limit);
@@ -124,11 +124,12 @@ void SearchRunner::loop()
         {
             std::lock_guard lock(m_mutex);
             if (m_asked != number)
-                continue;   // a newer question came: this answer is nobody's
+                continue; // a newer question came: this answer is nobody's
             m_answer = std::move(a);
         }
         m_wake.notify_all();
-        QMetaObject::invokeMethod(this, [this, number] { emit answered(number); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, number] { emit answered(number); }, Qt::QueuedConnection);
     }
     std::lock_guard lock(m_mutex);
     m_cn = nullptr;

@@ -29,9 +29,9 @@ public:
         int limit = 50;
     };
     struct Answer {
-        quint64 number = 0;   // of the question it answers; 0: none yet
+        quint64 number = 0; // of the question it answers; 0: none yet
         BookingSearch found;
-        std::exception_ptr error;   // the search failed; found is empty
+        std::exception_ptr error; // the search failed; found is empty
     };
 
     // `board`: the connection whose database and settings the search's own connection takes.
@@ -62,12 +62,12 @@ private:
     std::condition_variable m_wake;
     std::thread m_thread;
     bool m_stop = false;
-    quint64 m_asked = 0;        // the newest question's number
-    quint64 m_running = 0;      // the question whose statements are out now
+    quint64 m_asked = 0; // the newest question's number
+    quint64 m_running = 0; // the question whose statements are out now
     bool m_pending = false;
     Question m_question;
     data::Connection::Target m_target;
-    data::Connection *m_cn = nullptr;   // the search's connection, owned by its thread
+    data::Connection *m_cn = nullptr; // the search's connection, owned by its thread
     Answer m_answer;
 };
 

@@ -7,6 +7,7 @@
 #include "booking/history_window.h"
 #include "data/connection.h"
 #include "widgets/status_panel.h"
+#include "widgets/touch.h"
 #include "dialogs/keypad.h"
 #include "booking/seat_form_detail.h"
 
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,7 +114,7 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
     }
     m_txtCustCnt->setAlignment(Qt::AlignCenter);
     m_txtBookTime->setAlignment(Qt::AlignCenter);
-    m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));
+    m_txtBookTime->setToolTip(QStringLiteral("連按兩下開啟數字鍵盤"));   // a tap opens it as well
     m_txtSeatTime->setToolTip(m_txtBookTime->toolTip());
 
     // Fields neither layout shows; they carry their values through unchanged.
@@ -210,7 +212,11 @@ SeatFormBase::SeatFormBase(const QString &formName, QWidget *parent)
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(sizedFont(14));
-        b->setFixedSize(itemSize);
+        // Its full size where the screen has room, narrower (never below a fingertip's target)
+        // where it has not.
+        b->setMinimumSize(2 * widgets::kTouchTarget, itemSize.height());
+        b->setMaximumSize(itemSize);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // A hidden button keeps its place, so a phrase always sits on the same spot.
         QSizePolicy keep = b->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -307,27 +313,57 @@ QLayout *SeatFormBase::phraseMenu()
     paging->addWidget(m_cmdMenuDown);
     paging->addStretch(1);
     auto *menuRow = new QHBoxLayout;
-    menuRow->addLayout(menu);
+    menuRow->addLayout(menu, 1);
     menuRow->addLayout(paging);
-    menuRow->addStretch(1);
     return menuRow;
 }
 
 void SeatFormBase::finishLayout(QLayout *fields, QLayout *below)
 {
+    // The fields and phrases scroll where the screen is too small for them; "確定" and "取消"
+    // beside them and the status line below always stay in sight.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("seatBody"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(app::TwipsToPixelsY(150));
+    bodyLayout->addLayout(fields);
+    if (below)
+        bodyLayout->addLayout(below);
+    bodyLayout->addStretch(1);
+    QScrollArea *scroll = widgets::ScrollWhenShort(body);
     auto *top = new QHBoxLayout;
     top->setSpacing(app::TwipsToPixelsX(300));
-    top->addLayout(fields, 1);
+    top->addWidget(scroll, 1);
     top->addLayout(sideColumn());
     auto *root = new QVBoxLayout(this);
     const int m = app::TwipsToPixelsX(180);
     root->setContentsMargins(m, m, m, m);
     root->setSpacing(app::TwipsToPixelsY(150));
-    root->addLayout(top);
-    if (below)
-        root->addLayout(below);
+    root->addLayout(top, 1);
     root->addWidget(m_elaMsg);
-    setFixedSize(sizeHint());
+    m_body = scroll;
+    takeWholeSize();
+}
+
+void SeatFormBase::takeWholeSize()
+{
+    // The size that shows the whole body unscrolled, the phrases at their full size; the body
+    // may then shrink to a few fields and narrower phrases.
+    QList<QSize> least;
+    for (QPushButton *b : std::as_const(m_menu)) {
+        least << b->minimumSize();
+        b->setMinimumSize(b->maximumSize());
+    }
+    m_body->widget()->layout()->activate();
+    m_body->setMinimumSize(m_body->widget()->sizeHint());
+    layout()->activate();
+    m_fullSize = sizeHint();
+    for (qsizetype i = 0; i < m_menu.size(); ++i)
+        m_menu.at(i)->setMinimumSize(least.at(i));
+    m_body->setMinimumSize(app::TwipsToPixelsX(3000), app::TwipsToPixelsY(1300));
+    layout()->activate();
+    resize(m_fullSize);
 }
 
 FmSeat::FmSeat(QWidget *parent)
@@ -464,8 +500,7 @@ void SeatFormBase::prepare(const SeatValues &v)
         m_chkTFlag->setText(tCaption);
         m_chkTFlag->setVisible(!tCaption.isEmpty());
         // The captions may be long: the dialog takes the width they need.
-        layout()->activate();
-        setFixedSize(sizeHint());
+        takeWholeSize();
         m_elaMsg->setCaption(QString());
 
         m_chkTFlag->setChecked(isY(v.pvTFlag));
@@ -485,6 +520,8 @@ void SeatFormBase::prepare(const SeatValues &v)
         openLayout(v);
         app::SetEditColors(this);
         m_txtCustName->setFocus();
+        // Opened at its whole size; placing it shrinks it to a screen too small for it.
+        resize(m_fullSize);
         app::CenterForm(this);
     });
 }

@@ -10,6 +10,7 @@ class QLayout;
 class QVBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 
 namespace rv::data {
@@ -71,6 +72,9 @@ public:
     bool fieldsConfirmable();
     // Double-click on a time field: the numeric keypad.
     void timeFieldDoubleClicked(QLineEdit *field);
+    // A tap (a click released where it was pressed) on a field: its keypad, so that a host
+    // without a keyboard fills every field. The name takes the surname pad with the phrases.
+    void fieldTapped(QLineEdit *field);
 
     void okClicked();
     void cancelClicked();
@@ -135,6 +139,7 @@ private:
     void checkAfterLeaving(QLineEdit *field, bool takeBackFocus);
     void focusField(QLineEdit *field);
     void applyColumnLimits();
+    void takeWholeSize();
 
     QString m_formName;
     QList<QLineEdit *> m_fields;   // every entry field, filled while the fields are made
@@ -171,6 +176,12 @@ private:
     int m_upTarget = 0;
     int m_downTarget = 0;
     bool m_checking = false;   // a field check is running (its message box moves the focus)
+    QScrollArea *m_body = nullptr;   // the fields and phrases
+    QSize m_fullSize;          // the size that shows every field and phrase unscrolled
+    QLineEdit *m_pressed = nullptr;   // the field a mouse press went to, while it is held
+    QPoint m_pressedAt;
+    QLineEdit *m_tapped = nullptr;    // the field the last tap opened a pad for
+    bool m_afterDoubleClick = false;  // the release that ends a double-click opens nothing more
     // The field a whole booking time moved the focus on to: the Enter a host types after the
     // time out of habit stays there.
     QWidget *m_movedOnTo = nullptr;

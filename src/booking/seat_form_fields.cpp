@@ -9,6 +9,8 @@
 #include "data/connection.h"
 #include "widgets/status_panel.h"
 #include "dialogs/keypad.h"
+#include "dialogs/name_pad.h"
+#include "widgets/touch.h"
 #include "booking/seat_form_detail.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QButtonGroup>
@@ -30,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 
 namespace rv::booking {
@@ -63,6 +67,49 @@ void SeatFormBase::timeFieldDoubleClicked(QLineEdit *field)
         return;
     }
     data::DispElaMsg(*m_elaMsg, error);
+    focusField(field);
+}
+
+void SeatFormBase::fieldTapped(QLineEdit *field)
+{
+    if (!field || field->isReadOnly() || !m_fields.contains(field))
+        return;
+    if (isTimeField(field)) {
+        timeFieldDoubleClicked(field);
+        return;
+    }
+    QString value;
+    if (field == m_txtCustName) {
+        QStringList phrases;
+        for (const QPushButton *b : std::as_const(m_menu))
+            if (!b->isHidden() && !b->text().isEmpty())
+                phrases << b->text();
+        value = field->text();
+        if (!dialogs::frmNamePad().ShowNames(value, QStringLiteral("訂位名稱(客戶)"), phrases))
+            return;
+        // The pad knows no column: what the name box cannot hold is cut, and said.
+        app::TextUnit unit = app::TextUnit::Characters;
+        const int limit = app::TextLimit(field, &unit);
+        if (limit > 0 && app::TextLength(value, unit) > limit) {
+            while (app::TextLength(value, unit) > limit)
+                value.chop(1);
+            data::DispElaMsg(*m_elaMsg, QStringLiteral("內容過長,最多%1個字").arg(limit));
+        }
+        field->setText(value);
+        field->setFocus();
+        field->setCursorPosition(static_cast<int>(value.size()));
+        return;
+    }
+    const bool count = isCountField(field);
+    if (!count && field != m_txtTel)
+        return;   // the other fields take words, which the keyboard or the platform's own pad type
+    // The field's checks run as the focus leaves it, as after typing.
+    const QString head = field == m_txtCustCnt ? QStringLiteral("人數")
+                         : field == m_txtTel   ? QStringLiteral("聯絡電話")
+                                               : QString();
+    if (!dialogs::frmNumKey().ShowInput2(value, head, field->text()))
+        return;
+    field->setText(value);
     focusField(field);
 }
 
@@ -201,6 +248,8 @@ void SeatFormBase::cancelClicked()
 void SeatFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The window frame is known only once the form is on screen: keep it inside with the frame.
+    QMetaObject::invokeMethod(this, [this] { widgets::FitOnScreen(this); }, Qt::QueuedConnection);
     app::EnterPressesButtons(this);
     m_txtCustName->setFocus();
     m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
@@ -260,9 +309,36 @@ bool SeatFormBase::eventFilter(QObject *watched, QEvent *event)
                 m_txtCustName->setCursorPosition(static_cast<int>(m_txtCustName->text().size()));
             });
         break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed = edit;
+            m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        // A tap is a press and a release on one field that took the focus (a refused field keeps
+        // it, and its message comes first). A drag that selects text is no tap.
+        QLineEdit *pressed = std::exchange(m_pressed, nullptr);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (std::exchange(m_afterDoubleClick, false) || !edit || edit != pressed || mouse->button() != Qt::LeftButton
+            || (mouse->position().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()
+            || focusWidget() != edit)
+            break;
+        // Opened once this release is done, so the field has seen the whole click.
+        m_tapped = edit;
+        QTimer::singleShot(0, this, [this, field = QPointer<QLineEdit>(edit)] {
+            if (field && isVisible() && focusWidget() == field)
+                fieldTapped(field);
+        });
+        break;
+    }
     case QEvent::MouseButtonDblClick:
         if (isTimeField(edit)) {
-            timeFieldDoubleClicked(edit);
+            // The tap that began the double-click opened the keypad already; the release that
+            // ends it opens nothing more.
+            if (std::exchange(m_tapped, nullptr) != edit)
+                timeFieldDoubleClicked(edit);
+            m_afterDoubleClick = true;
             return true;
         }
         break;

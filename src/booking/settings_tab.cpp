@@ -1,4 +1,5 @@
 #include "booking/settings_tab.h"
+#include "widgets/touch.h"
 #include "app/error_trail.h"
 #include "widgets/window_helpers.h"
 #include "booking/booking_row.h"
@@ -118,6 +119,7 @@ SettingsTab::SettingsTab(QWidget *parent) : QWidget(parent)
     finderPart->setFrameShape(QFrame::NoFrame);
     finderPart->setWidget(new FinderSettings(finderPart));
     h->addWidget(finderPart, 1);
+    widgets::TouchAll(this);
 }
 
 QWidget *SettingsTab::buildColours()

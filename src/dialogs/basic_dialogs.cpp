@@ -2,6 +2,7 @@
 #include "app/message.h"
 #include "widgets/window_helpers.h"
 #include "dialogs/keypad_form.h"
+#include "dialogs/name_pad_form.h"
 #include "dialogs/message_form.h"
 #include "dialogs/picker_form.h"
 
@@ -114,11 +115,13 @@ void InstallProductionDialogs()
     static auto *sure = new FrmSure;
     static auto *numKey = new FrmNumKey;
     static auto *aNumKey = new FrmANumKey;
+    static auto *namePad = new FrmNamePad;
     app::DialogRegistry::install<app::ISysMsgBox>(&sysBox);
     app::DialogRegistry::install<app::IFrmMsg>(&msg);
     app::DialogRegistry::install<app::IFrmSure>(sure);
     app::DialogRegistry::install<IFrmNumKey>(numKey);
     app::DialogRegistry::install<IFrmANumKey>(aNumKey);
+    app::DialogRegistry::install<IFrmNamePad>(namePad);
     InstallProductionPickers();
 }
 

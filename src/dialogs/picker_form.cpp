@@ -3,6 +3,7 @@
 #include "app/error_trail.h"
 #include "app/message.h"
 #include "app/shared_values.h"
+#include "widgets/touch.h"
 #include "widgets/window_helpers.h"
 #include "data/connection.h"
 #include "dialogs/file_dialog_form.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -48,6 +50,7 @@ data::FlexGrid *PickerGrid(QWidget *parent)
     g->setObjectName(QStringLiteral("fgCode"));
     g->setSelectionMode(data::FlexGrid::Selection::ByRow);
     g->setFormatString(QStringLiteral("代碼|說明"));
+    widgets::TouchRows(g);
     return g;
 }
 
@@ -143,6 +146,9 @@ void FrmCombo::SetList(const QString &heading, const QStringList &items)
     if (m_grid->Cols() < 1)
         m_grid->setCols(2);
     m_grid->setTextMatrix(0, 0, heading);
+    // A head of an earlier list (a table list's "座位 / 狀態") never stands over this one.
+    for (int c = 1; c < m_grid->Cols(); ++c)
+        m_grid->setTextMatrix(0, c, QString());
     for (const QString &item : items)
         m_grid->AddItem(item);
 }
@@ -352,8 +358,13 @@ FrmSelect::FrmSelect(QWidget *parent) : QDialog(parent)
     m_all = new QCheckBox(QStringLiteral("全選"), this);
     m_all->setObjectName(QStringLiteral("chkAll"));
     m_all->hide();
+    // What 存檔 does, in sight: a touch screen shows no tool tip.
+    auto *saveHint = new QLabel(QStringLiteral("將此清單存成 CSV 檔"), this);
+    saveHint->setObjectName(QStringLiteral("lblSaveHint"));
+    m_save->setToolTip(saveHint->text());
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_save);
+    buttons->addWidget(saveHint);
     buttons->addWidget(m_all);
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -362,7 +373,9 @@ FrmSelect::FrmSelect(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    setFixedSize(880, 560);
+    // Its size where the screen has room; a small screen gets it narrower, the list scrolling.
+    setMinimumSize(480, 320);
+    resize(880, 560);
 
     connect(m_ok, &QPushButton::clicked, this, [this] { ok(QStringLiteral("frmSelect_cmdOK_Click")); });
     connect(m_grid, &data::FlexGrid::DblClick, this, [this] { ok(QStringLiteral("frmSelect_fgCode_DblClick")); });

@@ -12,6 +12,9 @@ namespace rv::finder {
 
 namespace {
 
+// The transaction lock that numbers the groups one station at a time.
+constexpr long long kNumberingLock = 0x52560002;
+
 QString number(const QString &text) { return QString::number(app::LeadingInteger(text)); }
 
 } // namespace
@@ -50,6 +53,12 @@ int AddCombo(data::Connection &cn, const Combo &combo)
     if (const QString problem = ComboProblem(combo); !problem.isEmpty())
         throw app::RvError(0, problem);
     data::Transaction tx(cn);
+    // Two stations adding a group at once must not both read the same Max and write their tables
+    // under one number (the key holds the table too, so nothing else would stop it). SQLite's
+    // write transaction already runs them one after the other; a server is told to. An advisory
+    // lock needs no right on the table beyond the ones the insert needs.
+    if (cn.dialect().isPostgres())
+        cn.Open(QStringLiteral("Select pg_advisory_xact_lock(%1)").arg(kNumberingLock));
     const int no = cn.Open(QStringLiteral("Select COALESCE(Max(ComboNo),0) + 1 From ") + schema::kTableCombosTable)
                        .value(0)
                        .toInt();

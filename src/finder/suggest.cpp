@@ -126,12 +126,14 @@ Outcome Suggest(data::Connection &cn, const Request &r, const TurnTimes &turns, 
     return Rank(r, floor, LoadCombos(cn), turns);
 }
 
+QString NoTableYet() { return QStringLiteral("COALESCE(TblName,'') = ''"); }
+
 QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QString &term)
 {
     const QString sql = QStringLiteral("Select BookNo , CustName , BookCust , BookTime From TblBook Where ")
                         + data::sql::DateIs(cn.dialect(), QStringLiteral("OPDate"), date)
-                        + QStringLiteral(" And BookTerm = ") + app::SQLStr(term)
-                        + QStringLiteral(" And COALESCE(TblName,'') = ''")
+                        + QStringLiteral(" And BookTerm = ") + app::SQLStr(term) + QStringLiteral(" And ")
+                        + NoTableYet()
                         + QStringLiteral(" And COALESCE(Status,'') Not In ('', '6', '取消') Order by BookNo");
     QList<Unplaced> out;
     for (auto rs = cn.Open(sql); !rs.eof(); rs.moveNext())

@@ -76,6 +76,9 @@ struct Placement {
 // The bookings of the date and period still without a table (the booking list's rows that are
 // neither cancelled, "取消", nor ignored, "6", nor left), in booking-number order. One statement.
 QList<Unplaced> ReadUnplaced(data::Connection &cn, const QString &date, const QString &term);
+// A booking with no table yet: the suite's other programs leave TblName NULL as often as empty, so
+// whatever reads the unplaced bookings and whatever re-checks one before placing it use this.
+QString NoTableYet();
 
 // A proposal for every booking without a table: the largest parties first (then the earlier
 // time, then the booking number), each one's tables then counted as taken for the next ones.

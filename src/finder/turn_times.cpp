@@ -78,6 +78,7 @@ QString key(int band, const QString &term, int weekday)
 }
 
 const QString kStampTerm = QStringLiteral("");
+constexpr long long kStoreLock = 0x52560003; // one board at a time writes the figures
 constexpr int kStampBand = -1; // the row that only says when the table was computed
 
 } // namespace
@@ -183,7 +184,7 @@ TurnTimes TurnTimes::Compute(data::Connection &cn, const QDate &today)
     return TurnTimes(ComputeCells(ReadHistory(cn, today)), today);
 }
 
-TurnTimes TurnTimes::Load(data::Connection &cn, const QDate &today)
+std::optional<TurnTimes> TurnTimes::ReadStored(data::Connection &cn)
 {
     QList<TurnCell> cells;
     QDate computed;
@@ -200,20 +201,26 @@ TurnTimes TurnTimes::Load(data::Connection &cn, const QDate &today)
                               rs.value(4).toInt(), rs.value(5).toInt(), rs.value(6).toInt()};
         }
     } catch (const app::RvError &) {
-        computed = QDate();
+        return std::nullopt;
     }
-    if (computed.isValid() && computed >= today)
-        return TurnTimes(cells, computed);
+    return TurnTimes(cells, computed);
+}
+
+TurnTimes TurnTimes::Load(data::Connection &cn, const QDate &today)
+{
+    const std::optional<TurnTimes> stored = ReadStored(cn);
+    if (stored && stored->computedOn().isValid() && stored->computedOn() >= today)
+        return *stored;
     try {
         TurnTimes fresh = Compute(cn, today);
-        fresh.store(cn);
+        fresh.store(cn, true);
         return fresh;
     } catch (const app::RvError &) {
-        return TurnTimes(cells, computed);
+        return stored ? *stored : TurnTimes();
     }
 }
 
-bool TurnTimes::store(data::Connection &cn) const
+bool TurnTimes::store(data::Connection &cn, bool onlyIfNewer) const
 {
     const QString stamp = m_computedOn.toString(Qt::ISODate);
     QStringList rows;
@@ -229,9 +236,21 @@ bool TurnTimes::store(data::Connection &cn) const
                     .arg(c.p75)
                     .arg(stamp);
     try {
-        // Two boards that recompute on the same morning write the same figures; the second one's
-        // key clash only rolls its own copy back.
         data::Transaction tx(cn);
+        // Only the first board of the morning writes: a write moves every SQLite board's data
+        // version (each refreshes), and a second copy of the same figures says nothing new.
+        // SQLite's write transaction already runs the boards one by one; a server is told to.
+        if (onlyIfNewer) {
+            if (cn.dialect().isPostgres())
+                cn.Open(QStringLiteral("Select pg_advisory_xact_lock(%1)").arg(kStoreLock));
+            const QDate kept = QDate::fromString(cn.Open(QStringLiteral("Select ComputedOn From ")
+                                                         + schema::kTurnTimesTable
+                                                         + QStringLiteral(" Where Band = %1").arg(kStampBand))
+                                                     .value(0),
+                                                 Qt::ISODate);
+            if (kept.isValid() && kept >= m_computedOn)
+                return true; // the transaction ends unwritten
+        }
         cn.Execute(QStringLiteral("Delete From ") + schema::kTurnTimesTable);
         cn.Execute(QStringLiteral("Insert Into ") + schema::kTurnTimesTable
                    + QStringLiteral(" (Band, Term, Weekday, Sittings, Median, P25, P75, ComputedOn) Values ")

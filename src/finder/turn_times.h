@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace rv::data {
 class Connection;
 } // namespace rv::data
@@ -71,13 +73,17 @@ public:
     // computed today. A database that cannot keep the cache (a login without the right to write
     // it) still gets today's figures; one that cannot be read at all gets the defaults.
     static TurnTimes Load(data::Connection &cn, const QDate &today);
+    // The cached table as it stands (one read), however old; nothing when it cannot be read.
+    static std::optional<TurnTimes> ReadStored(data::Connection &cn);
     // The history read and computed now, without the cache.
     static TurnTimes Compute(data::Connection &cn, const QDate &today);
     // The history rows the computation reads: parties that left (status empty) with a seat and a
     // leave time, of the year before `today`, one sitting per booking, date and period.
     static QList<PastSitting> ReadHistory(data::Connection &cn, const QDate &today);
-    // Writes the table into the cache in one transaction; false when the database refused.
-    bool store(data::Connection &cn) const;
+    // Writes the table into the cache in one transaction; false when the database refused. With
+    // onlyIfNewer (the morning's own recompute) nothing is written when a board already wrote
+    // figures of this day or later.
+    bool store(data::Connection &cn, bool onlyIfNewer = false) const;
 
     int expectedMinutes(int party, const QString &termCode, int weekday) const;
     Estimate estimate(int party, const QString &termCode, int weekday) const;

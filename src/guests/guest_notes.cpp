@@ -3,11 +3,13 @@
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "booking/booking_row.h"
+#include "booking/booking_search.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "guests/no_show.h"
 #include "guests/wait_quote.h"
 #include "platform/clock.h"
+#include "schema/search.h"
 
 #include <QHash>
 #include <QSet>
@@ -44,6 +46,24 @@ QString telLike(const QString &column, const QString &key)
     for (const QChar c : key)
         pattern += c + QLatin1Char('%');
     return column + QStringLiteral(" Like ") + SQLStr(pattern);
+}
+
+// The rows whose telephone holds the guest's digits, spelt as the search's indexes are built, so
+// that a guest is found among years of bookings without reading them all: PostgreSQL's trigram
+// indexes on the digits, SQLite's full-text tables beside TblBook and the history (`side` when
+// they are there and up to date; they answer three digits or more). Only where neither serves
+// are the rows read with every digit apart. The caller compares the digits exactly.
+QString telRows(data::Connection &cn, const QString &key, bool history, bool side)
+{
+    const QString contains = SQLStr(QLatin1Char('%') + key + QLatin1Char('%'));
+    if (cn.dialect().isPostgres())
+        return (history ? schema::PgRemovedTelDigits() : schema::PgTelDigits()) + QStringLiteral(" Like ") + contains;
+    if (side && key.size() >= 3)
+        return history ? QStringLiteral("HNo In (Select rowid From rv_histsearch Where tel Like ") + contains
+                             + QLatin1Char(')')
+                       : QStringLiteral("RNo In (Select rowid From rv_booksearch Where tel Like ") + contains
+                             + QLatin1Char(')');
+    return telLike(history ? QStringLiteral("O_Tel") : QStringLiteral("Tel"), key);
 }
 
 } // namespace
@@ -167,8 +187,10 @@ GuestCounts CountsForTel(data::Connection &cn, const QString &tel)
         bool late = false;
     };
     QHash<QString, Booking> live;
+    const bool sqlite = cn.dialect().isSQLite();
+    const bool bookSide = sqlite && booking::HasSearchTable(cn) && booking::CatchUpSearchTable(cn);
     auto rs = cn.Open(QStringLiteral("Select BookNo, Tel, Status, BookTime, SeatTime From TblBook Where ")
-                      + telLike(QStringLiteral("Tel"), key));
+                      + telRows(cn, key, false, bookSide));
     for (; !rs.eof(); rs.moveNext()) {
         if (TelKey(rs.value(1)) != key)
             continue;
@@ -189,15 +211,15 @@ GuestCounts CountsForTel(data::Connection &cn, const QString &tel)
     }
     // The removed rows, as the history keeps them with the guest's telephone: a no-show by its
     // kind, a cancel (RV's, or another program's delete) when nothing of the booking is left.
-    const bool sqlite = cn.dialect().isSQLite();
     if (!sqlite && !cn.dialect().isPostgres())
         return c;
     QHash<QString, QSet<QString>> kinds;
     try {
+        const bool histSide = sqlite && schema::CatchUpRemovedSearch(cn);
         auto h = cn.Open(sqlite ? QStringLiteral("Select BookNo, Kind, O_Tel From rv_bookhist Where Op = 'D' And ")
-                                      + telLike(QStringLiteral("O_Tel"), key)
+                                      + telRows(cn, key, true, histSide)
                                 : QStringLiteral("Select bookno, kind, tel From rv_bookhist Where op = 'D' And ")
-                                      + telLike(QStringLiteral("tel"), key));
+                                      + telRows(cn, key, true, false));
         // Another program's delete carries no kind on SQLite (the history names it when read).
         for (; !h.eof(); h.moveNext())
             if (TelKey(h.value(2)) == key)

@@ -35,6 +35,11 @@ QStringList sqliteRawColumns()
     return out;
 }
 
+// The board counts its period's no-shows after each refresh; without this the count reads the
+// whole history. Partial: only the no-shows' rows are in it, and it holds what the count reads.
+const QString kSqliteNoShowIndex = QStringLiteral(
+    "CREATE INDEX rv_bookhist_noshow ON rv_bookhist (BookTerm, OPDate, BookNo) WHERE Kind = '未到'");
+
 QStringList sqliteTable()
 {
     return {
@@ -45,6 +50,7 @@ QStringList sqliteTable()
                        "ChangedAt datetime NULL, UserID varchar(20) NULL, Kind nvarchar(10) NULL, Changes nvarchar(1000) NULL, "
                        "Station varchar(20) NULL, ") + sqliteRawColumns().join(QStringLiteral(", ")) + QStringLiteral(")"),
         QStringLiteral("CREATE INDEX rv_bookhist_bookno ON rv_bookhist (BookNo, HNo)"),
+        kSqliteNoShowIndex,
     };
 }
 
@@ -119,10 +125,16 @@ QStringList detail::SqliteHistoryRepairs(data::Connection &cn, bool tablePresent
             made << QStringLiteral("rv_bookhist");
     }
     QHash<QString, QString> present;
-    auto rs = cn.Open(QStringLiteral("Select name, sql From sqlite_master Where type In ('table', 'trigger') "
+    auto rs = cn.Open(QStringLiteral("Select name, sql From sqlite_master Where type In ('table', 'trigger', 'index') "
                                      "And (name Like 'rv\\_hist%' Escape '\\' Or name Like 'rv\\_bookhist\\_%' Escape '\\')"));
     for (; !rs.eof(); rs.moveNext())
         present.insert(rs.value(0), rs.value(1));
+    // A history kept by an earlier version gets the index once, in the same transaction as the
+    // rest: one pass over the table instead of one at every refresh of every board.
+    if (tablePresent && !present.contains(QStringLiteral("rv_bookhist_noshow"))) {
+        statements << kSqliteNoShowIndex;
+        made << QStringLiteral("rv_bookhist_noshow");
+    }
     if (!present.contains(QStringLiteral("rv_histctx"))) {
         statements << kSqliteCommandTable;
         made << QStringLiteral("rv_histctx");

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace rv::data { class Connection; }
+namespace rv::data {
+class Connection;
+} // namespace rv::data
 
 namespace rv::schema {
 
@@ -25,6 +27,10 @@ bool FinishSearchBuild(data::Connection &cn);
 // SQLite: reads the history's newly removed rows into their full-text table. False when that
 // table is missing or (unless `whole`) far behind: the search then reads the history itself.
 bool CatchUpRemovedSearch(data::Connection &cn, bool whole = false);
+// Inside a catch block: rethrows a statement stopped by data::Connection::cancelRunning, so that
+// a search a newer one replaced ends there instead of going on by a slower way.
+void RethrowIfCancelled();
+
 // PostgreSQL: the expression the removed rows' telephone index is built on.
 QString PgRemovedTelDigits();
 

@@ -1,8 +1,9 @@
 #include "schema/search.h"
-#include "schema/search_engines.h"
+
 #include "app/text_helpers.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "schema/search_engines.h"
 
 #include <QStringList>
 
@@ -19,7 +20,10 @@ namespace {
 // SQL writing one plain table, so a program whose SQLite lacks FTS5 (or that was built before the
 // trigram tokenizer) writes TblBook as before; RV brings its full-text table up to date from the
 // noted rows before each search.
-struct NoteTrigger { const char *name; const char *sql; };
+struct NoteTrigger {
+    const char *name;
+    const char *sql;
+};
 const NoteTrigger kNoteTriggers[] = {
     {"rv_searchq_ins", "CREATE TRIGGER rv_searchq_ins AFTER INSERT ON TblBook BEGIN "
                        "INSERT INTO rv_searchq (RNo) VALUES (new.RNo); END"},
@@ -35,7 +39,8 @@ const char *const kOldTriggers[] = {"rv_booksearch_ins", "rv_booksearch_del", "r
 
 // How far each full-text table is filled: rv_booksearch while it is filled afresh (its row goes
 // once it is whole), rv_histsearch for good (the history row number read up to).
-const QString kBuildTable = QStringLiteral("CREATE TABLE IF NOT EXISTS rv_searchbuild (Name varchar(40) NOT NULL PRIMARY KEY, Upto INTEGER NOT NULL)");
+const QString kBuildTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS rv_searchbuild (Name varchar(40) NOT NULL PRIMARY KEY, Upto INTEGER NOT NULL)");
 // Rows read per transaction while a table fills: short enough that another program's write waits
 // well under a second for it.
 constexpr long long kBuildStep = 20000;
@@ -46,9 +51,10 @@ constexpr long long kHistoryStep = 200000;
 QStringList sqliteObjects(data::Connection &cn, const QString &type)
 {
     QStringList names;
-    auto rs = cn.Open(QStringLiteral("Select name From sqlite_master Where type = ") + app::SQLStr(type)
-                      + QStringLiteral(" And (name Like 'rv\\_search%' Escape '\\' Or name Like 'rv\\_booksearch%' Escape '\\'"
-                                     " Or name Like 'rv\\_histsearch%' Escape '\\')"));
+    auto rs = cn.Open(
+        QStringLiteral("Select name From sqlite_master Where type = ") + app::SQLStr(type)
+        + QStringLiteral(" And (name Like 'rv\\_search%' Escape '\\' Or name Like 'rv\\_booksearch%' Escape '\\'"
+                         " Or name Like 'rv\\_histsearch%' Escape '\\')"));
     for (; !rs.eof(); rs.moveNext())
         names << rs.value(0);
     return names;
@@ -91,6 +97,7 @@ bool HasSearchTable(data::Connection &cn)
         return !tables.contains(QStringLiteral("rv_searchbuild"))
                || cn.Open(QStringLiteral("Select Upto From rv_searchbuild Where Name = 'rv_booksearch'")).eof();
     } catch (...) {
+        RethrowIfCancelled();
         return false;
     }
 }
@@ -113,7 +120,8 @@ bool detail::AddSQLiteSearch(data::Connection &cn)
             statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old);
     const bool hasIndex = tables.contains(QStringLiteral("rv_booksearch"));
     if (!hasIndex) {
-        statements << QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')");
+        statements << QStringLiteral(
+            "CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')");
         added << QStringLiteral("rv_booksearch");
     }
     if (!tables.contains(QStringLiteral("rv_searchq"))) {
@@ -138,8 +146,7 @@ bool detail::AddSQLiteSearch(data::Connection &cn)
             for (const char *old : kOldTriggers)
                 if (triggers.contains(QLatin1String(old)))
                     cn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(old));
-        } catch (...) {
-        }
+        } catch (...) {}
         LogSearchObject(QStringLiteral("rv_booksearch"), false);
         return false;
     }
@@ -148,7 +155,8 @@ bool detail::AddSQLiteSearch(data::Connection &cn)
         // write. The rows are read back in short transactions (fillInSteps) under a build mark,
         // which keeps every board's search on plain scans until the table is whole again.
         if (hasIndex) {
-            statements.prepend(QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')"));
+            statements.prepend(
+                QStringLiteral("CREATE VIRTUAL TABLE rv_booksearch USING fts5(name, tel, bookno, tokenize='trigram')"));
             statements.prepend(QStringLiteral("DROP TABLE rv_booksearch"));
         }
         statements << kBuildTable << QStringLiteral("Delete From rv_searchq")
@@ -184,14 +192,16 @@ bool detail::AddSQLiteRemovedSearch(data::Connection &cn)
         {
             data::Transaction tx(cn);
             cn.Execute(QStringLiteral("DROP TABLE IF EXISTS rv_histsearch"));
-            cn.Execute(QStringLiteral("CREATE VIRTUAL TABLE rv_histsearch USING fts5(name, tel, bookno, tokenize='trigram')"));
+            cn.Execute(
+                QStringLiteral("CREATE VIRTUAL TABLE rv_histsearch USING fts5(name, tel, bookno, tokenize='trigram')"));
             // The removed rows' dates, for text too short for the full-text table: made empty
             // with its index, so that filling it takes only short transactions.
             cn.Execute(QStringLiteral("DROP TABLE IF EXISTS rv_histsearchday"));
             cn.Execute(QStringLiteral("CREATE TABLE rv_histsearchday (HNo INTEGER PRIMARY KEY, OPDate datetime NULL)"));
             cn.Execute(QStringLiteral("CREATE INDEX rv_histsearchday_date ON rv_histsearchday (OPDate)"));
             cn.Execute(kBuildTable);
-            cn.Execute(QStringLiteral("Insert Or Replace Into rv_searchbuild (Name, Upto) Values ('rv_histsearch', 0)"));
+            cn.Execute(
+                QStringLiteral("Insert Or Replace Into rv_searchbuild (Name, Upto) Values ('rv_histsearch', 0)"));
             tx.commit();
         }
         LogSearchObject(QStringLiteral("rv_histsearch"), true);
@@ -211,12 +221,14 @@ bool FinishSearchBuild(data::Connection &cn)
         if (mark.eof())
             return true;
         long long upto = mark.value(0).toLongLong();
-        const long long top = cn.Open(QStringLiteral("Select coalesce(max(RNo), 0) From TblBook")).value(0).toLongLong();
+        const long long top =
+            cn.Open(QStringLiteral("Select coalesce(max(RNo), 0) From TblBook")).value(0).toLongLong();
         while (upto < top) {
             const long long next = upto + kBuildStep;
             data::Transaction tx(cn);
             cn.Execute(QStringLiteral("Insert Into rv_booksearch (rowid, name, tel, bookno) Select RNo, ")
-                       + SearchIndexedValues(QString()) + QStringLiteral(" From TblBook Where RNo > %1 And RNo <= %2").arg(upto).arg(next));
+                       + SearchIndexedValues(QString())
+                       + QStringLiteral(" From TblBook Where RNo > %1 And RNo <= %2").arg(upto).arg(next));
             cn.Execute(QStringLiteral("Update rv_searchbuild Set Upto = %1 Where Name = 'rv_booksearch'").arg(next));
             tx.commit();
             upto = next;
@@ -240,8 +252,9 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
     if (!cn.dialect().isSQLite() || !CanUseFts5(cn))
         return false;
     try {
-        auto mark = cn.Open(QStringLiteral("Select Upto, (Select coalesce(max(HNo), 0) From rv_bookhist) From rv_searchbuild "
-                                           "Where Name = 'rv_histsearch'"));
+        auto mark = cn.Open(
+            QStringLiteral("Select Upto, (Select coalesce(max(HNo), 0) From rv_bookhist) From rv_searchbuild "
+                           "Where Name = 'rv_histsearch'"));
         if (mark.eof())
             return false;
         long long upto = mark.value(0).toLongLong();
@@ -253,11 +266,17 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
         while (upto < top) {
             const long long next = std::min(top, upto + kHistoryStep);
             data::Transaction tx(cn);
-            cn.Execute(QStringLiteral("Insert Into rv_histsearch (rowid, name, tel, bookno) Select HNo, coalesce(O_CustName,''), ")
-                       + TelDigitsSql(QStringLiteral("O_Tel"))
-                       + QStringLiteral(", coalesce(BookNo,'') From rv_bookhist Where HNo > %1 And HNo <= %2 And Op = 'D'").arg(upto).arg(next));
+            cn.Execute(
+                QStringLiteral(
+                    "Insert Into rv_histsearch (rowid, name, tel, bookno) Select HNo, coalesce(O_CustName,''), ")
+                + TelDigitsSql(QStringLiteral("O_Tel"))
+                + QStringLiteral(", coalesce(BookNo,'') From rv_bookhist Where HNo > %1 And HNo <= %2 And Op = 'D'")
+                      .arg(upto)
+                      .arg(next));
             cn.Execute(QStringLiteral("Insert Into rv_histsearchday (HNo, OPDate) Select HNo, OPDate From rv_bookhist "
-                                      "Where HNo > %1 And HNo <= %2 And Op = 'D'").arg(upto).arg(next));
+                                      "Where HNo > %1 And HNo <= %2 And Op = 'D'")
+                           .arg(upto)
+                           .arg(next));
             cn.Execute(QStringLiteral("Update rv_searchbuild Set Upto = %1 Where Name = 'rv_histsearch'").arg(next));
             tx.commit();
             upto = next;
@@ -266,6 +285,7 @@ bool CatchUpRemovedSearch(data::Connection &cn, bool whole)
         }
         return true;
     } catch (...) {
+        RethrowIfCancelled();
         return false;
     }
 }

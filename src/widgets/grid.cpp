@@ -112,6 +112,12 @@ protected:
             const auto *ci = m_grid->infoOf(index.column());
             opt->textElideMode = ci && ci->elided ? Qt::ElideRight : Qt::ElideNone;
         }
+        if (index.data(FlexGrid::kDecorationBelowRole).toBool()
+            && (opt->features & QStyleOptionViewItem::HasDecoration)) {
+            opt->decorationPosition = QStyleOptionViewItem::Bottom;
+            opt->decorationAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            opt->displayAlignment = (opt->displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom;
+        }
         if (fixed) {
             if (!index.data(Qt::BackgroundRole).isValid())
                 opt->backgroundBrush = m_grid->palette().color(QPalette::Button);

@@ -22,6 +22,9 @@ class FixedRowsProxy;
 class FlexGrid final : public QTableWidget {
     Q_OBJECT
 public:
+    // A cell whose item holds true in this role draws its picture under its text instead of
+    // before it (a note beneath a guest's name), so the text keeps the cell's whole width.
+    static constexpr int kDecorationBelowRole = Qt::UserRole + 49;
     enum class Align { Left, Centre, Right };
     enum class Selection { Free, ByRow, ListBox };
     enum class DataType { String, Number, Date, Boolean };

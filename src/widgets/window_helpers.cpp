@@ -1,5 +1,6 @@
 #include "widgets/window_helpers.h"
 #include "platform/codepage.h"
+#include "widgets/touch.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QValidator>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -64,12 +66,17 @@ void place(QWidget *form, bool corner)
     if (!screen)
         return;
     const QRect area = screen->geometry();
+    // A form not yet shown has the size of its last showing, or none: its layout gives the real one.
+    if (form->layout())
+        form->layout()->activate();
     const QSize size = form->frameGeometry().size();
     const double sw = PixelsToTwipsX(area.width(), screen), sh = PixelsToTwipsY(area.height(), screen);
     const double fw = PixelsToTwipsX(size.width(), screen), fh = PixelsToTwipsY(size.height(), screen);
     const double left = corner ? sw - fw : (sw - fw) / 2;
     const double top = corner ? sh - fh - kTaskBarTwips : (sh - fh - kTaskBarTwips) / 2;
     form->move(area.x() + TwipsToPixelsX(left, screen), area.y() + TwipsToPixelsY(top, screen));
+    // The suite's places assume a screen that holds the form; a small one gets it whole instead.
+    widgets::FitOnScreen(form);
 }
 // Owned by the field it watches.
 class EntryKeys final : public QObject {

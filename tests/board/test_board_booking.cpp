@@ -453,11 +453,12 @@ TEST_P(BoardBooking, ListBookingGetsTheCurrentTable)
     f.cmdAsignTbl_Click();
     const auto calls = pickers().takeCalls();
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].text, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|訂位時間|來店原因|訂位種類|目前狀態"));
+    EXPECT_EQ(calls[0].text, QStringLiteral("訂單編號|訂位名稱|聯絡人|電話|人數|訂位時間|來店原因|訂位種類|目前狀態"));
     EXPECT_EQ(calls[0].title, QStringLiteral("轉入批次資料"));
     ASSERT_EQ(calls[0].rows.size(), 1) << "only the board period's bookings without a table";
     EXPECT_EQ(calls[0].rows[0].value(0), QStringLiteral("20260305-030"));
     EXPECT_EQ(calls[0].rows[0].value(1), QStringLiteral("批次客")) << "the host finds the booking by its name";
+    EXPECT_EQ(calls[0].rows[0].value(4).toInt(), 5) << "and sees the party's size";
     auto rs = data::gCN().Open(QStringLiteral("Select TblName, AreaNo, AreaName, TblNo, Status From TblBook Where BookNo = '20260305-030'"));
     EXPECT_EQ(rs.rows().value(0), (QStringList{QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("大廳"), QStringLiteral("2"), QStringLiteral("預約")}));
     EXPECT_EQ(cell(0, QStringLiteral("A2"), FmRV::ColName), QStringLiteral("批次客"));

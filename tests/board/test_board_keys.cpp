@@ -351,7 +351,7 @@ TEST_P(BoardKeys, SpaceMarkedFreeTableJoinsTheBookingWithF12)
 
     // Nothing marked to join: said, nothing written.
     key(Qt::Key_F12);
-    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("請先按空白鍵選擇要併入的空桌"))});
+    EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{MsgNotice(QStringLiteral("請先點選(或按空白鍵選擇)要併入的空桌"))});
 }
 
 // From the table the board marks at start, a whole booking (name, guests, time, telephone) in
@@ -425,7 +425,7 @@ TEST_P(BoardKeys, PeriodDialogOpensItsListByKeyAndStartsInTheDate)
     key(Qt::Key_F6);
     ASSERT_TRUE(ran);
     EXPECT_EQ(f.boardTerm(), QStringLiteral("1"));
-    QTRY_COMPARE(focused(), static_cast<QWidget *>(&grid(0)));
+    RV_WAIT_UNTIL(focused() == static_cast<QWidget *>(&grid(0)), 5000);
 
     whileModal(&dialog, [&] {
         EXPECT_EQ(focused()->objectName(), QStringLiteral("txtDate")) << "not on the box used last";
@@ -449,7 +449,7 @@ TEST_P(BoardKeys, PreviewSavesByKey)
         if (auto *p = qobject_cast<reports::FrmPrint *>(w); p && p->isVisible())
             preview = p;
     ASSERT_NE(preview, nullptr);
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(preview));
+    RV_WAIT_UNTIL(QApplication::activeWindow() == static_cast<QWidget *>(preview), 5000);
     const struct { Qt::Key key; const char *button; const char *extension; } saves[] = {
         {Qt::Key_D, "cmdSavePDF", ".pdf"}, {Qt::Key_X, "cmdSaveXLS", ".xlsx"}, {Qt::Key_C, "cmdSaveDoc", ".csv"}};
     int shown = 0;
@@ -460,7 +460,7 @@ TEST_P(BoardKeys, PreviewSavesByKey)
         ++shown;
         pickers.cancelSave();
         QTest::keyClick(preview, s.key, Qt::AltModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(pickers.calls().size(), 1, 2000);
+        RV_WAIT_UNTIL(pickers.calls().size() == 1, 2000);
         const auto calls = pickers.takeCalls();
         ASSERT_EQ(calls.size(), 1);
         EXPECT_TRUE(calls[0].text.endsWith(QLatin1String(s.extension))) << calls[0].text.toStdString();

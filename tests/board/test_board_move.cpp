@@ -1,5 +1,9 @@
 #include "move_fixture.h"
 #include "board/change_tbl_form.h"
+#include "support/fake_keypad.h"
+#include "support/fake_picker.h"
+#include "support/run_program.h"
+#include "widgets/status_panel.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -584,6 +588,74 @@ TEST_P(ChangeTblDialog, EnterMovesOnUpperCasesAndNeverTypes)
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
     EXPECT_EQ(rows(kWang), (QStringList{QStringLiteral("A3/2/1"), QStringLiteral("C1/2/1"), QStringLiteral("D1/2/1")}));
     EXPECT_EQ(scalar(QStringLiteral("Select Max(CustTotal) From TblBook Where TblName = 'D1'")), QStringLiteral("6"));
+}
+
+TEST_P(ChangeTblDialog, ATapOffersTheFreeTablesWithTheirSeatsAndTheCountTakesTheKeypad)
+{
+    open();
+    showDialog();
+    m_dlg.txtNewTbl(1).setText(QStringLiteral("C1"));
+    // Taken: A1, A2 (this booking), B1; H1 is a holiday table and E1's area is not on the
+    // board; C1 is in another box already.
+    test::FakePickers::instance().pickF2(QStringLiteral("D1"), QStringLiteral("2 人"));
+    QTest::mouseClick(&m_dlg.txtNewTbl(0), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const auto calls = test::FakePickers::instance().takeCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].form, QStringLiteral("frmPickF2"));
+    EXPECT_EQ(calls[0].heads, (QStringList{QStringLiteral("空桌"), QStringLiteral("座位")}));
+    EXPECT_EQ(calls[0].rows, (QList<QStringList>{{QStringLiteral("A3"), QStringLiteral("6 人")},
+                                                 {QStringLiteral("D1"), QStringLiteral("2 人")}}));
+    EXPECT_EQ(m_dlg.txtNewTbl(0).text(), QStringLiteral("D1"));
+    EXPECT_EQ(focus(), &m_dlg.txtNewTbl(1)) << "on to the next box";
+
+    test::FakeKeypads::instance().enter(QStringLiteral("5"));
+    QTest::mouseClick(&m_dlg.txtCustCnt(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::FakeKeypads::instance().takePrompts().size(), 1);
+    EXPECT_EQ(m_dlg.txtCustCnt().text(), QStringLiteral("5"));
+
+    // The headless face prints what the list offers.
+    const test::Outcome printed = test::RunSuite({QStringLiteral("free-tables"), m_db->connString(), kDate, QStringLiteral("2")});
+    EXPECT_EQ(printed.exitCode, 0) << test::Told(printed);
+    EXPECT_EQ(printed.out, QStringLiteral("A3\t6 人\nC1\t2 人\nD1\t2 人\n"));
+
+    // Every free table in boxes already: nothing to offer, and the status line says so.
+    m_dlg.txtNewTbl(2).setText(QStringLiteral("A3"));
+    m_dlg.txtNewTbl(3).clear();
+    QTest::mouseClick(&m_dlg.txtNewTbl(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::FakePickers::instance().takeCalls().isEmpty());
+    EXPECT_EQ(m_dlg.elaMsg().Caption(), QStringLiteral("此時段沒有空桌"));
+    QTest::mouseClick(&m_dlg.cmdCancel(), Qt::LeftButton);
+}
+
+TEST_P(ChangeTblDialog, ABookingNotYetSeatedShowsItsPartyAndKeepsItsOwnCount)
+{
+    open();
+    // typed: the count the host leaves in the box ("" leaves it as shown).
+    struct Case { const char *name; QString given; QString party; QString shown; QString typed; QString stored; };
+    const Case cases[] = {
+        {"no count yet: the party shows, the booking keeps 0", QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("6"), QString(), QStringLiteral("0")},
+        {"the host changes it: his count is stored", QStringLiteral("0"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("7")},
+        {"a seated count stands", QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("3"), QString(), QStringLiteral("3")},
+        {"no party either", QStringLiteral("0"), QString(), QStringLiteral("0"), QString(), QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reseed(false);
+        m_dlg.setBookedParty(c.party);
+        m_dlg.prepare(QStringLiteral("A1,A2"), kWang, c.given, kDate, QStringLiteral("2"));
+        m_dlg.show();
+        EXPECT_EQ(m_dlg.txtCustCnt().text(), c.shown);
+        if (!c.typed.isEmpty())
+            m_dlg.txtCustCnt().setText(c.typed);
+        m_dlg.txtNewTbl(0).setText(QStringLiteral("C1"));
+        dialogs().answer(-1);
+        m_dlg.cmdOK_Click();
+        dialogs().takePrompts();
+        EXPECT_EQ(scalar(QStringLiteral("Select CustTotal From TblBook Where TblName = 'C1'")).toInt(), c.stored.toInt());
+    }
 }
 
 TEST_P(ChangeTblDialog, CancelWritesNothingAndTheNextOpeningStartsEmpty)

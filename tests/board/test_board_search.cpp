@@ -79,7 +79,7 @@ TEST_P(BoardSearchTest, TelephoneEndFoundAndOpenedOnTheBoardThenEscReturns)
     }
     type("5678");
     // The list follows the typing after a short pause.
-    QTRY_VERIFY(search().lstSearch().isVisible());
+    RV_WAIT_UNTIL(search().lstSearch().isVisible(), 5000);
     ASSERT_EQ(search().lstSearch().rowCount(), 2);
     EXPECT_EQ(listCell(0, 0), QStringLiteral("2026/03/05 (四)"));
     EXPECT_EQ(listCell(0, 1), QStringLiteral("晚餐"));

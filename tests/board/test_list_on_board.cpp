@@ -473,7 +473,7 @@ TEST_P(ListOnBoard, TheListReadsWhenShownItsOwnBoardsBookingsAndAfterAReconnect)
     // Shown again: one statement brings both.
     data::gCN().clearTrace();
     clickTab(1);
-    QTRY_COMPARE(lg().Rows(), 4);
+    RV_WAIT_UNTIL(lg().Rows() == 4, 5000);
     EXPECT_EQ(listLoads().size(), 1);
     EXPECT_EQ(data::gCN().trace().size(), 1) << data::gCN().trace().join(QLatin1Char('\n')).toStdString();
     QStringList names;

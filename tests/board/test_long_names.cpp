@@ -88,7 +88,7 @@ TEST_P(LongNames, TheSearchListKeepsDateTimeAndStateInSight)
     ASSERT_EQ(QApplication::focusWidget(), &f.search().txtSearch());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Chen"));
     QTableWidget &list = f.search().lstSearch();
-    QTRY_VERIFY(list.isVisible());
+    RV_WAIT_UNTIL(list.isVisible(), 5000);
     ASSERT_GE(list.rowCount(), 1);
     ASSERT_EQ(list.item(0, 4)->text(), kLongName);
     EXPECT_LE(list.geometry().right(), f.width());

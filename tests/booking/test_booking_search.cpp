@@ -5,11 +5,15 @@
 #include "data/suite_db.h"
 #include "platform/codepage.h"
 #include "rvsuite/search.h"
+#include "schema/search.h"
 #include "rvsuite/target.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 using namespace rv;
 using rv::booking::TblBookRecord;
@@ -301,6 +305,72 @@ TEST_P(BookingSearchTest, TheSuiteToolPrintsTheBoardsList)
     EXPECT_TRUE(QString::fromStdString(out.str()).endsWith(QStringLiteral("更多…\n"))) << out.str();
 }
 
+// What crosses the wire per search on PostgreSQL, where the server may be far away: one
+// statement for a pause in typing (both halves, the tables and the periods' names together);
+// with 含已取消 the history's two reads beside it.
+TEST_P(BookingSearchTest, OneStatementPerSearchOnPostgres)
+{
+    if (GetParam() != "pg")
+        GTEST_SKIP() << "SQLite answers in-process";
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    booking::UpdateDB(cn);
+    cn.Execute(QStringLiteral("Insert Into xxCODE (CodeType, Code, Dscp) Values ('RVTerm', '2', '晚餐')"));
+    for (const Seed &s : kSeeds)
+        add(cn, s);
+    struct Case { const char *typed; bool cancelled; qsizetype statements; };
+    const Case cases[] = {
+        {"陳", false, 1}, {"5678", false, 1}, {"20260305-001", false, 1}, {"無此人", false, 1},
+        // The history's table looked for, its removed rows read (none here).
+        {"陳", true, 3},
+    };
+    for (const Case &c : cases) {
+        cn.clearTrace();
+        const auto found = booking::FindBookings(cn, QString::fromUtf8(c.typed), kToday, c.cancelled);
+        EXPECT_EQ(cn.trace().size(), c.statements) << c.typed << "\n" << cn.trace().join(QLatin1Char('\n')).toStdString();
+        for (const auto &h : found.hits)
+            EXPECT_EQ(h.termName, h.bookTerm == QStringLiteral("2") ? QStringLiteral("晚餐") : QString()) << h.bookNo.toStdString();
+    }
+}
+
+// A statement stopped by cancelRunning (from another thread, as a newer search does) is told from
+// any other failure, so that the search it belonged to ends instead of going on by plain scans.
+TEST_P(BookingSearchTest, ACancelledStatementIsToldFromOtherFailures)
+{
+    rv::test::SuiteDb db(GetParam());
+    data::Connection cn;
+    cn.openLike(data::gCN().target());
+    const auto cancelled = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (...) {
+            try {
+                schema::RethrowIfCancelled();
+            } catch (...) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::atomic<bool> stop{false};
+    std::thread canceller([&] {
+        // Until the statement below has begun and been stopped.
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cn.cancelRunning();
+        }
+    });
+    const QString slow = GetParam() == "pg" ? QStringLiteral("Select pg_sleep(30)")
+                                             : QStringLiteral("With Recursive c(x) As (Select 1 Union All Select x + 1 From c "
+                                                              "Where x < 4000000000) Select count(*) From c");
+    EXPECT_TRUE(cancelled([&] { cn.Open(slow); }));
+    stop = true;
+    canceller.join();
+    EXPECT_FALSE(cancelled([&] { cn.Open(QStringLiteral("Select no_such_column From TblBook")); }));
+    // The connection goes on.
+    EXPECT_EQ(cn.Open(QStringLiteral("Select 1")).value(0), QStringLiteral("1"));
+}
+
 TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
 {
     rv::test::SuiteDb db(GetParam());
@@ -311,8 +381,9 @@ TEST_P(BookingSearchTest, StartUpUpgradeAddsTheIndexOnce)
     // One line per object made, none for the second start. SQLite: the full-text table, the table of
     // changed rows and its three triggers, and the order index; the cancelled bookings' full-text
     // table. PostgreSQL: the three trigram indexes and the order index on TblBook, the removed
-    // rows' three trigram indexes and their date index.
-    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 8) << log.toStdString();
+    // rows' three trigram indexes and their date index, and the history's index of no-shows the
+    // board counts (SQLite makes that one with the history table itself).
+    EXPECT_EQ(log.count(QStringLiteral("更新資料庫:新增索引")), GetParam() == "sqlite" ? 7 : 9) << log.toStdString();
 }
 
 // What is typed is what is looked for: wildcards are data, a telephone's separators count on

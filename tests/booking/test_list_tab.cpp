@@ -195,6 +195,15 @@ TEST_P(ListTabTest, LoadsTheDateAndNarrowsByPeriod)
     QTest::mouseDClick(&tab().txtOPDate(), Qt::LeftButton);
     EXPECT_EQ(dates().takePrompts(), (QStringList{QStringLiteral("frmFgDate"), QStringLiteral("frmFgDate")}));
     EXPECT_EQ(tab().txtOPDate().text(), QStringLiteral("2026/03/06"));
+    // A single tap opens each picker too, and only once.
+    dates().cancelDate();
+    QTest::mouseClick(&tab().txtOPDate(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dates().takePrompts(), QStringList{QStringLiteral("frmFgDate")});
+    pickers().cancelF2();
+    QTest::mouseClick(&tab().txtBookTerm(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pickers().takeCalls().size(), 1);
     click("cmdQuery");
     ASSERT_EQ(grid().Rows(), 2);
     EXPECT_EQ(grid().TextMatrix(1, ListTab::ColCustName), QStringLiteral("明天"));
@@ -648,7 +657,7 @@ TEST_P(ListTabTest, ARefusedCellGoesBackAndTheNextKeysStartAfresh)
     EXPECT_EQ(grid().TextMatrix(1, ListTab::ColBookTime), QStringLiteral("18:00"));
     EXPECT_FALSE(grid().isEditing());
     // Left alone, the message goes.
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QString(), 3000);
+    RV_WAIT_UNTIL(status().isEmpty(), 3000);
 
     keys(QStringLiteral("2599"), Qt::Key_Return);
     EXPECT_EQ(status(), QStringLiteral("小時要在0-23之間"));
@@ -842,11 +851,14 @@ TEST_P(ListTabTest, DeleteAsksFirst)
     tab();
     click("cmdDelete");   // an empty list: nothing happens
     const long long a = listRow(QStringLiteral("20260305-001"), QStringLiteral("甲"));
-    const long long b = listRow(QStringLiteral("20260305-002"), QStringLiteral("乙"));
+    const long long b = listRow(QStringLiteral("20260305-002"), QStringLiteral("乙"), QStringLiteral("2"), QStringLiteral("2026/03/05"),
+                                QStringLiteral("A02"), 1, 2);
     click("cmdQuery");
     click("cmdDelete");   // no current row yet
     tap(2, ListTab::ColCustName);
-    const Prompt question{QStringLiteral("frmSure"), QStringLiteral("是否要刪除此筆資料?"), QStringLiteral("訊息視窗"), QStringLiteral("OK|Cancel")};
+    // The question names the guest and the table it deletes.
+    const Prompt question{QStringLiteral("frmSure"), QStringLiteral("是否要刪除 乙 的訂位(A02)?"), QStringLiteral("訊息視窗"),
+                          QStringLiteral("OK|Cancel")};
     dialogs().answer(0);
     click("cmdDelete");
     EXPECT_EQ(dialogs().takePrompts(), QList<Prompt>{question});
@@ -902,6 +914,46 @@ TEST_P(ListTabTest, TheBoardHostsTheListAsItsSecondTab)
     EXPECT_EQ(&list.statusLine(), &f.elaMsg());
     for (const char *name : {"cmdAddNew", "cmdQuery", "cmdDelete"})
         EXPECT_EQ(f.findChildren<QPushButton *>(QLatin1String(name)).size(), 1) << name;
+}
+
+// The keys leave the grid (Tab past its last cell, Shift+Tab before its first, Ctrl+Tab from any
+// cell), Space on 目前狀態 offers its states, and Enter on a button the keys reached presses it.
+TEST_P(ListTabTest, KeysLeaveTheGridAndEnterPressesAFocusedButton)
+{
+    listRow(QStringLiteral("20260305-001"), QStringLiteral("甲"));
+    listRow(QStringLiteral("20260305-002"), QStringLiteral("乙"));
+    tab();
+    struct Case { const char *name; int row; int col; Qt::Key key; Qt::KeyboardModifiers mods; bool leaves; };
+    const Case cases[] = {
+        {"Tab inside walks the cells", 1, ListTab::ColCustName, Qt::Key_Tab, Qt::NoModifier, false},
+        {"Tab from the last cell", 2, ListTab::ColStatus, Qt::Key_Tab, Qt::NoModifier, true},
+        {"Shift+Tab from the first cell", 1, ListTab::ColOPDate, Qt::Key_Backtab, Qt::ShiftModifier, true},
+        {"Ctrl+Tab from any cell", 1, ListTab::ColTel, Qt::Key_Tab, Qt::ControlModifier, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid().setRow(c.row);
+        grid().setCol(c.col);
+        grid().setFocus();
+        QTest::keyClick(&grid(), c.key, c.mods);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget() != &grid(), c.leaves);
+        EXPECT_FALSE(grid().isEditing());
+    }
+
+    grid().setRow(1);
+    grid().setCol(ListTab::ColStatus);
+    grid().setFocus();
+    pickers().pickCombo(QStringLiteral("異動"));
+    QTest::keyClick(&grid(), Qt::Key_Space);
+    EXPECT_EQ(pickers().takeCalls().size(), 1);
+    EXPECT_EQ(grid().TextMatrix(1, ListTab::ColStatus), QStringLiteral("異動"));
+
+    auto *add = tab().findChild<QPushButton *>(QStringLiteral("cmdAddNew"));
+    add->setFocus(Qt::TabFocusReason);
+    const int rows = grid().Rows();
+    QTest::keyClick(add, Qt::Key_Return);
+    EXPECT_EQ(grid().Rows(), rows + 1) << "Enter on 新增 adds a row";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListTabTest, ::testing::ValuesIn(DatabaseKinds()));

@@ -9,6 +9,7 @@
 #include "widgets/window_helpers.h"
 #include "rvsuite/schema.h"
 #include "support/fake_keypad.h"
+#include "support/fake_name_pad.h"
 #include "support/test_util.h"
 
 #include <QCheckBox>
@@ -86,11 +87,26 @@ protected:
         QTest::keyClick(focused(), key);
         QCoreApplication::processEvents();
     }
-    // Clicks into a field and types text over what it held.
+    // Clicks into a field and types text over what it held. The click opens the field's pad,
+    // which the host leaves to type on the keyboard.
     void typeInto(QLineEdit *e, const QString &text)
     {
+        const QString name = e->objectName();
+        const bool namePad = name == QLatin1String("txtCustName");
+        const bool keypad = name == QLatin1String("txtCustCnt") || name == QLatin1String("txtBookTime")
+                            || name == QLatin1String("txtSeatTime") || name == QLatin1String("txtTel");
+        if (namePad)
+            rv::test::FakeNamePad::instance().leave();
+        if (keypad)
+            keypads().leave();
         QTest::mouseClick(e, Qt::LeftButton);
         QCoreApplication::processEvents();
+        if (namePad) {
+            EXPECT_EQ(rv::test::FakeNamePad::instance().takePrompts().size(), 1);
+        }
+        if (keypad) {
+            EXPECT_EQ(keypads().takePrompts().size(), 1);
+        }
         ASSERT_EQ(focused(), e);
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(focused(), Qt::Key_Backspace);
@@ -372,9 +388,10 @@ TEST_F(SeatForm, KeypadOnATimeFieldReplacesOnlyWithAValidTime)
                                                             {num, input2, head, QStringLiteral("1945")},
                                                             {num, input2, head, QStringLiteral("1905")}}));
 
-    // A real double-click reaches the keypad too.
+    // A real double-click reaches the keypad too, once.
     keypads().leave();
     QTest::mouseDClick(time, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(keypads().takePrompts().size(), 1);
 }
 
@@ -759,3 +776,64 @@ TEST_F(SeatForm, InstalledAsTheBookingDialog)
 }
 
 } // namespace
+
+TEST_F(SeatForm, ATapOnAFieldOpensItsPadAndTheAnswerFillsTheField)
+{
+    addPhrase(QStringLiteral("001"), QStringLiteral("先生"));
+    addPhrase(QStringLiteral("002"), QStringLiteral("小姐"));
+    using rv::test::KeypadPrompt;
+    using rv::test::NamePadPrompt;
+    auto &namePad = rv::test::FakeNamePad::instance();
+    const QString num = QStringLiteral("frmNumKey");
+    const QString input2 = QStringLiteral("ShowInput2");
+    // answer: what the pad returns, "" with left = the host left it.
+    struct Case { const char *field; bool name; QString head; QString answer; bool left; QString shown; };
+    const Case cases[] = {
+        {"txtCustCnt", false, QStringLiteral("人數"), QStringLiteral("5"), false, QStringLiteral("5")},
+        {"txtCustCnt", false, QStringLiteral("人數"), QString(), true, QStringLiteral("6")},
+        {"txtTel", false, QStringLiteral("聯絡電話"), QStringLiteral("0227001234"), false, QStringLiteral("0227001234")},
+        {"txtBookTime", false, QStringLiteral("訂位時間"), QStringLiteral("1945"), false, QStringLiteral("1945")},
+        {"txtBookTime", false, QStringLiteral("訂位時間"), QStringLiteral("2599"), false, QStringLiteral("1830")},
+        {"txtCustName", true, QStringLiteral("訂位名稱(客戶)"), QStringLiteral("陳先生"), false, QStringLiteral("陳先生")},
+        {"txtCustName", true, QStringLiteral("訂位名稱(客戶)"), QString(), true, QStringLiteral("王小明")},
+        // The name's column holds 40 characters: the pad's longer text is cut to them.
+        {"txtCustName", true, QStringLiteral("訂位名稱(客戶)"), QString(45, QChar(0x738B)), false, QString(40, QChar(0x738B))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.answer.toStdString());
+        openActive(sample());
+        QLineEdit *e = field(c.field);
+        const QString before = e->text();
+        if (c.name)
+            c.left ? namePad.leave() : namePad.enter(c.answer);
+        else
+            c.left ? keypads().leave() : keypads().enter(c.answer);
+        click(e);
+        if (c.name)
+            EXPECT_EQ(namePad.takePrompts(), (QList<NamePadPrompt>{{c.head, before, {"先生", "小姐"}}}));
+        else
+            EXPECT_EQ(keypads().takePrompts(), (QList<KeypadPrompt>{{num, input2, c.head, before}}));
+        EXPECT_EQ(e->text(), c.shown);
+        EXPECT_EQ(focused(), e) << "the host goes on from the field he filled";
+        click(button("cmdCancel"));
+    }
+}
+
+TEST_F(SeatForm, KeysWalkTheFieldsWithoutOpeningAPad)
+{
+    // Tab, Enter and the arrows move the focus into the fields; only a tap opens a pad, and a
+    // press dragged across the text (a selection) is no tap.
+    auto &f = openActive(sample());
+    for (const Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Up})
+        pressKey(k);
+    QCoreApplication::processEvents();
+    QLineEdit *tel = field("txtTel");
+    QTest::mousePress(tel, Qt::LeftButton, {}, QPoint(4, tel->height() / 2));
+    QTest::mouseMove(tel, QPoint(tel->width() - 4, tel->height() / 2));
+    QTest::mouseRelease(tel, Qt::LeftButton, {}, QPoint(tel->width() - 4, tel->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(keypads().takePrompts().isEmpty());
+    EXPECT_TRUE(rv::test::FakeNamePad::instance().takePrompts().isEmpty());
+    click(button("cmdCancel"));
+    EXPECT_FALSE(f.isVisible());
+}

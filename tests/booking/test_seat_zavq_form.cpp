@@ -1,6 +1,7 @@
 #include "booking/seat_zavq_form.h"
 #include "data/connection.h"
 #include "data/suite_db.h"
+#include "support/fake_keypad.h"
 #include "support/scratch_db.h"
 #include "support/test_util.h"
 
@@ -36,6 +37,7 @@ protected:
         exec(QStringLiteral("Insert Into OCHECK (CheckNo, VIPNo, CheckAmt) Values ('C002', '0912000111', 860)"));
         exec(QStringLiteral("Insert Into OCHECK (CheckNo, VIPNo, CheckAmt) Values ('C003', '0999', 500)"));
     }
+    static rv::test::FakeKeypads &keypads() { return rv::test::FakeKeypads::instance(); }
     void TearDown() override
     {
         m_form.reset();
@@ -296,14 +298,20 @@ TEST_P(SeatFormZavq, LeavingTheTelephoneShowsTheMembersFigures)
 TEST_P(SeatFormZavq, LeavingTheTelephoneByMouseLooksUpToo)
 {
     open({});
+    // The click opens the keypad; the number comes from it, and leaving the box looks it up.
+    keypads().enter(QStringLiteral("0922000222"));
     click(field("txtTel"));
-    typeKeys(QStringLiteral("0922000222"));
+    EXPECT_EQ(keypads().takePrompts(), (QList<rv::test::KeypadPrompt>{{QStringLiteral("frmNumKey"), QStringLiteral("ShowInput2"),
+                                                                        QStringLiteral("聯絡電話"), QString()}}));
+    EXPECT_EQ(field("txtTel")->text(), QStringLiteral("0922000222"));
     click(field("txtContact"));
     EXPECT_EQ(dialogs().takePrompts(),
               QList<Prompt>{SureNotice(QStringLiteral("會員姓名:陳志明\r\n電 話:0922000222"))});
     EXPECT_EQ(field("txtCustName")->text(), QStringLiteral("陳志明"));
-    // An empty telephone box looks nothing up.
+    // An empty telephone box looks nothing up. The keypad is left; the keyboard empties the box.
+    keypads().leave();
     click(field("txtTel"));
+    EXPECT_EQ(keypads().takePrompts().size(), 1);
     ASSERT_EQ(focused(), field("txtTel"));
     QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(focused(), Qt::Key_Backspace);

@@ -1,7 +1,6 @@
 // The board's settings tab: options, colours and flag captions stored at once and obeyed at once,
 // on the real board.
 #include "board/board_fixture.h"
-#include "widgets/window_helpers.h"
 #include "booking/date_picker_form.h"
 #include "booking/seat_form.h"
 #include "booking/settings_tab.h"
@@ -9,6 +8,7 @@
 #include "rvsuite/demo.h"
 #include "support/fake_color_dialog.h"
 #include "support/test_util.h"
+#include "widgets/window_helpers.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -72,10 +72,15 @@ TEST_P(SettingsTabTest, DefaultsWithAnEmptySettingsStore)
 {
     auto &f = showSettings();
     EXPECT_EQ(f.tabPage().tabText(2), QStringLiteral("設定"));
-    EXPECT_EQ(&tab(), f.tabPage().widget(2));
+    // The page is the settings tab, within the scroll area a short screen needs.
+    EXPECT_TRUE(f.tabPage().widget(2) == &tab() || f.tabPage().widget(2)->isAncestorOf(&tab()));
 
     // Only "進入時預設今日餐期" is shown, and no box is ticked.
-    const struct { const char *name; const char *caption; bool shown; } options[] = {
+    const struct {
+        const char *name;
+        const char *caption;
+        bool shown;
+    } options[] = {
         {"chkEnterToday", "進入時預設今日餐期", true},
         {"chkMsgDisplayTbl", "訊息列顯示入座桌數", false},
         {"chkGenCheck", "產生帳單", false},
@@ -91,11 +96,15 @@ TEST_P(SettingsTabTest, DefaultsWithAnEmptySettingsStore)
     const auto *frame = tab().findChild<QGroupBox *>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->title(), QStringLiteral("設定顏色"));
-    const struct { const char *key; const char *box; quint32 bgr; } defaults[] = {
-        {"BookColor", "txtBookColor", 0xC0FFFF},       {"HolidayColor", "txtHolidayColor", 0xC0C0FF},
+    const struct {
+        const char *key;
+        const char *box;
+        quint32 bgr;
+    } defaults[] = {
+        {"BookColor", "txtBookColor", 0xC0FFFF},           {"HolidayColor", "txtHolidayColor", 0xC0C0FF},
         {"NormalDayColor", "txtNormalDayColor", 0xFFC0C0}, {"SeatColor", "txtSeatColor", 0xFFFFFF},
-        {"CheckColor", "txtCheckColor", 0xFFFFFF},     {"NotSeatColor", "txtNotSeatColor", 0xFFFFFF},
-        {"ContinueColor", "txtContinueColor", 0xFFFFFF}, {"PayContinueColor", "txtPayContinueColor", 0xFFFFFF},
+        {"CheckColor", "txtCheckColor", 0xFFFFFF},         {"NotSeatColor", "txtNotSeatColor", 0xFFFFFF},
+        {"ContinueColor", "txtContinueColor", 0xFFFFFF},   {"PayContinueColor", "txtPayContinueColor", 0xFFFFFF},
     };
     for (const auto &d : defaults) {
         QLineEdit &box = colourBox(d.key);
@@ -111,9 +120,12 @@ TEST_P(SettingsTabTest, DefaultsWithAnEmptySettingsStore)
     // Flag captions are empty; the totals show three boxes and keep five hidden.
     EXPECT_EQ(tab().txtTFlag().text(), QString());
     EXPECT_EQ(tab().txtJFlag().text(), QString());
-    const struct { const char *name; bool shown; } totals[] = {
-        {"txtTotalTblSeat", true},    {"txtTotalCust", true},       {"txtTotalBookCust", true},
-        {"txtTotalSeatCust", false},  {"txtTotalLeaveCust", false}, {"txtTotalCheckCust", false},
+    const struct {
+        const char *name;
+        bool shown;
+    } totals[] = {
+        {"txtTotalTblSeat", true},      {"txtTotalCust", true},       {"txtTotalBookCust", true},
+        {"txtTotalSeatCust", false},    {"txtTotalLeaveCust", false}, {"txtTotalCheckCust", false},
         {"txtTotalBookNotSeat", false}, {"txtTotalDayCust", false},
     };
     for (const auto &t : totals) {
@@ -135,9 +147,12 @@ TEST_P(SettingsTabTest, DefaultsWithAnEmptySettingsStore)
 // A stored colour: decimal or &H, and 0 or anything unreadable is the default.
 TEST(SettingsTabColour, StoredTextGivesColourOrDefault)
 {
-    const struct { const char *text; quint32 bgr; } cases[] = {
-        {"", 0xC0FFFF},       {"0", 0xC0FFFF},        {"abc", 0xC0FFFF},   {"-5", 0xC0FFFF},
-        {"255", 0x0000FF},    {" 16711680 ", 0xFF0000}, {"&HFF00", 0x00FF00}, {"&H00C0C0FF&", 0xC0C0FF},
+    const struct {
+        const char *text;
+        quint32 bgr;
+    } cases[] = {
+        {"", 0xC0FFFF},    {"0", 0xC0FFFF},          {"abc", 0xC0FFFF},    {"-5", 0xC0FFFF},
+        {"255", 0x0000FF}, {" 16711680 ", 0xFF0000}, {"&HFF00", 0x00FF00}, {"&H00C0C0FF&", 0xC0C0FF},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SettingsTab::StoredColour(QLatin1String(c.text), 0xC0FFFF), c.bgr) << c.text;
@@ -158,7 +173,8 @@ TEST_P(SettingsTabTest, EnterTodayIsStoredByTheClickAndSkipsThePeriodDialogAtSta
     // Next start: the picker runs in its automatic mode; even a "cancel" from it is not asked back.
     m_form.reset();
     m_form = std::make_unique<FmRV>();
-    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("1"), QStringLiteral("午餐"), false);
+    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("1"), QStringLiteral("午餐"),
+                                             false);
     ASSERT_TRUE(m_form->Form_Load());
     EXPECT_EQ(FakeDatePickers::instance().takePrompts(), QStringList{QStringLiteral("fmSelectTime today=1")});
     EXPECT_TRUE(tab().checkBox(QStringLiteral("chkEnterToday")).isChecked());
@@ -171,7 +187,8 @@ TEST_P(SettingsTabTest, EnterTodayIsStoredByTheClickAndSkipsThePeriodDialogAtSta
     EXPECT_EQ(stored("chkEnterToday"), QStringLiteral("0"));
     m_form.reset();
     m_form = std::make_unique<FmRV>();
-    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"), QStringLiteral("晚餐"), false);
+    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"), QStringLiteral("晚餐"),
+                                             false);
     ASSERT_TRUE(m_form->Form_Load());
     m_form->Timer1().stop();
     EXPECT_EQ(FakeDatePickers::instance().takePrompts(), QStringList{QStringLiteral("fmSelectTime today=0")});
@@ -181,7 +198,10 @@ TEST_P(SettingsTabTest, EnterTodayIsStoredByTheClickAndSkipsThePeriodDialogAtSta
 // than 0 is "not ticked".
 TEST_P(SettingsTabTest, HiddenOptionsAreReadAtStart)
 {
-    const struct { const char *value; bool on; } values[] = {{"1", true}, {"0", false}, {"", false}, {"yes", false}};
+    const struct {
+        const char *value;
+        bool on;
+    } values[] = {{"1", true}, {"0", false}, {"", false}, {"yes", false}};
     for (const auto &v : values) {
         store("chkMsgDisplayTbl", QLatin1String(v.value));
         store("chkGenCheck", QLatin1String(v.value));
@@ -195,9 +215,14 @@ TEST_P(SettingsTabTest, HiddenOptionsAreReadAtStart)
 // "訊息列顯示入座桌數" swaps the table's tool tip: the table list, or the guest's details.
 TEST_P(SettingsTabTest, MessageOptionSwapsTheToolTip)
 {
-    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 4, 0);
-    addRow(QStringLiteral("20260305-001"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("王小明"), 4, 0);
-    const struct { const char *value; const char *tip; } cases[] = {
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("王小明"), 4,
+           0);
+    addRow(QStringLiteral("20260305-001"), 1, 2, QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("王小明"), 4,
+           0);
+    const struct {
+        const char *value;
+        const char *tip;
+    } cases[] = {
         {"0", "A1 ,A2 "},
         {"1", "客戶名稱：王小明    電話：0912345678    訂位：4    "},
     };
@@ -242,10 +267,18 @@ TEST_P(SettingsTabTest, GeneratedChecksOptionMakesTheTimerReadTheCheckTable)
 // stored at once and paints the board from its next refresh (and when the tab is left).
 TEST_P(SettingsTabTest, PickedColourIsStoredAndPaintsTheBoard)
 {
-    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("訂位"), 4, 0);
-    addRow(QStringLiteral("20260305-002"), 1, 2, QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("入座"), 4, 4);
-    addRow(QStringLiteral("20260305-003"), 1, 3, QStringLiteral("A3"), QStringLiteral("4"), QStringLiteral("過時"), 4, 0);
-    const struct { const char *key; const char *table; QColor from; QColor to; } cases[] = {
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("訂位"), 4,
+           0);
+    addRow(QStringLiteral("20260305-002"), 1, 2, QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("入座"), 4,
+           4);
+    addRow(QStringLiteral("20260305-003"), 1, 3, QStringLiteral("A3"), QStringLiteral("4"), QStringLiteral("過時"), 4,
+           0);
+    const struct {
+        const char *key;
+        const char *table;
+        QColor from;
+        QColor to;
+    } cases[] = {
         {"BookColor", "A1", QColor(0xFF, 0xFF, 0xC0), QColor(0x40, 0x80, 0xC0)},
         {"SeatColor", "A2", QColor(Qt::white), QColor(0xA0, 0xE8, 0xA0)},
         {"NotSeatColor", "A3", QColor(Qt::white), QColor(0xFF, 0xA0, 0x60)},
@@ -315,7 +348,8 @@ TEST_P(SettingsTabTest, SpaceOnAColourBoxOpensTheDialog)
 // a period change), and the next start shows the default again.
 TEST_P(SettingsTabTest, BlackLastsUntilTheNextStart)
 {
-    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("訂位"), 4, 0);
+    addRow(QStringLiteral("20260305-001"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("訂位"), 4,
+           0);
     auto &f = showSettings();
     colours().choose(QColor(Qt::black));
     doubleClick(&colourBox("BookColor"));
@@ -323,10 +357,11 @@ TEST_P(SettingsTabTest, BlackLastsUntilTheNextStart)
     EXPECT_EQ(stored("BookColor"), QStringLiteral("0"));
     EXPECT_EQ(tab().colour(QStringLiteral("BookColor")), QColor(Qt::black));
 
-    f.tabPage().setCurrentIndex(0);   // leaving the tab reloads the colours
+    f.tabPage().setCurrentIndex(0); // leaving the tab reloads the colours
     EXPECT_EQ(tab().colour(QStringLiteral("BookColor")), QColor(Qt::black));
     EXPECT_EQ(grid(0).CellBackColor(rowOf(0, QStringLiteral("A1")), 1), QColor(Qt::black));
-    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"), QStringLiteral("晚餐"), false);
+    FakeDatePickers::instance().choosePeriod(QStringLiteral("2026/03/05"), QStringLiteral("2"), QStringLiteral("晚餐"),
+                                             false);
     f.cmdQry_Click();
     FakeDatePickers::instance().takePrompts();
     f.Timer1().stop();

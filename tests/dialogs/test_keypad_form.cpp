@@ -1,11 +1,14 @@
 #include "widgets/window_helpers.h"
 #include "dialogs/keypad_form.h"
+#include "dialogs/name_pad_form.h"
+#include "widgets/touch.h"
 #include "support/fake_keypad.h"
 #include "support/test_util.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -241,3 +244,52 @@ TEST_F(KeypadTest, ScriptedKeypadsAnswerInOrderAndRecordEachOpening)
 }
 
 } // namespace
+
+TEST_F(KeypadTest, NamePadPutsANameTogetherFromSurnamesPhrasesAndTheKeyboard)
+{
+    dialogs::FrmNamePad pad;
+    struct Case { const char *name; QString start; QStringList phrases; QStringList taps; QString typed; bool confirmed; QString text; };
+    const Case cases[] = {
+        {"surname and phrase", QString(), {"先生", "小姐"}, {"陳", "先生", "確定"}, QString(), true, QStringLiteral("陳先生")},
+        {"added to what the box held", QStringLiteral("王"), {"小姐"}, {"小姐", "確定"}, QString(), true, QStringLiteral("王小姐")},
+        {"back space and clear", QStringLiteral("林"), {}, {"←", "黃", "張", "←", "確定"}, QString(), true, QStringLiteral("黃")},
+        {"cleared", QStringLiteral("林"), {}, {"清除", "確定"}, QString(), true, QString()},
+        {"typed on the keyboard", QString(), {}, {"李"}, QStringLiteral("ab"), true, QStringLiteral("李ab")},
+        {"left", QStringLiteral("林"), {}, {"陳", "離開"}, QString(), false, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pad.prepare(c.start, QStringLiteral("訂位名稱(客戶)"), c.phrases);
+        pad.show();
+        QApplication::setActiveWindow(&pad);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pad));
+        QStringList shownPhrases;
+        for (int i = 1; i <= dialogs::FrmNamePad::kPhraseKeys; ++i)
+            if (auto *b = pad.findChild<QPushButton *>(QStringLiteral("cmdPhrase_%1").arg(i)); b && !b->isHidden())
+                shownPhrases << b->text();
+        EXPECT_EQ(shownPhrases, c.phrases);
+        for (const QString &tap : c.taps) {
+            QPushButton *hit = nullptr;
+            for (QPushButton *b : pad.findChildren<QPushButton *>())
+                if (b->text() == tap && !b->isHidden())
+                    hit = b;
+            ASSERT_NE(hit, nullptr) << tap.toStdString();
+            QTest::mouseClick(hit, Qt::LeftButton);
+        }
+        if (!c.typed.isEmpty()) {
+            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        EXPECT_FALSE(pad.isVisible());
+        QString out = QStringLiteral("unchanged");
+        EXPECT_EQ(pad.answer(out), c.confirmed);
+        EXPECT_EQ(out, c.confirmed ? c.text : QStringLiteral("unchanged"));
+    }
+    // Every surname key is as large as a keypad key.
+    for (QPushButton *b : pad.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^cmdName_")))) {
+        EXPECT_GE(b->height(), widgets::kTouchTarget) << b->text().toStdString();
+        EXPECT_GE(b->width(), widgets::kTouchTarget) << b->text().toStdString();
+    }
+    EXPECT_EQ(pad.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^cmdName_"))).size(),
+              dialogs::CommonSurnames().size());
+}

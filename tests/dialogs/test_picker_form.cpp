@@ -82,10 +82,14 @@ TEST_F(PickerTest, ComboTapOnARowPicksItAndOpensInTheCorner)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.Picked());
 
+    // A list of words after a list of tables: no head of the tables stands over it.
+    Recordset tables({"TblName", "State"}, {{QStringLiteral("A1"), QStringLiteral("4人  空桌")}});
+    form.LoadRST(tables, QStringLiteral("桌別"), QStringLiteral("座位 / 狀態"));
     form.SetList(QStringLiteral("訂位種類"), {QStringLiteral("一般訂位"), QStringLiteral("VIP")});
     form.Begin();
     form.show();
     EXPECT_EQ(g->TextMatrix(0, 0), QStringLiteral("訂位種類"));
+    EXPECT_EQ(g->TextMatrix(0, 1), QString());
     QTest::mouseClick(form.cmdExit(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.Picked());

@@ -117,6 +117,33 @@ TEST_P(AssignAllTest, ProposedLargestFirstTakenByTouchAndKeysWrittenUnderLocks)
     EXPECT_EQ(f.placedCount(), 1);
 }
 
+// Another program's phone booking leaves TblName NULL rather than empty: it is proposed like the
+// others, and 確定 places it instead of refusing it as already placed.
+TEST_P(AssignAllTest, ABookingWrittenWithoutATableNameIsPlaced)
+{
+    data::Connection other;
+    m_db->scratch().open(other);
+    data::SetDBType(&other, m_db->connString());
+    other.Execute(
+        QStringLiteral("Insert Into TblBook (OPDate, BookNo, AreaNo, TblNo, TblName, BookTerm, BookTime, Status, CustName, "
+                       "BookCust, CustTotal) Values (%1, 'N1', 0, 0, NULL, '2', '19:00', '預定', '電話', 2, 0)")
+            .arg(app::QuotDate(QStringLiteral("2026/03/05"))));
+    other.close();
+
+    AssignAllForm f(QStringLiteral("2026/03/05"), QStringLiteral("2"), false);
+    ASSERT_TRUE(f.load());
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(shown(f).filter(QStringLiteral(" N1 ")).value(0).startsWith(QStringLiteral("✓"))) << shown(f).join(QLatin1Char('|')).toStdString();
+    QPushButton *ok = f.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    EXPECT_EQ(f.lblMsg().text(), QString());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(tablesOf("N1").isEmpty());
+    EXPECT_EQ(f.placedCount(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, AssignAllTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 } // namespace

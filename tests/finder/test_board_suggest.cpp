@@ -4,6 +4,7 @@
 // quarter hour's cap; the notes beside the tables and the period line.
 #include "board/board_fixture.h"
 #include "board/host_stand.h"
+#include "finder/turn_times_keeper.h"
 #include "booking/date_picker_form.h"
 #include "schema/schema.h"
 #include "support/fake_keypad.h"
@@ -11,6 +12,7 @@
 #include "widgets/status_panel.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
@@ -225,6 +227,62 @@ TEST_P(BoardSuggest, NotesBesideTheTablesAndThePeriodLine)
     EXPECT_EQ(data::gCN().trace(), QStringList{});
     EXPECT_EQ(f.hostStand().noteOf(0, rowOf(0, QStringLiteral("A1"))), QStringLiteral("70分→18:40"));
     EXPECT_EQ(f.hostStand().noteOf(0, rowOf(0, QStringLiteral("A2"))), QStringLiteral("遲35分"));
+}
+
+// The board's statements that write: a write on its connection at a clock tick would hold the
+// tick, and on SQLite make every board refresh.
+QStringList writesOf(const QStringList &trace)
+{
+    static const QRegularExpression write(QStringLiteral("^\\s*(insert|update|delete|begin)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return trace.filter(write);
+}
+
+// The first tick of a new day: the board reads the stored turn times (one statement, no write);
+// the day's figures are recomputed and stored beside it, and painted once they are there.
+TEST_P(BoardSuggest, ANewDaysTickReadsTheTurnTimesAndWritesNothing)
+{
+    auto &f = open();
+    const QDate first = platform::Clock::today();
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first, 5000);
+    platform::Clock::set(QDateTime(first.addDays(1), QTime(10, 0)));
+    data::gCN().clearTrace();
+    tick(1);
+    const QStringList trace = data::gCN().trace();
+    EXPECT_EQ(writesOf(trace), QStringList{});
+    EXPECT_EQ(trace.filter(QStringLiteral("rv_turn_times")).size(), 1) << trace.join(QLatin1Char('\n')).toStdString();
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first.addDays(1), 5000);
+    EXPECT_EQ(scalar(QStringLiteral("Select ComputedOn From rv_turn_times Where Band = -1")),
+              first.addDays(1).toString(Qt::ISODate));
+    EXPECT_EQ(writesOf(data::gCN().trace()), QStringList{});
+}
+
+// A recompute that failed is tried again after a short while, not the next day; until then the
+// board keeps the figures it had and asks nothing.
+TEST_P(BoardSuggest, AFailedRecomputeOfTheTurnTimesIsTriedAgain)
+{
+    auto &f = open();
+    const QDate first = platform::Clock::today();
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first, 5000);
+    auto *keeper = dynamic_cast<finder::TurnTimesKeeper *>(f.hostStand().findChild<QObject *>(QStringLiteral("turnTimes")));
+    ASSERT_NE(keeper, nullptr);
+    std::atomic<int> failures{1};
+    finder::TurnTimesKeeper::setBeforeRecompute([&](data::Connection &) {
+        if (failures-- > 0)
+            throw app::RvError(0, QStringLiteral("the link dropped"));
+    });
+    platform::Clock::set(QDateTime(first.addDays(1), QTime(10, 0)));
+    tick(1);
+    RV_WAIT_UNTIL(!keeper->recomputing(), 5000);
+    EXPECT_EQ(f.hostStand().turnTimes().computedOn(), first) << "the figures it had are kept";
+
+    data::gCN().clearTrace();
+    tick(1);
+    EXPECT_EQ(data::gCN().trace().filter(QStringLiteral("rv_turn_times")), QStringList{});
+    platform::Clock::advance(finder::TurnTimesKeeper::kRetrySeconds);
+    tick(1);
+    RV_WAIT_UNTIL(f.hostStand().turnTimes().computedOn() == first.addDays(1), 5000);
+    finder::TurnTimesKeeper::setBeforeRecompute({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BoardSuggest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -7,6 +7,10 @@
 #include "finder/suggest.h"
 #include "schema/schema.h"
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 using namespace rv;
 
 namespace {
@@ -241,6 +245,58 @@ TEST_P(SuggestTest, CombinationsAreKeptPerAreaAndRefusedWhenTheyJoinNothing)
         }
     }
     EXPECT_EQ(finder::LoadCombos(cn).size(), 2);
+}
+
+// Two stations add a group each at the same moment: station B's numbering is still open when
+// station A numbers its own. Each group keeps a number of its own, so neither becomes a join of
+// four tables nobody defined.
+TEST_P(SuggestTest, TwoStationsAddingGroupsAtOnceKeepTwoGroups)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    schema::Ensure(cn);
+    data::Connection b;
+    db.scratch().open(b);
+    data::SetDBType(&b, db.connString());
+    std::optional<data::Transaction> bOpen(std::in_place, b);
+    finder::AddCombo(b, {0, QStringLiteral("1"), {QStringLiteral("5"), QStringLiteral("6")}}); // not committed yet
+
+    std::atomic<bool> aDone{false};
+    std::thread a([&] {
+        data::Connection cnA;
+        db.scratch().open(cnA);
+        data::SetDBType(&cnA, db.connString());
+        try {
+            finder::AddCombo(cnA, {0, QStringLiteral("1"), {QStringLiteral("1"), QStringLiteral("2")}});
+        } catch (const app::RvError &e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+        cnA.close();
+        aDone = true;
+    });
+    if (GetParam() == "pg") {
+        // B commits only once A has numbered its group or waits for B.
+        auto waiting = [&] {
+            return cn.Open(QStringLiteral("Select Count(*) From pg_stat_activity Where datname = current_database() "
+                                          "And wait_event_type = 'Lock' And pid <> pg_backend_pid()"))
+                       .value(0)
+                       .toInt()
+                   > 0;
+        };
+        while (!aDone && !waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bOpen->commit();
+    bOpen.reset();
+    a.join();
+    b.close();
+    const auto groups = finder::LoadCombos(cn);
+    ASSERT_EQ(groups.size(), 2) << "one number for both groups";
+    QStringList tables;
+    for (const finder::Combo &g : groups)
+        tables << g.tblNos.join(QLatin1Char('+'));
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("1+2"), QStringLiteral("5+6")}));
 }
 
 // The period at a glance: bookings counted once over their joined tables, guests by status, and

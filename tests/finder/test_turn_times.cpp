@@ -9,6 +9,7 @@
 #include "schema/schema.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,33 @@ TEST_P(TurnTimesTest, ComputedOnceADayAndReadBackFromTheCache)
     EXPECT_GT(cn.trace().size(), 1);
     EXPECT_TRUE(std::any_of(tomorrow.cells().begin(), tomorrow.cells().end(),
                             [](const finder::TurnCell &c) { return c.term == QLatin1String("Z") && c.median == 60; }));
+}
+
+// Two boards recompute on the same morning: the one that stores second writes nothing (a write
+// would make every SQLite board refresh for figures already there); a recompute the host asks
+// for still replaces them.
+TEST_P(TurnTimesTest, TheMorningsFiguresAreWrittenByOneBoardOnly)
+{
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    schema::Ensure(cn);
+    fill(cn, 400);
+    data::Connection other;
+    db.scratch().open(other);
+    data::SetDBType(&other, db.connString());
+    const finder::TurnTimes second = finder::TurnTimes::Compute(other, kToday);
+    finder::TurnTimes::Load(cn, kToday); // the first board computes and stores
+    const auto writes = [&] {
+        return other.trace().filter(QRegularExpression(QStringLiteral("^\\s*(insert|delete)\\b"),
+                                                       QRegularExpression::CaseInsensitiveOption));
+    };
+    other.clearTrace();
+    EXPECT_TRUE(second.store(other, true));
+    EXPECT_EQ(writes(), QStringList{});
+    other.clearTrace();
+    EXPECT_TRUE(second.store(other));
+    EXPECT_EQ(writes().size(), 2) << other.trace().join(QLatin1Char('\n')).toStdString();
+    other.close();
 }
 
 TEST(TurnTimesRule, SittingMinutesAndBands)

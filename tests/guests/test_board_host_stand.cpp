@@ -1,8 +1,9 @@
 // The host stand on the real board, driven as a host's hands drive it, by keys and by touch:
 // the 候位 panel beside the area grids, the guest-notes marks, 未到, another workstation's change
-// of the waitlist arriving live, and the board at 800×600. Screenshots go to /work/notes/shots.
+// of the waitlist arriving live, and the board at 800×600. Screenshots go to the folder RV_SHOTS names, when it is set.
 #include "../board/board_fixture.h"
 #include "board/guest_stand.h"
+#include "board/name_marks.h"
 #include "board/waitlist_panel.h"
 #include "booking/booking_history.h"
 #include "data/suite_connection.h"
@@ -79,8 +80,10 @@ protected:
     void shoot(const char *name)
     {
         QCoreApplication::processEvents();
-        form().grab().save(QStringLiteral("/work/notes/shots/guests-%1-%2.png")
-                               .arg(QLatin1String(name), QString::fromStdString(GetParam())));
+        // Only when asked for (RV_SHOTS names a folder): a test keeps its files in its own home.
+        if (const QString dir = qEnvironmentVariable("RV_SHOTS"); !dir.isEmpty())
+            form().grab().save(QDir(dir).filePath(
+                QStringLiteral("guests-%1-%2.png").arg(QLatin1String(name), QString::fromStdString(GetParam()))));
     }
     QString status() { return form().elaMsg().Caption(); }
 };
@@ -187,6 +190,18 @@ TEST_P(BoardHostStand, GuestMarksAndNoShows)
     show();
     const QVariant mark = grid(0).item(rowOf(0, QStringLiteral("A1")), FmRV::ColName)->data(Qt::DecorationRole);
     EXPECT_FALSE(mark.value<QIcon>().isNull()) << "the row of a guest with notes is marked";
+    // The late minutes and the guest's dot share the name cell's picture, whichever was painted
+    // last, and keep doing so across the board's next refresh.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QTableWidgetItem &name = *grid(0).item(rowOf(0, QStringLiteral("A1")), FmRV::ColName);
+        EXPECT_TRUE(board::NameMarks::guestDot(name));
+        EXPECT_TRUE(board::NameMarks::clock(name).startsWith(QStringLiteral("遲"))) << board::NameMarks::clock(name).toStdString();
+        const QList<QSize> sizes = name.icon().availableSizes();
+        ASSERT_FALSE(sizes.isEmpty());
+        EXPECT_GT(sizes.first().width(), 24) << "a dot alone: the minutes were wiped";
+        form().QryData();
+    }
     tapRow(0, QStringLiteral("A1"));
     EXPECT_TRUE(status().endsWith(QStringLiteral("客人：VIP；過敏:花生"))) << status().toStdString();
     const QPoint a1 =
@@ -291,6 +306,65 @@ TEST_P(BoardHostStand, WithoutItsTablesTheBoardRunsWithoutIt)
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(cell(0, QStringLiteral("A1"), FmRV::ColName), QStringLiteral("王"));
     // RvTest fails the test on any box left behind.
+}
+
+// The panel's writes are board commands: the board is held (its timer off, the link asked)
+// before each write and given back after it, as for every command of the board.
+TEST_P(BoardHostStand, ThePanelsWritesRunInTheBoardsCommandFrame)
+{
+    auto &f = show();
+    tapButton("cmdWaitToggle");
+    // When the board was switched off and on, by how far the statements had got.
+    struct Held final : QObject {
+        FmRV *form = nullptr;
+        QList<QPair<bool, qsizetype>> changes;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == form && event->type() == QEvent::EnabledChange)
+                changes << qMakePair(form->isEnabled(), data::gCN().trace().size());
+            return false;
+        }
+    } held;
+    held.form = &f;
+    f.installEventFilter(&held);
+    const auto addParty = [&] {
+        tap(child<QLineEdit>("txtWaitParty"));
+        QTest::keyClicks(focused(), QStringLiteral("2"));
+        tapButton("cmdWaitAdd");
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        const char *write; // the statement that writes it
+    };
+    const Step steps[] = {
+        {"add", addParty, "Insert Into rv_waitlist"},
+        {"seat", [&] { tapEntry(0); tapButton("cmdWaitSeat"); }, "Update rv_waitlist"},
+        {"add again", addParty, "Insert Into rv_waitlist"},
+        {"quote", [&] { tapEntry(0); ASSERT_TRUE(panel().changeQuote(5)); }, "Update rv_waitlist Set QuotedMin"},
+        {"left", [&] { tapEntry(0); tapButton("cmdWaitLeft"); }, "Update rv_waitlist Set State"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        held.changes.clear();
+        data::gCN().clearTrace();
+        step.act();
+        const QStringList trace = data::gCN().trace();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < trace.size() && at < 0; ++i)
+            if (trace.at(i).contains(QLatin1String(step.write), Qt::CaseInsensitive))
+                at = i;
+        ASSERT_GE(at, 0) << trace.join(QLatin1Char('\n')).toStdString();
+        ASSERT_GE(held.changes.size(), 2) << "the board was not held";
+        EXPECT_FALSE(held.changes.first().first);
+        EXPECT_LE(held.changes.first().second, at) << "held before the write";
+        EXPECT_TRUE(held.changes.last().first);
+        EXPECT_GT(held.changes.last().second, at) << "given back after it";
+        EXPECT_TRUE(f.isEnabled());
+    }
+    EXPECT_FALSE(cell(2, QStringLiteral("C1"), FmRV::ColBookNo).isEmpty()) << "the party was seated";
+    EXPECT_TRUE(panel().waiting().isEmpty());
+    f.removeEventFilter(&held);
 }
 
 // What the host stand adds to a board refresh: one statement for the waitlist and the period's

@@ -6,11 +6,13 @@
 #include "booking/seat_zavq_form.h"
 #include "guests/guest_notes.h"
 #include "guests_fixture.h"
+#include "support/fake_keypad.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -69,8 +71,9 @@ TEST_P(GuestHint, TheStandardLayoutShowsTheGuestAndAddsPhrases)
     ASSERT_EQ(QApplication::focusWidget(), tel);
     typeKeys(QStringLiteral("0912345678"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(f.statusText(), QStringLiteral("客人：VIP；過敏:堅果 ／ 來店 1 次，遲到 1 次"));
     EXPECT_NE(QApplication::focusWidget(), tel) << "Enter still moves on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.statusText().isEmpty(); }, 10 * board::kGuestHintPauseMs));
+    EXPECT_EQ(f.statusText(), QStringLiteral("客人：VIP；過敏:堅果 ／ 來店 1 次，遲到 1 次"));
 
     // The phrases: a tap on the box's button opens them, a tap on one adds it.
     QLineEdit *mark = f.field(QStringLiteral("txtCustMark"));
@@ -104,10 +107,48 @@ TEST_P(GuestHint, TheSiteLayoutShowsTheGuestOfTheBookingItOpensOn)
     booking::SeatValues v;
     v.pvTel = QStringLiteral("0912345678");
     auto &f = open<booking::FmSeatZAVQ>(v);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.statusText().isEmpty(); }, 10 * board::kGuestHintPauseMs));
     EXPECT_EQ(f.statusText(), QStringLiteral("客人：VIP；過敏:堅果"));
     QLineEdit *remark = f.field(QStringLiteral("txtRemark"));
     ASSERT_NE(remark, nullptr);
     EXPECT_NE(remark->findChild<QAction *>(QStringLiteral("actRequestPhrases")), nullptr);
+}
+
+// The guest is read once the number rests, not on the tap that confirms the dialog: the host's
+// 確定 never waits for the counts, and a dialog closed meanwhile reads nothing.
+TEST_P(GuestHint, TheGuestIsReadWhenTheNumberRestsNotOnTheConfirmingTap)
+{
+    noteGuest();
+    auto guestReads = [] {
+        int n = 0;
+        for (const QString &st : data::gCN().trace())
+            n += st.contains(QStringLiteral("rv_guest"), Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    };
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "typed");
+        auto &f = open<booking::FmSeat>({});
+        QLineEdit *tel = f.field(QStringLiteral("txtTel"));
+        // A tap on the field brings the number pad, which writes the whole number at once.
+        rv::test::FakeKeypads::instance().enter(QStringLiteral("0912345678"));
+        data::gCN().clearTrace();
+        QTest::mouseClick(tel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tel->text().isEmpty(); }, 10 * board::kGuestHintPauseMs));
+        rv::test::FakeKeypads::instance().takePrompts();
+        EXPECT_EQ(guestReads(), 0) << "not read before the number rests";
+        if (confirm) {
+            QTest::mouseClick(f.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            EXPECT_EQ(guestReads(), 0) << "the tap on 確定 does not wait for the guest";
+            if (!f.isVisible()) {
+                QTest::qWait(2 * board::kGuestHintPauseMs);
+                EXPECT_EQ(guestReads(), 0) << "a closed dialog reads no guest";
+                continue;
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.statusText().isEmpty(); }, 10 * board::kGuestHintPauseMs));
+        EXPECT_EQ(f.statusText(), QStringLiteral("客人：VIP；過敏:堅果"));
+        EXPECT_EQ(guestReads(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, GuestHint, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace rv;
 using rv::guests::GuestNote;
@@ -193,6 +194,13 @@ TEST_P(GuestNotes, ANoShowClosesAnOverdueBookingAndIsRecordedAsSuch)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().status, booking::kNoShowStatus);
     EXPECT_TRUE(booking::IsCancelledStatus(found.first().status));
+    // Found by the telephone as well, which on SQLite goes through the removed rows' side table.
+    QStringList byTel;
+    for (const auto &hit : booking::FindBookings(data::gCN(), QStringLiteral("345678"), QDate(2026, 3, 5), true).hits)
+        if (hit.bookNo.startsWith(QLatin1Char('N')))
+            byTel << hit.bookNo + QLatin1Char(' ') + (hit.status == booking::kNoShowStatus ? QStringLiteral("未到") : hit.status);
+    byTel.sort();
+    EXPECT_EQ(byTel, (QStringList{QStringLiteral("N1 未到"), QStringLiteral("N2 未到")}));
     EXPECT_EQ(guests::NoShowCount(data::gCN(), kDay, QStringLiteral("1")), 0);
     // A later day passes the time by itself.
     addRow(QStringLiteral("Y1"), QStringLiteral("A1"), QStringLiteral("1"), 2, QStringLiteral("21:00"), {}, {},
@@ -276,6 +284,47 @@ TEST_P(GuestNotes, CountsComeFromTheRowsAndTheHistoryWhoeverWroteThem)
                                       QStringLiteral("DELETE FROM TblBook WHERE BookNo = 'P4'")});
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(guests::GuestLine(guests::LoadGuestNote(data::gCN(), tel), guests::GuestCounts{}), QStringLiteral("VIP"));
+}
+
+// The counts run while the host types a telephone: they find the guest's rows through the
+// search's indexes of the digits, never by reading every booking and the whole history. Plain
+// scans are priced out on PostgreSQL, whose planner reads tables this small from end to end
+// anyway; a number too short for the indexes is still counted.
+TEST_P(GuestNotes, CountsFindTheGuestThroughTheTelephoneIndexes)
+{
+    const QString tel = QStringLiteral("0955-111-222");
+    addRow(QStringLiteral("V1"), QStringLiteral("A1"), QStringLiteral("3"), 4, QStringLiteral("12:00"),
+           QStringLiteral("12:05"), tel, QStringLiteral("2026/02/01"));
+    addRow(QStringLiteral("C1"), QStringLiteral("A2"), QStringLiteral("1"), 2, QStringLiteral("19:00"), {}, tel);
+    {
+        data::Transaction tx(data::gCN(), QStringLiteral("取消"));
+        exec(QStringLiteral("Delete From TblBook Where BookNo = 'C1'"));
+        tx.commit();
+    }
+    data::gCN().clearTrace();
+    EXPECT_EQ(str(counts(tel)), "visits 1 late 0 noshows 0 cancels 1");
+    QStringList reads;
+    for (const QString &st : data::gCN().trace())
+        if (st.startsWith(QStringLiteral("Select BookNo,"), Qt::CaseInsensitive))
+            reads << st;
+    ASSERT_EQ(reads.size(), 2) << data::gCN().trace().join(QLatin1Char('\n')).toStdString();
+    if (postgres())
+        exec(QStringLiteral("SET enable_seqscan = off"));
+    for (const QString &st : reads) {
+        QStringList steps;
+        for (auto plan = data::gCN().Open((postgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN "))
+                                          + st);
+             !plan.eof(); plan.moveNext())
+            steps << plan.value(postgres() ? 0 : 3);
+        const QString planText = steps.join(QLatin1Char('\n'));
+        EXPECT_FALSE(planText.contains(QRegularExpression(
+            QStringLiteral("(Seq Scan on (tblbook|rv_bookhist)|SCAN (TblBook|rv_bookhist))\\b"),
+            QRegularExpression::CaseInsensitiveOption)))
+            << st.toStdString() << "\n" << planText.toStdString();
+    }
+    if (postgres())
+        exec(QStringLiteral("RESET enable_seqscan"));
+    EXPECT_EQ(str(counts(QStringLiteral("22"))), "visits 0 late 0 noshows 0 cancels 0");
 }
 
 // Start-up makes the two tables once and records its step; a database without them is reported.

@@ -235,6 +235,32 @@ TEST_P(Waitlist, APeriodIsReadInOneStatement)
     EXPECT_TRUE(guests::ReadPeriodWaitlist(data::gCN(), kDay, QStringLiteral("1"), true).entries.isEmpty());
 }
 
+// The count runs after every refresh of every board: it must find the period's no-shows through
+// an index, never by reading the whole history. Plain scans are priced out on PostgreSQL, whose
+// planner would otherwise read a table this small from end to end anyway.
+TEST_P(Waitlist, ThePeriodsNoShowCountReadsNoWholeHistory)
+{
+    data::gCN().clearTrace();
+    guests::ReadPeriodWaitlist(data::gCN(), kDay, kTerm, true);
+    ASSERT_EQ(data::gCN().trace().size(), 1);
+    const QString statement = data::gCN().trace().first();
+    QStringList steps;
+    if (postgres()) {
+        exec(QStringLiteral("SET enable_seqscan = off"));
+        for (auto plan = data::gCN().Open(QStringLiteral("EXPLAIN ") + statement); !plan.eof(); plan.moveNext())
+            steps << plan.value(0);
+        exec(QStringLiteral("RESET enable_seqscan"));
+    } else {
+        for (auto plan = data::gCN().Open(QStringLiteral("EXPLAIN QUERY PLAN ") + statement); !plan.eof();
+             plan.moveNext())
+            steps << plan.value(3);
+    }
+    const QString planText = steps.join(QLatin1Char('\n'));
+    EXPECT_TRUE(planText.contains(QStringLiteral("rv_bookhist_noshow"))) << planText.toStdString();
+    EXPECT_FALSE(planText.contains(QRegularExpression(QStringLiteral("(Seq Scan on|SCAN) rv_bookhist\\b"))))
+        << planText.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Waitlist, ::testing::ValuesIn(rv::test::DatabaseKinds()));
 
 // ---- two workstations at once --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "guests_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -174,7 +175,8 @@ TEST_P(WaitlistPanelTest, ByTouch)
     tap("cmdWaitQuoteUp");
     tap("cmdWaitQuoteDown");
     EXPECT_EQ(m_panel->waiting().at(1).quoted, 25);
-    m_panel->grab().save(QStringLiteral("/work/notes/shots/guests-panel.png"));
+    if (const QString dir = qEnvironmentVariable("RV_SHOTS"); !dir.isEmpty())
+        m_panel->grab().save(QDir(dir).filePath(QStringLiteral("guests-panel.png")));
     tap("cmdWaitSeat");
     EXPECT_EQ(scalar(QStringLiteral("Select TblName From TblBook")), QStringLiteral("C1"));
     ASSERT_EQ(m_panel->waiting().size(), 1);

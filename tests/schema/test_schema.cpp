@@ -133,6 +133,10 @@ TEST_P(SchemaTest, AnUpgradeStepRunsOncePerVersion)
     schema::Ensure(cn);
     EXPECT_TRUE(schema::HistoryHasColumn(cn, QStringLiteral("Station")));
     EXPECT_EQ(versions(), kCurrent);
+    // The kept history gets the index the board's no-show count reads, once.
+    EXPECT_FALSE(cn.Open(pg() ? QStringLiteral("Select indexname From pg_indexes Where indexname = 'rv_bookhist_noshow'")
+                              : QStringLiteral("Select name From sqlite_master Where name = 'rv_bookhist_noshow'"))
+                     .eof());
 
     cn.clearTrace();
     schema::Ensure(cn);

@@ -6,6 +6,7 @@
 #include "data/suite_db.h"
 #include "schema/schema.h"
 #include "schema/search.h"
+#include "schema/search_engines.h"
 #include "platform/codepage.h"
 
 #include <QElapsedTimer>
@@ -113,6 +114,43 @@ TEST_P(SearchRebuildTest, AnIndexLeftInvalidIsBuiltAgain)
     EXPECT_EQ(valid("rv_bookhist_removed_tel_trgm"), QStringLiteral("true"));
     const QString log = platform::CodePage::toUnicode(rv::test::ReadBytes(app::G().gsLogFile));
     EXPECT_EQ(log.count(QStringLiteral("新增索引(rv_tblbook_name_trgm)")), 2) << log.toStdString();
+}
+
+// Two boards starting together: while one builds an index CONCURRENTLY (invalid until it ends),
+// the other must leave it to that build rather than drop it and build it a second time.
+TEST_P(SearchRebuildTest, AnIndexAnotherBoardIsBuildingIsLeftToThatBoard)
+{
+    if (GetParam() != "pg")
+        GTEST_SKIP() << "PostgreSQL's concurrent index builds";
+    rv::test::SuiteDb db(GetParam());
+    auto &cn = data::gCN();
+    schema::Ensure(cn);
+    const auto index = [&](const char *name) {
+        auto rs = cn.Open(QStringLiteral("Select i.indexrelid, i.indisvalid From pg_index i Join pg_class c On c.oid = i.indexrelid "
+                                         "Where c.relname = '%1'")
+                              .arg(QLatin1String(name)));
+        return rs.eof() ? QString() : rs.value(0) + QLatin1Char(' ') + rs.value(1);
+    };
+    // The other board, mid-build: it holds the repair's turn and its index is not yet valid.
+    data::Connection other;
+    db.scratch().open(other);
+    data::SetDBType(&other, db.connString());
+    ASSERT_EQ(other.Open(QStringLiteral("Select pg_try_advisory_lock(%1)").arg(schema::detail::kSearchRepairLock)).value(0),
+              QStringLiteral("true"));
+    cn.Execute(QStringLiteral("Update pg_index Set indisvalid = false Where indexrelid = 'rv_tblbook_name_trgm'::regclass"));
+    const QString building = index("rv_tblbook_name_trgm");
+    ASSERT_TRUE(building.endsWith(QStringLiteral("false"))) << building.toStdString();
+
+    cn.clearTrace();
+    schema::Ensure(cn);
+    EXPECT_EQ(index("rv_tblbook_name_trgm"), building) << "the other board's index was dropped";
+    for (const QString &sql : cn.trace())
+        EXPECT_FALSE(sql.contains(QStringLiteral("DROP INDEX"), Qt::CaseInsensitive)) << sql.toStdString();
+
+    // Had that board died mid-build, its session's end frees the turn: the next start repairs.
+    other.close();
+    schema::Ensure(cn);
+    EXPECT_TRUE(index("rv_tblbook_name_trgm").endsWith(QStringLiteral("true")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SearchRebuildTest, ::testing::ValuesIn(rv::test::DatabaseKinds()));

@@ -4,6 +4,7 @@
 #include "support/fake_seat.h"
 #include "support/fake_date_picker.h"
 #include "support/fake_keypad.h"
+#include "support/fake_name_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ void FakeDialogs::installGlobal()
     app::DialogRegistry::install<app::IFrmMsg>(&f);
     app::DialogRegistry::install<app::IFrmSure>(&f);
     FakeKeypads::install();
+    FakeNamePad::install();
     FakeDatePickers::install();
     FakeSeat::install();
     FakeChangeTbl::install();

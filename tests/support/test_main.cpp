@@ -48,6 +48,24 @@ void usePrivateHome(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("RV_TEST_BUILD_DIR"))
         qputenv("RV_TEST_BUILD_DIR", RV_TEST_BUILD_DIR);
 }
+// A case whose name holds "Screen<w>x<h>" runs on an offscreen screen of that size (96 DPI, the
+// window frames the offscreen platform draws), so a layout test meets the screen it names.
+QByteArray offscreenPlatform(int argc, char **argv)
+{
+    static const QRegularExpression size(QStringLiteral("Screen(\\d+)x(\\d+)"));
+    const auto m = size.match(runName(argc, argv));
+    if (!m.hasMatch())
+        return "offscreen";
+    const QString path = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/offscreen-screen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return "offscreen";
+    file.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "touch", "x": 0, "y": 0,)"
+                              R"( "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(m.captured(1), m.captured(2))
+                   .toUtf8());
+    return "offscreen:configfile=" + QFile::encodeName(path);
+}
 } // namespace
 
 // Every test executable runs with a QApplication (offscreen) and the scripted dialogs installed.
@@ -55,8 +73,8 @@ int main(int argc, char **argv)
 {
     // ctest lists the tests before it sets their environment; listing must work without a display.
     usePrivateHome(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", offscreenPlatform(argc, argv));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RV"));
     rv::platform::UseSystemBeep();

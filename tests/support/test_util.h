@@ -27,6 +27,13 @@ void WriteBytes(const QString &path, const QByteArray &bytes);
 } // namespace rv::test
 
 #include <gtest/gtest.h>
+#include <QTest>
+
+// Waits, running the event loop, until the condition holds; the test fails (and stops) naming the
+// condition when it does not within `ms`. Qt's QTRY_ macros report to QtTest's log, which a gtest
+// run never reads: a wait that timed out there passed silently.
+#define RV_WAIT_UNTIL(cond, ms) \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, ms)) << "still false after " << (ms) << " ms: " #cond
 
 namespace rv::test {
 

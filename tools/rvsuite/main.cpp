@@ -1,5 +1,6 @@
 // rvsuite: what the rest of the suite provides for RV on a fresh machine (schema, demo
 // workstation, the menu program's login hand-over).
+#include "data/suite_connection.h"
 #include "rvsuite/backup.h"
 #include "rvsuite/demo.h"
 #include "rvsuite/demo_site.h"
@@ -8,6 +9,7 @@
 #include "rvsuite/guest_verbs.h"
 #include "rvsuite/login.h"
 #include "rvsuite/schema.h"
+#include "rvsuite/free_tables_cmd.h"
 #include "rvsuite/search.h"
 #include "rvsuite/target.h"
 #include "rvsuite/ticket.h"
@@ -67,6 +69,7 @@ int Ticket(const Args &args);
 int BackupCmd(const Args &args);
 int RestoreCmd(const Args &args);
 int DoctorCmd(const Args &args);
+int FreeTablesCmd(const Args &args);
 int SearchCmd(const Args &args);
 int SuggestCmd(const Args &args);
 int TurnTimesCmd(const Args &args);
@@ -151,6 +154,7 @@ const std::vector<Command> &Commands()
          "      checksum, is wrong). It names the server (host and port) the root's connection reached.\n"
          "      Exit code 1 when anything is wrong. It only reads.\n",
          {{"backups", true}, {"password-stdin", false}}, 1, 1, DoctorCmd},
+        {"free-tables", rv::suite::kFreeTablesUsage, {{"password-stdin", false}}, 3, 3, FreeTablesCmd},
         {"search",
          "  rvsuite search <root> <text> [--cancelled] [--today YYYY/MM/DD] [--limit N] [--password-stdin]\n"
          "      prints the bookings the board's search lists for the text (a name, telephone digits,\n"
@@ -522,6 +526,18 @@ int DoctorCmd(const Args &args)
         allWell = allWell && f.state != rv::suite::Finding::State::Wrong;
     }
     return allWell ? 0 : 1;
+}
+
+int FreeTablesCmd(const Args &args)
+{
+    const rv::suite::Workstation ws = WorkstationOf(args.positional.at(0), args);
+    rv::data::Connection cn;
+    rv::suite::OpenTarget(ws.target, cn);
+    // The dialect the board's statements are rendered for, as RV takes it from its connection.
+    rv::data::SetDBType(&cn, rv::suite::TargetSpec(ws.target));
+    rv::suite::PrintFreeTables(cn, args.positional.at(1), args.positional.at(2), std::cout);
+    cn.close();
+    return 0;
 }
 
 int PrintVerb(const rv::suite::VerbResult &v)

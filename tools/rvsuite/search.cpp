@@ -1,9 +1,10 @@
 #include "rvsuite/search.h"
-#include "rvsuite/target.h"
+
 #include "app/text_helpers.h"
 #include "booking/booking_search.h"
 #include "booking/search_runner.h"
 #include "data/connection.h"
+#include "rvsuite/target.h"
 
 #include <QStringList>
 
@@ -30,8 +31,13 @@ int PrintSearch(const Workstation &ws, const QString &text, const QDate &today, 
     if (a.error)
         std::rethrow_exception(a.error);
     for (const booking::BookingHit &h : a.found.hits) {
-        const QStringList cells{dayWithWeekday(h.opDate), h.termName.isEmpty() ? h.bookTerm : h.termName, h.bookTime,
-                                h.tables.join(QLatin1Char(',')), h.custName, h.tel, h.bookCust,
+        const QStringList cells{dayWithWeekday(h.opDate),
+                                h.termName.isEmpty() ? h.bookTerm : h.termName,
+                                h.bookTime,
+                                h.tables.join(QLatin1Char(',')),
+                                h.custName,
+                                h.tel,
+                                h.bookCust,
                                 booking::StatusWords(h.status)};
         out << cells.join(QLatin1Char('\t')).toStdString() << "\n";
     }
