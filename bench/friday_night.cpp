@@ -14,13 +14,11 @@
 //   build/bench/friday_night [--speed N] [--from HH:MM] [--minutes N] [--db sqlite|pg|all]
 //                            [--scenario file] [--idle-seconds N]
 // PostgreSQL runs when RV_TEST_PG names a server. Exit code 1 on a violation or a failed command.
-#include "bench_util.h"
-
 #include "app/shared_values.h"
+#include "bench_util.h"
 #include "board/fm_rv.h"
-#include "data/change_watch.h"
 #include "booking/booking_row.h"
-#include "widgets/grid.h"
+#include "data/change_watch.h"
 #include "data/params.h"
 #include "data/retry.h"
 #include "platform/clock.h"
@@ -28,7 +26,9 @@
 #include "support/fake_date_picker.h"
 #include "support/fake_picker.h"
 #include "support/fake_seat.h"
+#include "widgets/grid.h"
 
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -41,15 +41,14 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace rv;
@@ -308,8 +307,19 @@ class Workstation final : public QObject {
 public:
     Workstation(board::FmRV &form, const Scenario &s, int me, FILE *log) : m_form(form), m_s(s), m_me(me), m_log(log)
     {
-        for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
-            form.fgListTbl(i).viewport()->installEventFilter(this);
+        for (int i = 0; i < board::FmRV::kAreaGrids; ++i) {
+            auto &g = form.fgListTbl(i);
+            g.viewport()->installEventFilter(this);
+            // A change counts as shown once the board holds it, whether or not its row is
+            // scrolled into view: the lines are read when the grid's writing is over (the event
+            // loop's next turn), even where no paint follows.
+            QAbstractItemModel *m = g.model();
+            const auto held = [this] { scanSoon(); };
+            connect(m, &QAbstractItemModel::dataChanged, this, held);
+            connect(m, &QAbstractItemModel::rowsInserted, this, held);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, held);
+            connect(m, &QAbstractItemModel::modelReset, this, held);
+        }
     }
 
     // Runs one scripted event.
@@ -444,25 +454,40 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             // The grid is about to draw what the host will see: the moment each line shows.
-            for (int i = 0; i < board::FmRV::kAreaGrids; ++i) {
-                const auto &g = m_form.fgListTbl(i);
-                if (g.viewport() != watched)
-                    continue;
-                const qint64 t = nowUs();
-                for (int r = 1; r < g.Rows(); ++r) {
-                    const QString key = keyOf(g, r), line = lineOf(g, r);
-                    auto it = m_lines.find(key);
-                    if (it == m_lines.end() || it.value() != line) {
-                        m_lines.insert(key, line);
-                        std::fprintf(m_log, "SEEN %d %lld %s %s\n", m_me, static_cast<long long>(t), qPrintable(key), qPrintable(line));
-                    }
-                }
-            }
+            for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
+                if (m_form.fgListTbl(i).viewport() == watched)
+                    scan(i);
         }
         return false;
     }
 
 private:
+    void scan(int i)
+    {
+        const auto &g = m_form.fgListTbl(i);
+        const qint64 t = nowUs();
+        for (int r = 1; r < g.Rows(); ++r) {
+            const QString key = keyOf(g, r), line = lineOf(g, r);
+            auto it = m_lines.find(key);
+            if (it == m_lines.end() || it.value() != line) {
+                m_lines.insert(key, line);
+                std::fprintf(m_log, "SEEN %d %lld %s %s\n", m_me, static_cast<long long>(t), qPrintable(key),
+                             qPrintable(line));
+            }
+        }
+    }
+    void scanSoon()
+    {
+        if (m_scanPlanned)
+            return;
+        m_scanPlanned = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scanPlanned = false;
+            for (int i = 0; i < board::FmRV::kAreaGrids; ++i)
+                scan(i);
+        });
+    }
+    bool m_scanPlanned = false;
     struct Cell { int g = 0, row = 0; };
     QString key(const Cell &c) const { return keyOf(m_form.fgListTbl(c.g), c.row); }
     void clearSelection()
@@ -906,11 +931,27 @@ int runNight(const std::string &kind, const Scenario &s, const QString &scenario
             bool all = true;
             for (auto it = exp.cbegin(); it != exp.cend() && all; ++it) {
                 qint64 at = 0;
-                for (const auto &[t, table, line] : events)
-                    if (t >= c.confirm && table == it.key() && line == it.value()) {
+                // A board that already held the line when the host confirmed (a refresh inside
+                // the command, before its question, brought it) shows it from that moment.
+                QString heldAtConfirm;
+                for (const auto &[t, table, line] : events) {
+                    if (table != it.key())
+                        continue;
+                    if (t < c.confirm) {
+                        heldAtConfirm = line;
+                        continue;
+                    }
+                    if (heldAtConfirm == it.value()) {
+                        at = c.confirm;
+                        break;
+                    }
+                    if (line == it.value()) {
                         at = t;
                         break;
                     }
+                }
+                if (!at && heldAtConfirm == it.value() && !heldAtConfirm.isEmpty())
+                    at = c.confirm;
                 if (!at)
                     all = false;
                 latest = std::max(latest, at);

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds RV and runs the benchmarks under bench/ on SQLite and on a private PostgreSQL server.
+#   scripts/bench.sh --distance [options of bench/distance.sh]: the board's operations and the
+#   night over a delayed link to a private server (as root; see bench/distance.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 BUILD_DIR=${RV_BUILD_DIR:-build}
+if [ "${1:-}" = "--distance" ]; then
+  shift
+  exec bash bench/distance.sh "$@"
+fi
 source scripts/private_pg.sh
 for b in "$BUILD_DIR"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue

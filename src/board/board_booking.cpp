@@ -69,10 +69,8 @@ WriteResult writeBooking(data::Connection &cn, TblBookRecord rec, const QList<Ta
                          const QString &date, const QString &term)
 {
     data::Transaction tx(cn, QStringLiteral("訂位"));
-    LockTables(cn, tables);
-    for (const TableRef &t : tables)
-        if (TableTaken(cn, date, term, t))
-            return WriteResult::Taken;
+    if (!LockTablesFree(cn, tables, date, term))
+        return WriteResult::Taken;
     for (const TableRef &t : tables) {
         rec.AreaNo = t.areaNo;
         rec.TblNo = t.tblNo;

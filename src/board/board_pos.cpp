@@ -1,21 +1,26 @@
 // Hand-over of the period's bookings to the POS table screen, and the order-date repair.
-#include "app/message.h"
 #include "app/error_trail.h"
 #include "app/logs.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "board/fm_rv.h"
+#include "board/refresh_reads.h"
 #include "booking/booking_history.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
-#include "board/fm_rv.h"
 #include "data/connection.h"
 #include "data/dialect_sql.h"
-#include "widgets/status_panel.h"
+#include "data/retry.h"
 #include "platform/clock.h"
+#include "widgets/status_panel.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+
+#include <algorithm>
 
 namespace rv::board {
 using namespace rv::booking;
@@ -27,37 +32,16 @@ namespace {
 
 const QString kTitle = QStringLiteral("訊息視窗");
 
-enum class MarkResult { Marked, AlreadyMarked, Missing, InUse };
-
-// The booking row a table is handed over for.
-struct HandedRow {
-    QString bookNo, opDate, term;
+// What a table's TblInfo row held under the hand-over's lock.
+struct TableState {
+    bool found = false;
+    QString seqCount, remark;
 };
 
-// Marks one table for the POS table screen. The in-use test and the mark share a transaction
-// that holds the table's TblInfo row, so a party the POS seats meanwhile is never overwritten;
-// the booking's history records the hand-over in the same transaction.
-MarkResult markTable(data::Connection &cn, const QString &areaNo, const QString &tblName, const QString &mark,
-                     const HandedRow &row, QString &seqCount)
+QString tableWhere(const QString &areaNo, const QString &tblName)
 {
-    const auto &d = cn.dialect();
-    const QString where = QStringLiteral(" where areano = ") + QString::number(LeadingNumber(areaNo))
-                          + QStringLiteral("   and tblname = ") + SQLStr(tblName);
-    data::Transaction tx(cn);
-    const auto rs = cn.Open(QStringLiteral("Select SeqCount , Remark from tblinfo") + data::sql::LockHint(d)
-                            + QStringLiteral(" ") + where + data::sql::ForUpdate(d));
-    if (rs.eof())
-        return MarkResult::Missing;
-    seqCount = rs.value(0);
-    if (LeadingNumber(seqCount) > 0)
-        return MarkResult::InUse;
-    // Handed over before (a second hand-over of the period): the POS already shows it so.
-    if (LeadingNumber(seqCount) == -1 && rs.value(1) == mark)
-        return MarkResult::AlreadyMarked;
-    cn.Execute(QStringLiteral("update tblinfo set seqcount = -1 ") + QStringLiteral(" , remark = ") + SQLStr(mark) + where);
-    RecordHistory(cn, row.bookNo, row.opDate, row.term, tblName, QStringLiteral("轉POS"), QStringLiteral("轉入POS桌況畫面"));
-    tx.commit();
-    return MarkResult::Marked;
+    return QStringLiteral(" where areano = ") + QString::number(LeadingNumber(areaNo))
+           + QStringLiteral("   and tblname = ") + SQLStr(tblName);
 }
 
 // Why a row of the period was not handed over.
@@ -128,6 +112,9 @@ void FmRV::cmdToPOS01_Click()
         app::Finally showAgain([&] { button->show(); });
         // The business day in every form a row may hold it: a date literal on a server, the day's
         // texts on SQLite.
+        // The period's rows and whether the booking history is kept wait on no answer of each
+        // other: one round trip.
+        cn.prefetch({RowsOfPeriod(cn.dialect(), g.gsOPDate, boardTerm()), schema::HistoryLogProbe(cn)});
         auto rs = cn.Open(RowsOfPeriod(cn.dialect(), g.gsOPDate, boardTerm()));
         if (rs.eof()) {
             g.gvMsg = QStringLiteral("沒有") + termName + QStringLiteral("的訂位資料");
@@ -158,52 +145,104 @@ void FmRV::cmdToPOS01_Click()
             if (!r.status.isEmpty() && r.status != status::Ignored && !r.tblName.trimmed().isEmpty())
                 held.insert(keyOf(r.areaNo, r.tblName));
         }
+        // Every table the POS may be told about is held in one transaction (their TblInfo rows
+        // locked together, in area and table order, as commands lock tables), so a party the POS
+        // seats meanwhile is never overwritten; the rows are then decided in their order as one
+        // at a time would be, and the marks and their history lines go out together.
+        const auto candidate = [](const Row &r) {
+            return !r.tblName.trimmed().isEmpty() && !r.status.isEmpty() && r.status != status::Ignored;
+        };
+        QStringList keys;
+        QList<std::pair<long long, QString>> order;
+        QHash<QString, std::pair<QString, QString>> tableOf;
         for (const Row &row : std::as_const(rows)) {
-            const QString &areaNo = row.areaNo;
-            const QString &tblName = row.tblName;
-            const QString &st = row.status;
-            const QString key = keyOf(areaNo, tblName);
-            const QString label = tblName.trimmed().isEmpty() ? row.bookNo + QLatin1Char(' ') + row.custName : tblName;
-            if (tblName.trimmed().isEmpty()) {
-                skipped.append({QString(), label, kNoTable});
+            const QString key = keyOf(row.areaNo, row.tblName);
+            if (!candidate(row) || tableOf.contains(key))
                 continue;
-            }
-            if (st.isEmpty() || st == status::Ignored) {
-                skipped.append({key, label, st.isEmpty() ? kLeft : kIgnored, true});
-                continue;
-            }
-            if (!inUse.isEmpty()) {
-                skipped.append({key, label, kStopped});
-                continue;
-            }
-            QString mark = row.custMark + QLatin1Char('/') + row.cflag;
-            if (mark == QLatin1String("/"))
-                mark.clear();
-            QString seqCount;
-            const HandedRow handed{row.bookNo, row.opDate, row.term};
-            switch (markTable(cn, areaNo, tblName, mark, handed, seqCount)) {
-            case MarkResult::Missing:
-                app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
-                skipped.append({key, label, kMissing});
-                break;
-            case MarkResult::InUse:
-                // The POS has the party of this very row at the table: nothing to hand over, and
-                // no reason to stop for the tables after it.
-                if (status::isSeatedLike(st)) {
-                    skipped.append({key, label, kSeated});
-                    break;
-                }
-                app::WriteLog(QStringLiteral("此桌已入座,無法轉入訂位資料:") + areaNo + QLatin1Char('/') + tblName
-                              + QStringLiteral("/SeqCount=") + seqCount);
-                inUse = tblName;
-                skipped.append({key, label, kInUse});
-                break;
-            case MarkResult::Marked:
-            case MarkResult::AlreadyMarked:
-                marked.insert(key);
-                break;
-            }
+            tableOf.insert(key, {row.areaNo, row.tblName});
+            order.append({LeadingNumber(row.areaNo), row.tblName});
         }
+        std::sort(order.begin(), order.end());
+        const auto &d = cn.dialect();
+        QStringList locks;
+        for (const auto &[area, tblName] : std::as_const(order)) {
+            keys << QString::number(area) + QLatin1Char('/') + tblName;
+            locks << QStringLiteral("Select SeqCount , Remark from tblinfo") + data::sql::LockHint(d)
+                         + QStringLiteral(" ") + tableWhere(QString::number(area), tblName) + data::sql::ForUpdate(d);
+        }
+        const bool history = HasHistoryLog(cn);
+        data::RunRetried(cn, [&] {
+            skipped.clear();
+            marked.clear();
+            inUse.clear();
+            data::Transaction tx(cn);
+            QHash<QString, TableState> state;
+            const QList<data::BatchAnswer> held = cn.Batch(locks);
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                const data::Recordset &r = held.at(i).rows;
+                state.insert(keys.at(i), TableState{!r.eof(), r.value(0), r.value(1)});
+            }
+            QStringList writes;
+            for (const Row &row : std::as_const(rows)) {
+                const QString &areaNo = row.areaNo;
+                const QString &tblName = row.tblName;
+                const QString &st = row.status;
+                const QString key = keyOf(areaNo, tblName);
+                const QString label = tblName.trimmed().isEmpty() ? row.bookNo + QLatin1Char(' ') + row.custName
+                                                                  : tblName;
+                if (tblName.trimmed().isEmpty()) {
+                    skipped.append({QString(), label, kNoTable});
+                    continue;
+                }
+                if (st.isEmpty() || st == status::Ignored) {
+                    skipped.append({key, label, st.isEmpty() ? kLeft : kIgnored, true});
+                    continue;
+                }
+                if (!inUse.isEmpty()) {
+                    skipped.append({key, label, kStopped});
+                    continue;
+                }
+                QString mark = row.custMark + QLatin1Char('/') + row.cflag;
+                if (mark == QLatin1String("/"))
+                    mark.clear();
+                TableState &t = state[key];
+                if (!t.found) {
+                    app::WriteLog(QStringLiteral("找不到該桌的設定資料:") + areaNo + QLatin1Char('/') + tblName);
+                    skipped.append({key, label, kMissing});
+                    continue;
+                }
+                if (LeadingNumber(t.seqCount) > 0) {
+                    // The POS has the party of this very row at the table: nothing to hand over,
+                    // and no reason to stop for the tables after it.
+                    if (status::isSeatedLike(st)) {
+                        skipped.append({key, label, kSeated});
+                        continue;
+                    }
+                    app::WriteLog(QStringLiteral("此桌已入座,無法轉入訂位資料:") + areaNo + QLatin1Char('/') + tblName
+                                  + QStringLiteral("/SeqCount=") + t.seqCount);
+                    inUse = tblName;
+                    skipped.append({key, label, kInUse});
+                    continue;
+                }
+                marked.insert(key);
+                // Handed over before (a second hand-over of the period): the POS already shows it so.
+                if (LeadingNumber(t.seqCount) == -1 && t.remark == mark)
+                    continue;
+                writes << QStringLiteral("update tblinfo set seqcount = -1 ") + QStringLiteral(" , remark = ")
+                              + SQLStr(mark) + tableWhere(areaNo, tblName);
+                if (history)
+                    if (const QString line = HistoryLineSQL(cn, row.bookNo, row.opDate, row.term, tblName,
+                                                            QStringLiteral("轉POS"), QStringLiteral("轉入POS桌況畫面"));
+                        !line.isEmpty())
+                        writes << line;
+                t.seqCount = QStringLiteral("-1");
+                t.remark = mark;
+            }
+            cn.Batch(writes);
+            // The board's refresh after the hand-over travels with its COMMIT.
+            cn.readAfterCommit(RefreshReads(*this));
+            tx.commit();
+        });
         if (!inUse.isEmpty())
             g.gvMsg = QStringLiteral("此桌已入座,無法轉入訂位資料:") + inUse;
         else if (marked.isEmpty())

@@ -7,13 +7,18 @@
 namespace rv::board {
 using namespace rv::booking;
 
-int BoardSnapshot::readTables(int i, const QString &areaNo, bool holiday)
+QString BoardSnapshot::tablesSQL(const QString &areaNo, bool holiday)
 {
     const auto &d = data::gCN().dialect();
     QString sql = QStringLiteral("Select AreaNo , TblNo , TblName , TblSeat , Remark From TblInfo ")
                   + QStringLiteral(" Where Areano = ") + SqlNum(areaNo) + booking::HolidayTablesFilter(d, holiday);
     sql += QStringLiteral("   Order by TblNo ");
-    auto rs = data::gCN().Open(sql);
+    return sql;
+}
+
+int BoardSnapshot::readTables(int i, const QString &areaNo, bool holiday)
+{
+    auto rs = data::gCN().Open(tablesSQL(areaNo, holiday));
     // The rows keep their lists: a refresh of an unchanged board allocates nothing new.
     auto &stage = m_rows.at(static_cast<size_t>(i));
     const int count = rs.recordCount();

@@ -59,6 +59,8 @@ public:
     // Reads the tables of area `areaNo` into area slot `i`, each row with its table's texts only;
     // the seats of the area as shown on that day (a holiday may seat fewer).
     int readTables(int i, const QString &areaNo, bool holiday);
+    // The statement readTables reads an area's tables with.
+    static QString tablesSQL(const QString &areaNo, bool holiday);
     // Area slot `i` shows nothing.
     void clearArea(int i);
     // Lays the booking rows of date and period on the tables read: `areas` in slot order (the

@@ -9,6 +9,7 @@
 #include "board/board_search.h"
 #include "board/guest_stand.h"
 #include "board/host_stand.h"
+#include "board/refresh_reads.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "booking/date_picker.h"
@@ -362,6 +363,8 @@ bool FmRV::QryData()
                 fitAreaColumns(*m_grids[static_cast<size_t>(i)]);
         ok = true;
     });
+    // What was read ahead and not asked for is not kept for a later refresh.
+    data::gCN().dropAhead();
     if (ok) {
         m_hostStand->paint();
         emit bookingsChanged();
@@ -675,10 +678,15 @@ CommandFrame::CommandFrame(FmRV &form, bool refresh)
     if (++m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->start();
     m_admitted = m_form.m_link->admit();
+    // The refresh that follows the command's writes (the frame's or the command's own) travels
+    // with their COMMIT.
+    if (m_admitted)
+        data::gCN().readAfterCommit(RefreshReads(m_form));
 }
 
 CommandFrame::~CommandFrame()
 {
+    data::gCN().readAfterCommit({});
     if (m_form.m_commandDepth == 1)
         m_form.m_commandLinkTimer->stop();
     if (m_admitted && data::gCN().isCutOff())
@@ -694,6 +702,7 @@ CommandFrame::~CommandFrame()
     // A change announced during the command and not read by its refresh follows now.
     if (--m_form.m_commandDepth == 0 && m_form.m_refresh->pending())
         m_form.m_refresh->retrySoon();
+    data::gCN().dropAhead();
 }
 
 void FmRV::commandDone(const QString &messageBefore)

@@ -1,10 +1,11 @@
 // The board timer and the guest totals of the settings tab.
 #include "board/fm_rv.h"
-#include "board/host_stand.h"
 
 #include "app/error_trail.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
+#include "board/host_stand.h"
+#include "board/refresh_reads.h"
 #include "booking/booking_row.h"
 #include "booking/booking_store.h"
 #include "booking/settings_tab.h"
@@ -119,6 +120,7 @@ void FmRV::Timer1_Timer()
         else
             liveRefresh();   // behind a dialog with the tables on their rows
     });
+    data::gCN().dropAhead(); // a quiet check paints nothing: its refresh reads are not kept
     m_link->note();
 }
 
@@ -132,7 +134,13 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
     const auto anyRow = [&](const QString &where) {
         return !cn.Open(CountRows(where)).value(0).startsWith(QLatin1Char('0'));
     };
-    if (sameDay(date, today) && sameDay(date, app::G().gsOPDate) && anyRow(OverdueMarkStale(date, hhmm))) {
+    const bool overdueDay = sameDay(date, today) && sameDay(date, app::G().gsOPDate);
+    // What the check reads, and the refresh after it, wait on no answer of each other: one round
+    // trip, and one more for the bills of the checks it finds. A write drops what is left.
+    const QStringList refresh = RefreshReads(*this);
+    cn.prefetch((overdueDay ? QStringList{CountRows(OverdueMarkStale(date, hhmm))} : QStringList())
+                << ChecksOfPeriod(date, boardTerm()) << refresh);
+    if (overdueDay && anyRow(OverdueMarkStale(date, hhmm))) {
         // The row locks first, in the commands' order; the updates then wait for no one.
         const QString where = OverdueMarkStale(date, hhmm);
         data::RunRetried(cn, [&] {
@@ -144,17 +152,25 @@ void FmRV::updateStatuses(const QString &date, const QString &today)
         });
     }
     auto checks = cn.Open(ChecksOfPeriod(date, boardTerm()));
+    const auto billSQL = [&](const QString &checkNo) {
+        return genCheck() ? QStringLiteral("Select BillTime From Ocheck ") + QStringLiteral(" Where Checkno like ")
+                                + SQLStr(checkNo + QLatin1Char('%'))
+                          : QStringLiteral("Select BillTime From OrderH ") + QStringLiteral(" Where OrderPID = ")
+                                + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null ");
+    };
+    QStringList bills;
+    for (const QStringList &r : checks.rows())
+        if (!r.value(0).isEmpty())
+            bills << billSQL(r.value(0));
+    if (!bills.isEmpty())
+        cn.prefetch(bills + refresh);
     // A period without live rows is refreshed like any other: a booking made elsewhere in an
     // empty period must still reach the board.
     for (; !checks.eof(); checks.moveNext()) {
         const QString checkNo = checks.value(0);
         if (checkNo.isEmpty())
             continue;
-        const auto bill = genCheck()
-            ? cn.Open(QStringLiteral("Select BillTime From Ocheck ") + QStringLiteral(" Where Checkno like ")
-                      + SQLStr(checkNo + QLatin1Char('%')))
-            : cn.Open(QStringLiteral("Select BillTime From OrderH ") + QStringLiteral(" Where OrderPID = ")
-                      + SQLStr(checkNo) + QStringLiteral("   And OPDate is Null "));
+        const auto bill = cn.Open(billSQL(checkNo));
         if (bill.eof() || bill.value(0).isEmpty())
             continue;
         const QString unsettled = UnsettledRowsOfCheck(checkNo, date);

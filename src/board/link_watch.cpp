@@ -96,7 +96,9 @@ LinkWatch::Tick LinkWatch::tick()
 bool LinkWatch::admit()
 {
     note();
-    if (!m_down && data::gCN().probe())
+    // No ping first: a server that stopped answering fails the command's own first statement,
+    // and the command is cut there, as one lost in the middle is.
+    if (!m_down && data::gCN().probe(false))
         return true;
     note();
     // The operator's command is a good moment for an early retry. The board is not refreshed
@@ -142,14 +144,17 @@ void LinkWatch::showServerWait(bool waiting)
 }
 
 // While a command holds the board (a dialog open over it), the board's timer is off: this watch
-// still notices a server that went away or stopped taking writes, and says so on the status line
-// behind the dialog. It only looks; reconnecting waits until the command is over.
+// still notices a server that went away (the driver drops a connection whose socket failed, and
+// a SQLite file replaced under the board), and says so on the status line behind the dialog. It
+// sends nothing: a statement a second would cost a round trip a second on a far server, and
+// would freeze the dialog while a link that no longer answers times out. The command's own
+// first statement tells the rest. It only looks; reconnecting waits until the command is over.
 void LinkWatch::watchDuringCommand()
 {
     if (!m_host.commandRunning() || m_down)
         return;
     auto &cn = data::gCN();
-    cn.probe(!cn.inTransaction());
+    cn.probe(false);
     note();
 }
 

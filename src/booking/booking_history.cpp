@@ -281,23 +281,30 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo)
     return out;
 }
 
+QString HistoryLineSQL(const data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
+                       const QString &tblName, const QString &kind, const QString &changes)
+{
+    const bool sqlite = cn.dialect().isSQLite();
+    if (!sqlite && !cn.dialect().isPostgres())
+        return QString();
+    const QString now = sqlite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')")
+                               : QStringLiteral("clock_timestamp()::timestamp");
+    const auto &g = app::G();
+    return QStringLiteral("Insert Into rv_bookhist ") + kColumns + QStringLiteral(" Values (") + app::SQLStr(bookNo)
+           + QStringLiteral(", ") + (opDate.isEmpty() ? QStringLiteral("NULL") : app::QuotDate(opDate))
+           + QStringLiteral(", ") + app::SQLStr(term) + QStringLiteral(", ") + app::SQLStr(tblName)
+           + QStringLiteral(", ") + now + QStringLiteral(", ") + app::SQLStr(g.gsUserID) + QStringLiteral(", ")
+           + app::SQLStr(kind) + QStringLiteral(", ") + app::SQLStr(changes) + QStringLiteral(", ")
+           + app::SQLStr(g.gsPOSID) + QStringLiteral(")");
+}
+
 void RecordHistory(data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
                    const QString &tblName, const QString &kind, const QString &changes)
 {
     if (!HasHistoryLog(cn))
         return;
-    const bool sqlite = cn.dialect().isSQLite();
-    if (!sqlite && !cn.dialect().isPostgres())
-        return;
-    const QString now = sqlite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now','localtime')")
-                               : QStringLiteral("clock_timestamp()::timestamp");
-    const auto &g = app::G();
-    cn.Execute(QStringLiteral("Insert Into rv_bookhist ") + kColumns + QStringLiteral(" Values (") + app::SQLStr(bookNo)
-               + QStringLiteral(", ") + (opDate.isEmpty() ? QStringLiteral("NULL") : app::QuotDate(opDate))
-               + QStringLiteral(", ") + app::SQLStr(term) + QStringLiteral(", ") + app::SQLStr(tblName)
-               + QStringLiteral(", ") + now + QStringLiteral(", ") + app::SQLStr(g.gsUserID) + QStringLiteral(", ")
-               + app::SQLStr(kind) + QStringLiteral(", ") + app::SQLStr(changes) + QStringLiteral(", ")
-               + app::SQLStr(g.gsPOSID) + QStringLiteral(")"));
+    if (const QString sql = HistoryLineSQL(cn, bookNo, opDate, term, tblName, kind, changes); !sql.isEmpty())
+        cn.Execute(sql);
 }
 
 namespace {

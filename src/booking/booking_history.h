@@ -28,6 +28,10 @@ QList<HistoryEntry> BookingHistory(data::Connection &cn, const QString &bookNo);
 
 // Records a change the triggers cannot see (the hand-over to the POS writes no booking row),
 // in the caller's transaction, as this workstation and operator. Nothing without a history.
+// The statement RecordHistory writes its line with ("" where the dialect keeps no history), for a
+// caller that sends several together once it knows the log is there (HasHistoryLog).
+QString HistoryLineSQL(const data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
+                       const QString &tblName, const QString &kind, const QString &changes);
 void RecordHistory(data::Connection &cn, const QString &bookNo, const QString &opDate, const QString &term,
                    const QString &tblName, const QString &kind, const QString &changes);
 

@@ -34,8 +34,9 @@ QString identityQuery(const data::Connection &cn)
 bool ADD_TblBook(TblBookRecord &r, data::Connection &cn)
 {
     try {
-        cn.Execute(TblBookInsertSql(r, cn));
-        auto rs = cn.Open(identityQuery(cn));
+        // The identity read waits on no answer of the insert: both in one round trip.
+        const QList<data::BatchAnswer> answers = cn.Batch({TblBookInsertSql(r, cn), identityQuery(cn)});
+        const data::Recordset &rs = answers.at(1).rows;
         if (rs.eof())
             throw app::RvError(3021, QStringLiteral("The new RNo could not be read back."));
         r.RNo = rs.value(0).toLongLong();

@@ -32,12 +32,16 @@ int LockBooking(data::Connection &cn, const QString &bookNo)
     // committed now, finds exactly the rows held: no one can add, change or remove one of them
     // without the lock on the rows that are there.
     constexpr int kRounds = 8;
+    // The two reads wait on no answer of each other (the server runs them in turn): one round trip.
+    const auto column = [](const data::Recordset &rows) {
+        QStringList out;
+        for (const QStringList &r : rows.rows())
+            out << r.value(0);
+        return out;
+    };
     for (int i = 0; i < kRounds; ++i) {
-        const QStringList held = lockedRows(cn, bookNo);
-        auto rs = cn.Open(RowsOf(bookNo));
-        QStringList now;
-        for (; !rs.eof(); rs.moveNext())
-            now << rs.value(0);
+        const QList<data::BatchAnswer> answers = cn.Batch({LockRowsOf(cn.dialect(), bookNo), RowsOf(bookNo)});
+        const QStringList held = column(answers.at(0).rows), now = column(answers.at(1).rows);
         if (now == held)
             return static_cast<int>(held.size());
     }
@@ -46,16 +50,14 @@ int LockBooking(data::Connection &cn, const QString &bookNo)
                         QStringLiteral("40001"));
 }
 
-void LockTables(data::Connection &cn, const QList<TableRef> &tables)
+namespace {
+QString lockTablesSql(const data::Dialect &d, const QList<TableRef> &tables)
 {
-    if (tables.isEmpty())
-        return;
     QList<std::pair<long long, long long>> keys;
     for (const TableRef &t : tables)
         keys.append({LeadingNumber(t.areaNo), LeadingNumber(t.tblNo)});
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const auto &d = cn.dialect();
     QString where;
     for (const auto &[area, tbl] : keys) {
         if (!where.isEmpty())
@@ -63,8 +65,32 @@ void LockTables(data::Connection &cn, const QList<TableRef> &tables)
         where += QStringLiteral("( AreaNo = ") + QString::number(area) + QStringLiteral(" And TblNo = ")
                  + QString::number(tbl) + QStringLiteral(" )");
     }
-    cn.Open(QStringLiteral("Select AreaNo , TblNo From TblInfo") + data::sql::LockHint(d) + QStringLiteral(" Where ")
-            + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d));
+    return QStringLiteral("Select AreaNo , TblNo From TblInfo") + data::sql::LockHint(d) + QStringLiteral(" Where ")
+           + where + QStringLiteral(" Order by AreaNo , TblNo") + data::sql::ForUpdate(d);
+}
+} // namespace
+
+void LockTables(data::Connection &cn, const QList<TableRef> &tables)
+{
+    if (tables.isEmpty())
+        return;
+    cn.Open(lockTablesSql(cn.dialect(), tables));
+}
+
+bool LockTablesFree(data::Connection &cn, const QList<TableRef> &tables, const QString &date, const QString &term)
+{
+    if (tables.isEmpty())
+        return true;
+    // The counts run after the lock on the server, in turn, and wait on none of its answers: one
+    // round trip for the lock and every table's test.
+    QStringList statements{lockTablesSql(cn.dialect(), tables)};
+    for (const TableRef &t : tables)
+        statements << TakenCount(cn.dialect(), date, term, t, QString());
+    const QList<data::BatchAnswer> answers = cn.Batch(statements);
+    for (qsizetype i = 1; i < answers.size(); ++i)
+        if (LeadingNumber(answers.at(i).rows.value(0)) > 0)
+            return false;
+    return true;
 }
 
 QString HoldsTableSql(const QString &alias)

@@ -31,6 +31,9 @@ int LockBooking(data::Connection &cn, const QString &bookNo);
 // Locks the tables' TblInfo rows in the canonical order. A free-table test read after it stays
 // true until the transaction ends.
 void LockTables(data::Connection &cn, const QList<TableRef> &tables);
+// LockTables, then whether none of the tables is held in the date and period (TableTaken for
+// each), all in one round trip.
+bool LockTablesFree(data::Connection &cn, const QList<TableRef> &tables, const QString &date, const QString &term);
 
 // Two rules say whether a table is taken in a date and period, each in one place.
 //

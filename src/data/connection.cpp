@@ -1,10 +1,12 @@
 #include "data/connection.h"
+
 #include "app/error_trail.h"
 #include "app/logs.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection_string.h"
 #include "data/link_state.h"
+#include "data/pg_wire.h"
 #include "platform/system.h"
 
 #include <QAtomicInt>
@@ -18,17 +20,8 @@
 
 #include <libpq-fe.h>
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QMetaObject>
-
-#include <memory>
-#include <unordered_map>
-
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <dlfcn.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -38,26 +31,13 @@
 
 namespace rv::data {
 
-namespace {
+namespace detail {
+// SQLite's prepared statements of a command's names (connection_tx.cpp), dropped before the
+// connection closes.
+void dropCommandQueries(const Connection *cn);
+} // namespace detail
+using detail::dropCommandQueries;
 
-// SQLite: the two statements around every command of RV that names itself (see tellCommand),
-// prepared once per open connection: a statement prepared anew each time costs about as much as
-// the history row it serves. Kept here, by connection, and dropped before the connection closes.
-struct CommandQueries {
-    std::unique_ptr<QSqlQuery> tell, untell;
-};
-
-std::unordered_map<const Connection *, CommandQueries> &commandQueries()
-{
-    static std::unordered_map<const Connection *, CommandQueries> all;
-    return all;
-}
-
-CommandQueries &queries(const Connection *cn) { return commandQueries()[cn]; }
-
-void dropCommandQueries(const Connection *cn) { commandQueries().erase(cn); }
-
-} // namespace
 namespace {
 QAtomicInt g_counter;
 
@@ -226,6 +206,9 @@ void Connection::markLost(const QString &why)
     if (m_lost)
         return;
     m_lost = true;
+    m_ahead.clear();
+    m_riders.clear();
+    m_afterCommit.clear();
     m_txDepth = 0;   // the server has ended the transaction, or will when it sees the socket close
     const QString where = connectionString.isEmpty() ? m_host + QLatin1Char('/') + m_database : connectionString;
     app::WriteErr(QStringLiteral("basADODB_LinkLost:") + masked(where), {kLinkLostNumber, masked(why)});
@@ -248,6 +231,12 @@ bool Connection::serverReadOnly()
 {
     if (!m_dialect.isPostgres() || !isOpen())
         return false;
+    // Servers since 14 report both as the session begins: no round trip to ask.
+    const QString standby = pg::reported(m_db, "in_hot_standby"),
+                  held = pg::reported(m_db, "default_transaction_read_only");
+    if (!standby.isNull() && !held.isNull())
+        return standby == QLatin1String("on") || held == QLatin1String("on");
+    countTrip();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SHOW transaction_read_only")) || !q.next())
         return m_readOnly;
@@ -255,12 +244,17 @@ bool Connection::serverReadOnly()
 }
 
 // The trace serves tests and diagnosis; a program that runs for days keeps only the recent part.
-void Connection::record(const QString &sql)
+void Connection::record(const QString &sql, bool newTrip)
 {
     constexpr qsizetype kKeep = 5000;
-    if (m_trace.size() >= kKeep)
+    if (m_trace.size() >= kKeep) {
         m_trace.remove(0, kKeep / 5);
+        m_traceTrips.remove(0, kKeep / 5);
+    }
+    if (newTrip || m_trace.isEmpty())
+        ++m_roundTrips;
     m_trace << sql;
+    m_traceTrips << m_roundTrips;
 }
 
 Connection::Connection()
@@ -274,6 +268,7 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
                             const QString &user, const QString &password, const QString &options)
 {
     close();
+    clearTrace();
     m_hasCommandTable = false;
     m_db = QSqlDatabase::addDatabase(driver, m_name);
     m_db.setDatabaseName(database);
@@ -308,10 +303,8 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
         m_dialect.engine = Engine::Postgres;
     if (!m_db.open())
         throw app::RvError(errorNumber(m_db.lastError()), masked(m_db.lastError().text().trimmed()));
-    if (driver == QLatin1String("QPSQL")) {
-        // A backslash must not be able to end a quoted literal.
-        addSessionSetting(QStringLiteral("SET standard_conforming_strings = on"));
-    }
+    if (driver == QLatin1String("QPSQL"))
+        conformStrings();
     if (driver == QLatin1String("QSQLITE"))
         addSessionSetting(QStringLiteral("PRAGMA foreign_keys = OFF"));
     m_opened = true;
@@ -319,8 +312,23 @@ bool Connection::openDriver(const QString &driver, const QString &database, cons
     if (serverReadOnly())
         markReadOnly(QStringLiteral("transaction_read_only = on"));
     rememberFile();
+    // The trace starts with the connection's first statement of its own; the round trips of
+    // opening it stay counted.
     m_trace.clear();
+    m_traceTrips.clear();
     return true;
+}
+
+// A backslash must not be able to end a quoted literal. The server reports the setting as the
+// session begins; it costs a statement only on a server (or a role) that has it off, and is
+// asked again after every reopen, which may reach another server.
+void Connection::conformStrings()
+{
+    if (pg::reported(m_db, "standard_conforming_strings") == QLatin1String("on"))
+        return;
+    QSqlError e;
+    if (!rawExec(QStringLiteral("SET standard_conforming_strings = on"), &e))
+        raise(e, QStringLiteral("SET standard_conforming_strings = on"));
 }
 
 void Connection::addSessionSetting(const QString &sql)
@@ -369,175 +377,17 @@ void Connection::ensureOpen()
     throw app::RvError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
-bool Connection::rawExec(const QString &sql, QSqlError *error)
+bool Connection::rawExec(const QString &sql, QSqlError *error, bool newTrip)
 {
+    // What SQLite runs stays in the process: only a server's answers cost a round trip.
+    if (newTrip && !m_dialect.isSQLite())
+        countTrip();
     QSqlQuery q(m_db);
     if (q.exec(sql))
         return true;
     if (error)
         *error = q.lastError();
     return false;
-}
-
-namespace {
-PGconn *pgConnection(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.data());
-}
-
-// A value as the rest of RV reads it through Qt's driver: the driver's QVariant, as text.
-QString pgValueText(Oid type, const char *value, int length)
-{
-    const QString text = QString::fromUtf8(value, length);
-    switch (type) {
-    case 16:   // bool
-        return QVariant(text == QLatin1String("t")).toString();
-    case 700:    // float4
-    case 701:    // float8
-    case 1700: { // numeric: the driver's default precision policy reads it as a double
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        return ok ? QVariant(d).toString() : text;
-    }
-    case 1083:   // time
-        return QVariant(QTime::fromString(text, Qt::ISODate)).toString();
-    case 1114:   // timestamp
-        return QVariant(QDateTime::fromString(text, Qt::ISODate)).toString();
-    case 1184: { // timestamptz, shown in this machine's time as the driver does
-        QString t = text;
-        const qsizetype n = t.size();
-        if (n > 3 && (t.at(n - 3) == QLatin1Char('+') || t.at(n - 3) == QLatin1Char('-')))
-            t += QLatin1String(":00");
-        return QVariant(QDateTime::fromString(t, Qt::ISODate).toLocalTime()).toString();
-    }
-    case 17: {   // bytea
-        size_t n = 0;
-        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &n);
-        const QByteArray bytes(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(n));
-        PQfreemem(raw);
-        return QVariant(bytes).toString();
-    }
-    default:
-        return text;
-    }
-}
-
-Recordset pgRows(const PGresult *r)
-{
-    const int columns = PQnfields(r), count = PQntuples(r);
-    QStringList fields;
-    fields.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        fields << QString::fromUtf8(PQfname(r, c));
-    QList<QStringList> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QStringList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << (PQgetisnull(r, i, c) ? QString() : pgValueText(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
-        rows << row;
-    }
-    return Recordset(fields, rows);
-}
-
-QSqlError pgError(PGconn *c, const PGresult *r)
-{
-    const bool gone = PQstatus(c) == CONNECTION_BAD;
-    QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
-    if (text.isEmpty())
-        text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    return QSqlError(QStringLiteral("QPSQL: Unable to create query"), text,
-                     gone ? QSqlError::ConnectionError : QSqlError::StatementError, state);
-}
-} // namespace
-
-// The board has one thread, and Qt's driver waits for an answer inside libpq where nothing else
-// can run. Any statement may wait on the server (every commit waits for a synchronous standby,
-// a read that commits by itself too), so where a wait notice is installed the statements are
-// sent here instead, on the driver's own libpq connection, and the answer awaited on its socket,
-// so that a long wait can be told on the screen while it lasts. No event is processed meanwhile:
-// a click or a timer cannot start anything in the middle of the statement. NotUsed when the
-// driver's connection is not free for it (Qt's driver still reading a result): the caller then
-// runs the statement through the driver as usual. A statement inside a transaction that reads
-// rows goes through the driver: it commits nothing, so it waits on no standby.
-Connection::Watched Connection::watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows)
-{
-#ifdef Q_OS_UNIX
-    if (!m_serverWaitNotice || !m_dialect.isPostgres())
-        return Watched::NotUsed;
-    PGconn *c = pgConnection(m_db);
-    if (!c || PQstatus(c) != CONNECTION_OK || PQisBusy(c) || PQtransactionStatus(c) == PQTRANS_ACTIVE)
-        return Watched::NotUsed;
-    if (!PQsendQuery(c, sql.toUtf8().constData())) {
-        *error = pgError(c, nullptr);
-        return Watched::Failed;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    while (PQisBusy(c)) {
-        const qint64 due = told ? 1000 : kServerWaitNoticeMs - waited.elapsed();
-        pollfd p{PQsocket(c), POLLIN, 0};
-        const int n = p.fd < 0 ? -1 : ::poll(&p, 1, static_cast<int>(qMax<qint64>(0, due)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || (n > 0 && !PQconsumeInput(c)))
-            break;   // the socket failed: PQgetResult says how
-        if (n == 0) {
-            told = true;
-            m_serverWaitNotice(true);
-        }
-    }
-    Watched out = Watched::Done;
-    while (PGresult *r = PQgetResult(c)) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
-            if (out == Watched::Done)
-                *error = pgError(c, r);
-            out = Watched::Failed;
-        } else if (out == Watched::Done) {
-            *affected = QByteArray(PQcmdTuples(r)).toLongLong();   // the last statement's, as the driver counts
-            if (rows && st == PGRES_TUPLES_OK)
-                *rows = pgRows(r);
-            // A COMMIT of a transaction the server had already aborted answers ROLLBACK.
-            if (qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0 && sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
-                *error = QSqlError(QStringLiteral("QPSQL: Could not commit transaction"),
-                                   QStringLiteral("The transaction was rolled back by the server"),
-                                   QSqlError::TransactionError, QStringLiteral("40000"));
-                out = Watched::Failed;
-            }
-        }
-        PQclear(r);
-        if (PQstatus(c) == CONNECTION_BAD)
-            break;
-    }
-    if (out == Watched::Failed && !error->isValid())
-        *error = pgError(c, nullptr);
-    if (told)
-        m_serverWaitNotice(false);
-    // Qt's driver hands notifications on when its socket turns readable; what this wait read
-    // from the socket already is handed on from the event loop, as the driver does after its own
-    // statements.
-    // The slot is the driver's private one, found by name: a Qt without it must not leave the
-    // board deaf to other workstations without a word.
-    if (QSqlDriver *d = m_db.driver(); d && !d->subscribedToNotifications().isEmpty()
-        && !QMetaObject::invokeMethod(d, "_q_handleNotification", Qt::QueuedConnection)) {
-        static QAtomicInt logged;
-        if (logged.testAndSetRelaxed(0, 1))
-            app::WriteLog(QStringLiteral("資料庫通知無法轉交(_q_handleNotification)：其他工作站的異動改由定時檢查更新"));
-    }
-    return out;
-#else
-    Q_UNUSED(sql);
-    Q_UNUSED(affected);
-    Q_UNUSED(error);
-    return Watched::NotUsed;
-#endif
 }
 
 bool Connection::probe(bool ping)
@@ -606,6 +456,11 @@ bool Connection::reopen(int connectTimeoutSeconds)
             m_db.close();
             return failed();
         }
+    if (m_driver == QLatin1String("QPSQL") && pg::reported(m_db, "standard_conforming_strings") != QLatin1String("on")
+        && !rawExec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        m_db.close();
+        return failed();
+    }
     // A file that is there but no database (or not this suite's) fails here, not in the board.
     if (m_driver == QLatin1String("QSQLITE") && !rawExec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         m_db.close();
@@ -631,6 +486,9 @@ bool Connection::reopen(int connectTimeoutSeconds)
 
 void Connection::close()
 {
+    m_ahead.clear();
+    m_riders.clear();
+    m_afterCommit.clear();
     dropCancel();
     dropCommandQueries(this);
     if (m_db.isValid()) {
@@ -653,10 +511,13 @@ bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
 long long Connection::Execute(const QString &sql)
 {
-    record(sql);
+    m_ahead.clear();
+    record(sql, m_riders.isEmpty());
     if (m_lost)
         raiseLost();
     ensureOpen();
+    if (BatchAnswer a; ride(sql, &a))
+        return a.affected;
     long long affected = 0;
     QSqlError error;
     switch (watchedExec(sql, &affected, &error)) {
@@ -675,10 +536,20 @@ long long Connection::Execute(const QString &sql)
 
 Recordset Connection::Open(const QString &sql)
 {
-    record(sql);
+    if (!m_ahead.isEmpty()) {
+        if (auto it = m_ahead.find(sql); it != m_ahead.end() && m_txDepth == 0 && !m_lost && aheadFresh()) {
+            Recordset rows = it.value();
+            m_ahead.erase(it);
+            return rows;
+        }
+        m_ahead.clear();
+    }
+    record(sql, m_riders.isEmpty());
     if (m_lost)
         raiseLost();
     ensureOpen();
+    if (BatchAnswer a; ride(sql, &a))
+        return a.rows.isOpen() ? a.rows : Recordset(QStringList(), {});
     // Outside a transaction a statement commits by itself, and a commit may wait on the server
     // (a synchronous standby): such a read is awaited where the wait can be told.
     if (m_txDepth == 0) {
@@ -731,197 +602,6 @@ void Connection::setLockWaitSlice(int ms)
     }
 }
 
-QStringList Connection::commandSettings(const QString &kind)
-{
-    const auto &g = app::G();
-    return {QStringLiteral("set_config('rv.station', %1, true)").arg(app::SQLStr(g.gsPOSID)),
-            QStringLiteral("set_config('rv.user', %1, true)").arg(app::SQLStr(g.gsUserID)),
-            QStringLiteral("set_config('rv.kind', %1, true)").arg(app::SQLStr(kind))};
-}
-
-// Outside the trace: these statements are the history's bookkeeping, not the command's own.
-void Connection::tellCommand(const QString &kind)
-{
-    const auto &g = app::G();
-    QSqlError error;
-    QString sql;
-    if (m_dialect.isPostgres()) {
-        // Transaction-local settings: they end with the transaction, whichever way it ends.
-        sql = QStringLiteral("Select ") + commandSettings(kind).join(QStringLiteral(", "));
-    } else if (m_dialect.isSQLite()) {
-        // Writers are serialised, so the one row the triggers read is this transaction's command;
-        // it is emptied again before the commit, and a rollback takes it away.
-        if (!m_hasCommandTable) {
-            QSqlQuery q(m_db);
-            m_hasCommandTable = q.exec(QStringLiteral("Select name From sqlite_master Where name = 'rv_histctx'")) && q.next();
-        }
-        if (!m_hasCommandTable)
-            return;
-        sql = QStringLiteral("Insert Into rv_histctx (Station, UserID, Kind) Values (?, ?, ?)");
-        std::unique_ptr<QSqlQuery> &q = queries(this).tell;
-        if (!q) {
-            q = std::make_unique<QSqlQuery>(m_db);
-            if (!q->prepare(sql)) {
-                error = q->lastError();
-                q.reset();
-                raise(error, sql);
-            }
-        }
-        q->bindValue(0, g.gsPOSID);
-        q->bindValue(1, g.gsUserID);
-        q->bindValue(2, kind);
-        const bool done = q->exec();
-        error = q->lastError();
-        q->finish();
-        if (!done)
-            raise(error, sql);
-        m_commandTold = true;
-        return;
-    } else {
-        return;
-    }
-    if (!rawExec(sql, &error))
-        raise(error, sql);
-    m_commandTold = true;
-}
-
-void Connection::begin(const QString &commandKind)
-{
-    if (m_txDepth > 0) {
-        ++m_txDepth;
-        // Nested: the outer transaction decides, but a command inside one that named none still
-        // names itself.
-        if (!commandKind.isEmpty() && !m_commandTold)
-            tellCommand(commandKind);
-        return;
-    }
-    // The depth counts only a transaction that really began: a BEGIN that failed (a busy lock
-    // past its time-out, a lost link) must not make the next one look nested.
-    if (m_dialect.isSQLite()) {
-        Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    } else if (m_dialect.isPostgres()) {
-        if (m_lost)
-            raiseLost();
-        ensureOpen();
-        record(QStringLiteral("BEGIN"));
-        // One round trip: the BEGIN, the lock wait of its statements and the command's names,
-        // all transaction-local, so they end with it whichever way it ends.
-        QStringList settings;
-        if (m_lockWaitSliceMs > 0)
-            settings << QStringLiteral("set_config('lock_timeout', '%1ms', true)").arg(m_lockWaitSliceMs);
-        if (!commandKind.isEmpty())
-            settings << commandSettings(commandKind);
-        QString sql = QStringLiteral("BEGIN");
-        if (!settings.isEmpty())
-            sql += QStringLiteral("; Select ") + settings.join(QStringLiteral(", "));
-        QSqlError error;
-        if (!rawExec(sql, &error)) {
-            // The BEGIN may have held while a setting failed: nothing of it may stay open.
-            rawExec(QStringLiteral("ROLLBACK"));
-            raise(error, sql);
-        }
-        m_txDepth = 1;
-        m_commandTold = !commandKind.isEmpty();
-        return;
-    } else {
-        if (m_lost)
-            raiseLost();
-        ensureOpen();
-        record(QStringLiteral("BEGIN"));
-        if (!m_db.transaction())
-            raise(m_db.lastError(), QStringLiteral("BEGIN"));
-    }
-    m_txDepth = 1;
-    m_commandTold = false;
-    if (!commandKind.isEmpty()) {
-        try {
-            tellCommand(commandKind);
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    }
-}
-
-void Connection::commit()
-{
-    if (m_txDepth == 0 || --m_txDepth > 0)
-        return;
-    try {
-        if (m_dialect.isSQLite()) {
-            if (m_commandTold) {
-                m_commandTold = false;
-                const QString sql = QStringLiteral("Delete From rv_histctx");
-                std::unique_ptr<QSqlQuery> &q = queries(this).untell;
-                if (!q) {
-                    q = std::make_unique<QSqlQuery>(m_db);
-                    if (!q->prepare(sql)) {
-                        const QSqlError error = q->lastError();
-                        q.reset();
-                        raise(error, sql);
-                    }
-                }
-                const bool done = q->exec();
-                const QSqlError error = q->lastError();
-                q->finish();
-                if (!done)
-                    raise(error, sql);
-            }
-            Execute(QStringLiteral("COMMIT"));
-        } else {
-            if (m_lost)
-                raiseLost();
-            ensureOpen();
-            record(QStringLiteral("COMMIT"));
-            long long affected = 0;
-            QSqlError error;
-            const Watched w = watchedExec(QStringLiteral("COMMIT"), &affected, &error);
-            if (w == Watched::Failed)
-                raise(error, QStringLiteral("COMMIT"));
-            if (w == Watched::NotUsed && !m_db.commit())
-                raise(m_db.lastError(), QStringLiteral("COMMIT"));
-        }
-    } catch (...) {
-        // A commit that failed (SQLite still busy past its time-out) leaves the transaction open:
-        // it is rolled back, so nothing of it is written later by accident.
-        if (!m_lost) {
-            m_txDepth = 1;
-            rollback();
-        }
-        throw;
-    }
-}
-
-void Connection::rollback()
-{
-    if (m_txDepth == 0)
-        return;
-    m_txDepth = 0;
-    m_commandTold = false;
-    try {
-        if (m_dialect.isSQLite()) {
-            Execute(QStringLiteral("ROLLBACK"));
-        } else {
-            record(QStringLiteral("ROLLBACK"));
-            m_db.rollback();
-        }
-    } catch (...) {
-        // A failed rollback leaves nothing more to undo.
-    }
-}
-
-Transaction::~Transaction()
-{
-    if (!m_done)
-        m_cn.rollback();
-}
-
-void Transaction::commit()
-{
-    m_cn.commit();
-    m_done = true;
-}
-
 Connection::Target Connection::target() const
 {
     Target t;
@@ -952,7 +632,7 @@ bool Connection::openLike(const Target &t)
 void Connection::prepareCancel()
 {
     if (m_dialect.isPostgres()) {
-        if (PGconn *pg = pgConnection(m_db))
+        if (PGconn *pg = pg::handle(m_db))
             m_pgCancel = PQgetCancel(pg);
     } else if (m_dialect.isSQLite()) {
         const QVariant handle = m_db.driver() ? m_db.driver()->handle() : QVariant();

@@ -3,7 +3,10 @@
 #include "data/connection_string.h"
 #include "data/recordset.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +37,13 @@ public:
 
 private:
     QString m_state;
+};
+
+// One statement's answer in a batch: the rows it read (none for a statement that reads none) and
+// the rows it changed.
+struct BatchAnswer {
+    Recordset rows;
+    long long affected = 0;
 };
 
 // One database connection over Qt SQL (gCN is the main one). Execute and Open throw
@@ -112,6 +122,27 @@ public:
 
     long long Execute(const QString &sql);   // affected rows
     Recordset Open(const QString &sql);
+    // Statements that do not wait on each other's answers, sent together in one round trip and
+    // run in order (PostgreSQL: a pipeline on the driver's connection; SQL Server: one T-SQL
+    // batch; SQLite: one after the other, in-process). The first that fails raises as Execute
+    // would, none after it runs, and none before it stays (outside a transaction; inside one the
+    // transaction decides). Each entry is one statement.
+    QList<BatchAnswer> Batch(const QStringList &statements);
+    // Reads that the next statements will ask for, sent ahead together in one round trip where
+    // the database is a server (SQLite and other dialects: nothing is sent). Each stands alone:
+    // one that fails is asked again, for real, when its turn comes. An Open of exactly such a
+    // text then takes its answer without a round trip; any other statement (a write may change
+    // what they read) drops what is left. Traced where they were sent. Answers already held for
+    // the same texts (sent with a COMMIT) are kept and not asked again.
+    void prefetch(const QStringList &reads);
+    // Reads to send with the coming COMMIT, in its round trip, answered as prefetch answers
+    // (what the board paints after a command). Dropped when the transaction rolls back.
+    void readAfterCommit(const QStringList &reads) { m_afterCommit = reads; }
+    // Answers read ahead are good only for what follows at once: a caller that is done (the
+    // board's refresh, a command, the check) drops what was not asked for, and an answer older
+    // than kAheadMs is never given (the board may have waited in a dialog, or on the timer).
+    static constexpr int kAheadMs = 1000;
+    void dropAhead() { m_ahead.clear(); }
 
     // Transactions. begin() takes the dialect's write lock where it has one (SQLite: BEGIN
     // IMMEDIATE), so a read inside the transaction sees what no one else can change before commit.
@@ -136,20 +167,54 @@ public:
     QString connectionString;
     QString provider;
 
+    // Every statement of the connection, in order, and the round trips they took: a statement
+    // sent alone is one, a batch is one, and so is anything the connection asks on its own
+    // outside the trace (a liveness ping, the command's names on SQLite, the session's name).
+    // tripOf(i) is the round trip that carried trace()[i], so statements that travelled together
+    // share one number.
     const QStringList &trace() const { return m_trace; }
-    void clearTrace() { m_trace.clear(); }
+    int roundTrips() const { return m_roundTrips; }
+    int tripOf(qsizetype i) const { return m_traceTrips.value(i, -1); }
+    void clearTrace()
+    {
+        m_trace.clear();
+        m_traceTrips.clear();
+        m_roundTrips = 0;
+    }
 
 private:
-    void record(const QString &sql);
+    void record(const QString &sql, bool newTrip = true);
+    void countTrip() { ++m_roundTrips; }
+    QList<BatchAnswer> batchInTurn(const QStringList &statements);
+    QList<BatchAnswer> inTurn(const QStringList &statements);
+    bool batchPipelined(const QStringList &statements, QList<BatchAnswer> &answers);
+    struct PipedAnswer {
+        BatchAnswer answer;
+        QSqlError error;
+        bool aborted = false; // not run: an earlier statement of its transaction failed
+    };
+    bool pipeline(const QStringList &statements, bool apart, QList<PipedAnswer> &out);
+    QHash<QString, Recordset> m_ahead; // prefetched answers not asked for yet
+    QElapsedTimer m_aheadAge; // since they were read
+    bool aheadFresh() const { return m_aheadAge.isValid() && m_aheadAge.elapsed() <= kAheadMs; }
+    // PostgreSQL: a transaction's BEGIN and its settings, sent in the round trip of the
+    // transaction's first statement rather than one of their own.
+    QStringList m_riders;
+    QStringList m_afterCommit;
+    bool ride(const QString &sql, BatchAnswer *answer);
+    void sendRiders(const QStringList &riders);
+    void commitWithReads();
+    QList<BatchAnswer> batchTsql(const QStringList &statements);
     [[noreturn]] void raise(const QSqlError &e, const QString &sql);
     [[noreturn]] void raiseLost() const;
     void markLost(const QString &why);
     void markReadOnly(const QString &why);
     bool serverReadOnly();
     QString masked(const QString &text) const;
-    bool rawExec(const QString &sql, QSqlError *error = nullptr);
+    bool rawExec(const QString &sql, QSqlError *error = nullptr, bool newTrip = true);
     enum class Watched { NotUsed, Done, Failed };
     Watched watchedExec(const QString &sql, long long *affected, QSqlError *error, Recordset *rows = nullptr);
+    void conformStrings();
     void rememberFile();
     bool sameFile() const;
     void ensureOpen();
@@ -158,6 +223,8 @@ private:
     QString m_name;
     Dialect m_dialect;
     QStringList m_trace;
+    QList<int> m_traceTrips; // the round trip of each traced statement
+    int m_roundTrips = 0;
     void tellCommand(const QString &kind);
     static QStringList commandSettings(const QString &kind);   // PostgreSQL: the command's names as set_config calls
     int m_txDepth = 0;

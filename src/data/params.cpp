@@ -32,22 +32,29 @@ QString NumberText(const QString &group, long long number)
     return group + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
 }
 
+QString ParamSQL(const QString &id)
+{
+    QString sql = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM");
+    if (gCN().dialect().name == QLatin1String("PG_SQL"))
+        sql += QStringLiteral(" WHERE upper(ParamID) = ") + app::SQLStr(id.toUpper());
+    else
+        sql += QStringLiteral(" WHERE ParamID = ") + app::SQLStr(id);
+    return sql;
+}
+
 bool getParamValue(const QString &id, QString &value)
 {
     bool ok = false;
-    app::RunTrail(QStringLiteral("getParamValue"), [&] {
-        auto &cn = gCN();
-        QString sql = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM");
-        if (cn.dialect().name == QLatin1String("PG_SQL"))
-            sql += QStringLiteral(" WHERE upper(ParamID) = ") + app::SQLStr(id.toUpper());
-        else
-            sql += QStringLiteral(" WHERE ParamID = ") + app::SQLStr(id);
-        const Recordset rs = cn.Open(sql);
-        if (!rs.eof()) {
-            value = rs.value(QStringLiteral("ParamValue"));
-            ok = !value.isEmpty();
-        }
-    }, app::Trail::Silent);
+    app::RunTrail(
+        QStringLiteral("getParamValue"),
+        [&] {
+            const Recordset rs = gCN().Open(ParamSQL(id));
+            if (!rs.eof()) {
+                value = rs.value(QStringLiteral("ParamValue"));
+                ok = !value.isEmpty();
+            }
+        },
+        app::Trail::Silent);
     return ok;
 }
 

@@ -8,6 +8,8 @@ namespace rv::data {
 // True when the parameter's row exists with a non-empty value, which is then in value. No row:
 // value keeps the caller's default. A row with an empty value: value becomes "" and false.
 bool getParamValue(const QString &id, QString &value);
+// The statement getParamValue reads a parameter with on gCN (for reading several ahead).
+QString ParamSQL(const QString &id);
 // Updates the parameter, inserting it when no row was updated; true when a row was written.
 bool SetParamValue(const QString &id, const QString &value);
 

@@ -9,11 +9,19 @@
 
 namespace rv::data {
 
+QStringList RightsSQL(const QString &progID, const QString &userID, const QString &grpID, const QString &apID)
+{
+    return {QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(userID),
+            QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ") + app::SQLStr(grpID)
+                + QStringLiteral(" And APID = ") + app::SQLStr(apID) + QStringLiteral(" And ProgID = ")
+                + app::SQLStr(progID).toUpper()};
+}
+
 bool ReadRights(Connection &menu, const QString &progID, QString &message)
 {
     auto &d = DV();
-    const Recordset user =
-        menu.Open(QStringLiteral("Select * from ID_User ") + QStringLiteral(" Where UserID = ") + app::SQLStr(app::G().gsUserID));
+    const QStringList reads = RightsSQL(progID, app::G().gsUserID, d.gsGrpID, d.gsAPID);
+    const Recordset user = menu.Open(reads.at(0));
     if (user.eof()) {
         message = LocalMsg(QStringLiteral("ErrorNoUserRec"));
         return false;
@@ -26,9 +34,7 @@ bool ReadRights(Connection &menu, const QString &progID, QString &message)
                                .arg(d.gsGrpID, app::G().gsUserID, storedGroup)});
         return false;
     }
-    const Recordset rs = menu.Open(QStringLiteral("Select * from ID_Right ") + QStringLiteral(" Where GrpID = ")
-                                   + app::SQLStr(d.gsGrpID) + QStringLiteral(" And APID = ") + app::SQLStr(d.gsAPID)
-                                   + QStringLiteral(" And ProgID = ") + app::SQLStr(progID).toUpper());
+    const Recordset rs = menu.Open(reads.at(1));
     if (rs.eof()) {
         message = LocalMsg(QStringLiteral("ErrorNoRightRec"));
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace rv::data {
 
@@ -11,6 +12,8 @@ class Connection;
 // group's rights is refused (kGroupMismatchMessage) and logged. SetRight (widgets/form_rights.h)
 // is the whole check, hand-over and buttons included.
 bool ReadRights(Connection &menu, const QString &progID, QString &message);
+// The two reads of ReadRights for the user and group of the hand-over (for reading them ahead).
+QStringList RightsSQL(const QString &progID, const QString &userID, const QString &grpID, const QString &apID);
 inline constexpr const char *kGroupMismatchMessage = "使用者的群組與登入資料不符, 請由主選單重新登入!";
 
 // The menu connection as RV opens it: the menu program hands it over without a password, so when

@@ -44,13 +44,20 @@ bool HistoryHasColumn(data::Connection &cn, const QString &column)
     return false;
 }
 
+QString HistoryLogProbe(const data::Connection &cn)
+{
+    if (cn.dialect().isSQLite())
+        return QStringLiteral("Select name From sqlite_master Where name = 'rv_bookhist'");
+    if (cn.dialect().isPostgres())
+        return QStringLiteral("Select tablename From pg_tables Where tablename = 'rv_bookhist'");
+    return QString();
+}
+
 bool HasHistoryLog(data::Connection &cn)
 {
     try {
-        if (cn.dialect().isSQLite())
-            return !cn.Open(QStringLiteral("Select name From sqlite_master Where name = 'rv_bookhist'")).eof();
-        if (cn.dialect().isPostgres())
-            return !cn.Open(QStringLiteral("Select tablename From pg_tables Where tablename = 'rv_bookhist'")).eof();
+        if (const QString sql = HistoryLogProbe(cn); !sql.isEmpty())
+            return !cn.Open(sql).eof();
     } catch (...) {
     }
     return false;

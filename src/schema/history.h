@@ -26,6 +26,8 @@ QString HistoryRawColumn(const char *side, const HistoryField &f);
 // without history. False when something could not be made.
 bool AddHistoryLog(data::Connection &cn, bool upgrade = true);
 bool HasHistoryLog(data::Connection &cn);
+// The read HasHistoryLog asks with ("" where no dialect keeps one), for reading it ahead.
+QString HistoryLogProbe(const data::Connection &cn);
 // Whether the history table has a column (an earlier version's table may lack it).
 bool HistoryHasColumn(data::Connection &cn, const QString &column);
 

@@ -33,5 +33,7 @@ bool AddTblBookColumns(data::Connection &cn);
 // VIPPointI.OldVIPNo), each only where missing; failures are left for the next start, unlogged.
 // Runs where start-up loads the parameters, before the rights check, not in Ensure.
 void UpgradeSuiteTables(data::Connection &cn);
+// The reads UpgradeSuiteTables begins with on this dialect, for reading them ahead.
+QStringList SuiteUpgradeReads(const data::Connection &cn);
 
 } // namespace rv::schema

@@ -23,7 +23,19 @@ bool probe(data::Connection &cn, const QString &sql)
         return false;
     }
 }
+const QString kPgMatTypeLength = QStringLiteral(
+    "Select character_maximum_length From information_schema.columns "
+    "Where table_name = 'matlist' And column_name = 'mattype' And table_schema = current_schema()");
+const QString kVipTable = QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 ");
+const QString kVipColumn = QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 ");
 } // namespace
+
+QStringList SuiteUpgradeReads(const data::Connection &cn)
+{
+    if (cn.dialect().name != QLatin1String("PG_SQL"))
+        return {};
+    return {kPgMatTypeLength, kVipTable, kVipColumn};
+}
 
 void UpgradeSuiteTables(data::Connection &cn)
 {
@@ -39,15 +51,13 @@ void UpgradeSuiteTables(data::Connection &cn)
             return true;
         }
     };
-    if (pg && narrow(QStringLiteral("Select character_maximum_length From information_schema.columns "
-                                    "Where table_name = 'matlist' And column_name = 'mattype' And table_schema = current_schema()")))
+    if (pg && narrow(kPgMatTypeLength))
         tryExecute(cn, QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) "));
     else if (!pg && !cn.dialect().isSQLite()
              && narrow(QStringLiteral("Select CHARACTER_MAXIMUM_LENGTH From INFORMATION_SCHEMA.COLUMNS "
                                       "Where TABLE_NAME = 'MATLIST' And COLUMN_NAME = 'MatType'")))
         tryExecute(cn, QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL "));
-    if (probe(cn, QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 "))
-        && !probe(cn, QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 ")))
+    if (probe(cn, kVipTable) && !probe(cn, kVipColumn))
         tryExecute(cn, pg ? QStringLiteral("ALTER TABLE vippointi ADD COLUMN oldvipno varchar(15) NULL")
                           : QStringLiteral("ALTER TABLE VIPPointI ADD OldVIPNo nvarChar(15) NULL "));
 }

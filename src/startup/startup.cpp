@@ -1,19 +1,23 @@
 #include "startup/startup.h"
-#include "app/message.h"
+
 #include "app/error_trail.h"
 #include "app/init_global.h"
 #include "app/logs.h"
+#include "app/message.h"
 #include "app/shared_values.h"
 #include "app/text_helpers.h"
 #include "data/connection.h"
-#include "data/params.h"
+#include "data/connection_string.h"
+#include "data/dev_mode.h"
 #include "data/message_catalogue.h"
-#include "widgets/form_rights.h"
+#include "data/params.h"
+#include "data/rights.h"
 #include "data/suite_connection.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "schema/schema.h"
+#include "widgets/form_rights.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -46,6 +50,39 @@ void ResetComPort(const QString &port, const QString &baud = QStringLiteral("960
     const QStringList cmd = platform::SerialModeCommand(port, baud);
     if (!cmd.isEmpty())
         platform::RunWait(cmd.first(), cmd.mid(1));
+}
+
+QString payTypeSQL(bool pg)
+{
+    return QStringLiteral(" Select * From xxCode ")
+           + (pg ? QStringLiteral(" WHERE upper(CodeType) = 'PAYTYPE' ")
+                 : QStringLiteral(" WHERE CodeType = 'PayType' "))
+           + QStringLiteral(" And Dscp = '悠遊卡' ");
+}
+
+// Start-up's reads do not wait on each other's answers: on a server they go out together, in one
+// round trip, before the code that asks for them runs as it always did. The rights are read
+// ahead only where they are read on the board's own connection.
+void readAhead(bool ensureSchema)
+{
+    auto &cn = data::gCN();
+    QStringList reads;
+    for (const char *id : {"UseInvE", "OPDATE", "LogoFile"})
+        reads << data::ParamSQL(QLatin1String(id));
+    reads << payTypeSQL(cn.dialect().name == QLatin1String("PG_SQL"));
+    for (const char *id : {"UseNatecCard", "CustApp"})
+        reads << data::ParamSQL(QLatin1String(id));
+    reads << schema::SuiteUpgradeReads(cn);
+    const auto &d = data::DV();
+    namespace settings = platform::settings;
+    const QString menu = platform::SettingsStore::get(settings::HandOverMenu);
+    if (!menu.trimmed().isEmpty() && !data::ChkIDE()
+        && data::SameDatabaseAndUser(data::MenuConnectionString(menu), d.gsGCNT))
+        reads << data::RightsSQL(platform::ExeBaseName(), platform::SettingsStore::get(settings::HandOverUser),
+                                 platform::SettingsStore::get(settings::HandOverGroup), d.gsAPID);
+    if (ensureSchema)
+        reads << QStringLiteral("Select Name, Version From ") + schema::kVersionTable;
+    cn.prefetch(reads);
 }
 
 std::unique_ptr<QWidget> emptyBoard()
@@ -128,10 +165,7 @@ void InitQN3()
             g.gsLogoFile = platform::ProgramFolder() + QStringLiteral("/../DAT/") + logo;
 
         // Card payment type.
-        const data::Recordset pay = cn.Open(QStringLiteral(" Select * From xxCode ")
-                                            + (pg ? QStringLiteral(" WHERE upper(CodeType) = 'PAYTYPE' ")
-                                                  : QStringLiteral(" WHERE CodeType = 'PayType' "))
-                                            + QStringLiteral(" And Dscp = '悠遊卡' "));
+        const data::Recordset pay = cn.Open(payTypeSQL(pg));
         const QString payCode = pay.value(QStringLiteral("Code"));
         if (!QStringList{QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}.contains(payCode))
             notice(QStringLiteral("悠遊卡付款別設定錯誤!") + kCrLf + QStringLiteral("需設為1/2/3/4(主要付款別)"));
@@ -187,6 +221,7 @@ bool Startup::Main()
         data::InitMsgDB(programFolder);
         if (!data::InitGCNT())
             return;
+        readAhead(m_options.ensureSchema);
         InitQN3();
         m_board = m_options.createBoard ? m_options.createBoard() : emptyBoard();
         auto &g = app::G();

@@ -48,13 +48,19 @@ bool SetRight(const QString &progID, QString &message, QWidget *form)
         SettingsStore::save(settings::HandOverGroup, QString());
         SettingsStore::save(settings::HandOverUser, QString());
 
+        // The menu database is most often the board's own, under the same login: the right is
+        // read there, without a second connection and its handshakes at every start.
         Connection menu;
-        if (!ConnectADO(MenuConnectionString(d.gsMenuCntStr), menu)) {
+        Connection *rights = &menu;
+        if (!d.gsMenuCntStr.trimmed().isEmpty() && gCN().isOpen() && !gCN().isCutOff()
+            && SameDatabaseAndUser(MenuConnectionString(d.gsMenuCntStr), d.gsGCNT)) {
+            rights = &gCN();
+        } else if (!ConnectADO(MenuConnectionString(d.gsMenuCntStr), menu)) {
             g.gvMsg = IDMSG(QStringLiteral("Connect_IDMENU_Fail")) + kCrLf + MaskPassword(d.gsMenuCntStr);
             app::SysMsgBox().show(g.gvMsg, app::kProgramTitle, app::ISysMsgBox::Icon::Critical);
             return;
         }
-        if (!ReadRights(menu, progID, message))
+        if (!ReadRights(*rights, progID, message))
             return;
         if (form) {
             hideIfNot(form, d.gsAFlag, {"cmdAddNew"});
