@@ -110,7 +110,8 @@ BoardSearch::BoardSearch(FmRV &form, QWidget *parent) : QWidget(parent), m_form(
             runSearch();
     });
     connect(m_cmdSearch, &QPushButton::clicked, this, &BoardSearch::cmdSearch_Click);
-    connect(m_cmdHistory, &QPushButton::clicked, this, &BoardSearch::cmdHistory_Click);
+    // With no list open the button shows the current table's booking, as Alt+H does.
+    connect(m_cmdHistory, &QPushButton::clicked, this, [this] { m_form.showHistory(false); });
     connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) { activate(row); });
 
     for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {

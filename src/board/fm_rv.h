@@ -243,8 +243,9 @@ public:
     };
     BoardBooking boardBooking(const QString &bookNo) const;
     // "歷程" on the board (Alt+H): the history of the search list's current booking while the list
-    // is open, else of the current table's booking.
-    void showHistory();
+    // is open, else of the current table's booking. The header's button takes it too, without
+    // the key's move to the keyboard's marked table: a tap already made its table current.
+    void showHistory(bool byKey = true);
     // A totals box of the settings tab by name ("txtTotalCust" ...).
     QString totalText(const QString &name) const;
 

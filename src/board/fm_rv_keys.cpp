@@ -153,7 +153,7 @@ void FmRV::focusPage()
     }
 }
 
-void FmRV::showHistory()
+void FmRV::showHistory(bool byKey)
 {
     if (m_search->lstSearch().isVisible() && !m_search->results().hits.isEmpty()) {
         m_search->cmdHistory_Click();
@@ -161,8 +161,10 @@ void FmRV::showHistory()
     }
     if (m_tabPage->currentIndex() != 0)
         return;
-    m_keysLive = true;
-    markToCurrent();
+    if (byKey) {
+        m_keysLive = true;
+        markToCurrent();
+    }
     int g = -1, row = -1;
     if (!currentTable(g, row))
         return;

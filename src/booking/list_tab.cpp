@@ -265,6 +265,14 @@ bool ListTab::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress)
         return gridKey(static_cast<QKeyEvent *>(event));
+    // F2 opens the current cell here, before the board's window-wide F2 (訂位) takes it.
+    if (watched == m_grid && event->type() == QEvent::ShortcutOverride && !m_grid->isEditing()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F2 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+            event->accept();
+            return true;
+        }
+    }
     // The two boxes are picked, never typed: a tap opens the calendar or the period list, as a
     // double-click does (whose first click the tap has answered already).
     const bool box = watched == m_txtOPDate || watched == m_txtBookTerm;

@@ -249,6 +249,11 @@ bool ListTab::gridKey(const QKeyEvent *key)
         tapCell(m_grid->Row(), ColStatus);
         return true;
     }
+    // A character typed on 目前狀態 does not open it: a stray digit would change the booking's
+    // state. F2, Space or a tap opens it.
+    if (m_grid->Col() == ColStatus && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && !key->text().isEmpty()
+        && key->text().at(0).isPrint())
+        return true;
     return false;
 }
 

@@ -253,6 +253,42 @@ TEST_P(BoardKeys, HeaderControlsTakeTheKeysAndAltHShowsTheHistory)
     w.hide();
 }
 
+// A tap on 歷程 with no search list open shows the history of the tapped table's booking, as Alt+H
+// does; on a free table the status line says so and no window opens.
+TEST_P(BoardKeys, HeaderHistoryButtonWithoutAListShowsTheTappedTablesBooking)
+{
+    auto &f = show();
+    const struct {
+        const char *table;
+        const char *shown;   // the window's heading starts so; null: no window
+    } cases[] = {{"A3", "S-1  林"}, {"C1", "S-3  張"}, {"A1", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        int g = -1, row = -1;
+        for (int a = 0; a < FmRV::kAreaGrids && g < 0; ++a)
+            for (int r = 1; r < grid(a).Rows(); ++r)
+                if (grid(a).TextMatrix(r, FmRV::ColTblName) == QLatin1String(c.table)) {
+                    g = a;
+                    row = r;
+                    break;
+                }
+        ASSERT_GE(g, 0);
+        const QPoint cell = grid(g).visualRect(grid(g).model()->index(row, FmRV::ColTblName)).center();
+        QTest::mouseClick(grid(g).viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_FALSE(search().lstSearch().isVisible());
+        QTest::mouseClick(&search().cmdHistory(), Qt::LeftButton);
+        auto &w = search().historyWindow();
+        if (!c.shown) {
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(f.elaMsg().Caption(), QStringLiteral("此桌為空桌"));
+            continue;
+        }
+        ASSERT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.lblBooking().text().startsWith(QString::fromUtf8(c.shown))) << w.lblBooking().text().toStdString();
+        w.hide();
+    }
+}
+
 // "Did we cancel the 林s?": a booking cancelled with F4 is found by keys alone with 含已取消 ticked,
 // listed as cancelled, and Alt+H opens its history from the list.
 TEST_P(BoardKeys, ABookingCancelledWithF4IsFoundByKeysAndItsHistoryOpens)

@@ -114,6 +114,9 @@ protected:
         lg().setRow(row);
         lg().setCol(col);
         lg().setFocus();
+        // 目前狀態 opens for typing only when asked for (F2); a typed character alone is ignored.
+        if (col == ListTab::ColStatus)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         for (const QChar ch : text) {
             if (ch.unicode() < 0x80)
                 QTest::keyClicks(QApplication::focusWidget(), QString(ch));
@@ -227,6 +230,49 @@ TEST_P(ListOnBoard, AStatusEditReachesEveryTableOfTheBooking)
         }));
         EXPECT_EQ(cell(1, QStringLiteral("B1"), FmRV::ColStatus), QStringLiteral("1"));
         f.close();
+        m_form.reset();
+    }
+}
+
+// A digit typed on 目前狀態 by mistake changes nothing; F2 opens the cell and the typed code is
+// then the booking's state. Other cells still open on a typed character.
+TEST_P(ListOnBoard, OnlyAnOpenedStatusCellTakesTypedText)
+{
+    struct Case {
+        const char *how;
+        int col;
+        bool f2;
+        const char *typed;
+        bool editing;          // the cell's editor is open after the keys
+        const char *status;    // TblBook.Status of the row afterwards
+    };
+    const Case cases[] = {
+        {"digit on the state", ListTab::ColStatus, false, "5", false, "1"},
+        {"letters on the state", ListTab::ColStatus, false, "X", false, "1"},
+        {"F2 then a code", ListTab::ColStatus, true, "5", true, "5"},
+        {"digit on the contact", ListTab::ColContact, false, "7", true, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        exec(QStringLiteral("Delete From TblBook"));
+        addRow(QStringLiteral("K-1"), 1, 1, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("林怡君"), 6, 0);
+        shownList();
+        ASSERT_EQ(lg().Rows(), 2);
+        lg().setRow(1);
+        lg().setCol(c.col);
+        lg().setFocus();
+        if (c.f2)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(lg().isEditing(), c.editing);
+        if (c.editing) {
+            EXPECT_EQ(lg().EditText(), QString::fromLatin1(c.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(lg().isEditing());
+        EXPECT_EQ(scalar(QStringLiteral("Select Status From TblBook Where BookNo = 'K-1'")), QLatin1String(c.status));
+        EXPECT_TRUE(pickers().takeCalls().isEmpty());
         m_form.reset();
     }
 }

@@ -115,6 +115,9 @@ protected:
         grid().setRow(row);
         grid().setCol(col);
         grid().setFocus();
+        // 目前狀態 opens for typing only when asked for (F2); a typed character alone is ignored.
+        if (col == ListTab::ColStatus)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         // keyClicks knows Latin-1 only; an IME's characters come as keys carrying their text.
         for (const QChar ch : text)
             if (ch.unicode() < 0x100)
