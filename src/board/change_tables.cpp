@@ -45,24 +45,6 @@ bool bookingRow(const ChangeTblRequest &r, TblBookRecord *model = nullptr)
     return true;
 }
 
-// The question before the move names the guest and the tables the booking leaves, read from
-// the rows the check above reads anyway; empty when the booking is gone.
-QString moveQuestion(const ChangeTblRequest &r)
-{
-    QString name;
-    QStringList tables;
-    for (auto rs = data::gCN().Open(HeldRowsOfBooking(r.bookNo, r.date, r.term)); !rs.eof(); rs.moveNext()) {
-        if (name.isEmpty())
-            name = rs.value(QStringLiteral("CustName")).trimmed();
-        if (const QString t = rs.value(QStringLiteral("TblName")).trimmed(); !t.isEmpty() && !tables.contains(t))
-            tables << t;
-    }
-    if (tables.isEmpty())
-        return {};
-    return QStringLiteral("要將 ") + name + QStringLiteral(" 的訂位(") + tables.join(QLatin1Char(','))
-           + QStringLiteral(")換桌嗎?");
-}
-
 // The typed names looked up in TblInfo. A name that is not there is dropped; a name whose
 // tables all lie in areas the board does not show is kept apart, since a booking moved there
 // would vanish from every board.
@@ -191,8 +173,7 @@ bool ChangeTables(const ChangeTblRequest &request)
                 message(QStringLiteral("此桌已有人訂位或入座"));
                 return;
             }
-        const QString question = moveQuestion(request);
-        if (question.isEmpty()) {
+        if (!bookingRow(request)) {
             // Cancelled or moved by another workstation since the board showed it.
             message(BookingGoneMessage());
             close = true;
@@ -212,7 +193,7 @@ bool ChangeTables(const ChangeTblRequest &request)
             message(QStringLiteral("找不到要轉入的桌子"));
             return;
         }
-        if (app::frmSure().SHOWMSG(question, app::kProgramTitle, QStringLiteral("Y"), nullptr,
+        if (app::frmSure().SHOWMSG(QStringLiteral("要換桌嗎?"), app::kProgramTitle, QStringLiteral("Y"), nullptr,
                                    QStringLiteral("要"), QStringLiteral("不要")) != -1)
             return;
 

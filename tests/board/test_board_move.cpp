@@ -278,8 +278,7 @@ struct ChangeCase {
 
 std::vector<ChangeCase> changeCases()
 {
-    // The question names the guest and the tables the booking leaves.
-    const QString ask = QStringLiteral("要將 王小明 的訂位(A1,A2)換桌嗎?");
+    const QString ask = QStringLiteral("要換桌嗎?");
     auto L = [](std::initializer_list<const char *> l) {
         QStringList out;
         for (const char *s : l)
@@ -326,7 +325,7 @@ TEST_P(ChangeTables, RowsAndPromptsAfterTheDialog)
         EXPECT_EQ(rows(kWang), c.wang);
         EXPECT_EQ(rows(kLee), kLeeRows);
         if (!c.answers.empty()) {
-            EXPECT_EQ(m_spy.captions, QStringList{QStringLiteral("要將 王小明 的訂位(A1,A2)換桌嗎?|要|不要")});
+            EXPECT_EQ(m_spy.captions, QStringList{QStringLiteral("要換桌嗎?|要|不要")});
         }
     }
 }
@@ -407,7 +406,7 @@ TEST_P(ChangeTables, ATableTakenWhileTheQuestionWasOpenIsRefused)
     dialogs().answer(-1);
     form().cmdChangeTbl_Click();
     changeTbl().takeOpenings();
-    EXPECT_EQ(dialogs().takePrompts(), (QList<test::Prompt>{SureQuestion(QStringLiteral("要將 王小明 的訂位(A1,A2)換桌嗎?"), kTitle),
+    EXPECT_EQ(dialogs().takePrompts(), (QList<test::Prompt>{SureQuestion(QStringLiteral("要換桌嗎?"), kTitle),
                                                              MsgNotice(QStringLiteral("此桌已有人訂位或入座"))}));
     EXPECT_EQ(rows(kWang), kWangRows);
     EXPECT_EQ(rows(QStringLiteral("20260305-009")), QStringList{QStringLiteral("C1/2/1")});
@@ -488,7 +487,7 @@ TEST_P(ChangeTables, ATableOfAnAreaTheBoardDoesNotShowIsRefused)
     }
 }
 
-// Another workstation acts on the booking while this operator reads the move question: the change acts on
+// Another workstation acts on the booking while this operator reads "要換桌嗎?": the change acts on
 // the booking as it is then. Cancelled: refused, nothing comes back. Changed to other tables:
 // exactly those rows are replaced, never kept beside the new ones.
 TEST_P(ChangeTables, WhatAnotherWorkstationDidMeanwhileDecides)
@@ -519,7 +518,7 @@ TEST_P(ChangeTables, WhatAnotherWorkstationDidMeanwhileDecides)
         dialogs().answer(-1);
         form().cmdChangeTbl_Click();
         changeTbl().takeOpenings();
-        QList<test::Prompt> expected{SureQuestion(QStringLiteral("要將 王小明 的訂位(A1,A2)換桌嗎?"), kTitle)};
+        QList<test::Prompt> expected{SureQuestion(QStringLiteral("要換桌嗎?"), kTitle)};
         expected << c.after;
         EXPECT_EQ(dialogs().takePrompts(), expected);
         EXPECT_EQ(rows(kWang), c.wang);
@@ -584,7 +583,7 @@ TEST_P(ChangeTblDialog, EnterMovesOnUpperCasesAndNeverTypes)
 
     dialogs().answer(-1);
     QTest::mouseClick(&m_dlg.cmdOK(), Qt::LeftButton);
-    EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{SureQuestion(QStringLiteral("要將 王小明 的訂位(A1,A2)換桌嗎?"), kTitle)});
+    EXPECT_EQ(dialogs().takePrompts(), QList<test::Prompt>{SureQuestion(QStringLiteral("要換桌嗎?"), kTitle)});
     EXPECT_FALSE(m_dlg.isVisible());
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
     EXPECT_EQ(rows(kWang), (QStringList{QStringLiteral("A3/2/1"), QStringLiteral("C1/2/1"), QStringLiteral("D1/2/1")}));
