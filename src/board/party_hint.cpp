@@ -67,7 +67,12 @@ private:
         long long party = 0;
         if (typed.isEmpty() || !booking::CountFieldError(typed).isEmpty() || !app::ReadCount(typed, party) || party <= 0)
             return;
-        QString time = m_time ? booking::TypedTime(m_time->text()) : QString();
+        // A time half typed or refused proposes nothing: the proposal is for the booked time,
+        // and the refusal keeps the status line.
+        const QString typedTime = m_time ? app::TrimTyped(m_time->text()) : QString();
+        QString time = booking::TypedTime(typedTime);
+        if (!typedTime.isEmpty() && time.isEmpty())
+            return;
         if (!time.isEmpty())
             time.insert(2, QLatin1Char(':'));
         const QString key = QString::number(party) + QLatin1Char('|') + time;
