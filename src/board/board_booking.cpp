@@ -6,6 +6,7 @@
 #include "booking/booking_row.h"
 #include "board/fm_rv.h"
 #include "board/guest_hint.h"
+#include "board/party_hint.h"
 #include "board/host_stand.h"
 #include "board/pos_marks.h"
 #include "booking/booking_store.h"
@@ -159,6 +160,7 @@ void FmRV::cmdBook_Click()
 
         booking::IFmSeat &dialog = booking::BookingDialog(bookingDialogName() == QLatin1String("fmSeat_ZAVQ"));
         AttachGuestHint(dialog);
+        const PartyHint partyHint(dialog, hostStand());
         const QString date = boardDate();
         const QString term = boardTerm();
         // The painted board may be older than a booking made meanwhile (here on the list tab or

@@ -180,18 +180,7 @@ void HostStand::cmdSuggest_Click()
         if (!dialogs::frmNumKey().ShowInput2(typed, QStringLiteral("帶位建議：幾位?")))
             return;
         const int party = static_cast<int>(std::clamp<long long>(app::LeadingInteger(typed), 0, 999));
-        finder::Request r;
-        r.party = party;
-        r.date = m_form.boardDate();
-        r.term = m_form.boardTerm();
-        if (r.date == platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")))
-            r.time = platform::Clock::now().toString(QStringLiteral("HH:mm"));
-        r.areaPreference = booking::FinderSettings::SuggestAreas();
-        // The tables are the board's own; who holds them is read now, as another workstation
-        // may have taken one since the board was painted.
-        finder::Floor floor = floorOfBoard();
-        floor.holders = finder::ReadHolders(data::gCN(), r.date);
-        const finder::Outcome o = finder::Rank(r, floor, finder::LoadCombos(data::gCN()), turnTimes());
+        const finder::Outcome o = propose(party, QString());
         m_suggested.clear();
         for (int gi = 0; gi < FmRV::kAreaGrids; ++gi)
             for (int row : m_form.fgListTbl(gi).SelectedRows())
@@ -223,6 +212,23 @@ void HostStand::cmdSuggest_Click()
                              .arg(o.minutes),
                          0);
     });
+}
+
+finder::Outcome HostStand::propose(int party, const QString &time)
+{
+    finder::Request r;
+    r.party = party;
+    r.date = m_form.boardDate();
+    r.term = m_form.boardTerm();
+    r.time = time;
+    if (r.time.isEmpty() && r.date == platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd")))
+        r.time = platform::Clock::now().toString(QStringLiteral("HH:mm"));
+    r.areaPreference = booking::FinderSettings::SuggestAreas();
+    // The tables are the board's own; who holds them is read now, as another workstation
+    // may have taken one since the board was painted.
+    finder::Floor floor = floorOfBoard();
+    floor.holders = finder::ReadHolders(data::gCN(), r.date);
+    return finder::Rank(r, floor, finder::LoadCombos(data::gCN()), turnTimes());
 }
 
 bool HostStand::confirmBooking(const booking::SeatValues &v, long long seats)

@@ -1,4 +1,5 @@
 #pragma once
+#include "finder/suggest.h"
 #include "finder/turn_times.h"
 
 #include <QDate>
@@ -46,6 +47,10 @@ public:
     // Before a booking of `v` on tables seating `seats` is written: true to go on. Each warning
     // asks the host, who may go on.
     bool confirmBooking(const booking::SeatValues &v, long long seats);
+    // The best free tables for `party` at `time` ("HH:mm"; "" for now on today's board, else the
+    // period as a whole) on the board's date and period: the board's tables, who holds them read
+    // now and the joinable groups (two statements).
+    finder::Outcome propose(int party, const QString &time);
 
     // The note painted beside a table row ("" for none), as paint() writes it (the tool tip of the
     // row's name, and the note column).
