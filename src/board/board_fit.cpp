@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace rv::board {
 

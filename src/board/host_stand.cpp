@@ -18,10 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QTabWidget>
 
